@@ -1,0 +1,38 @@
+// UTF-16 helpers for script strings.
+//
+// Script strings count UTF-16 code units (indexes, lengths), as the platform's
+// strings did; UTF-8 is used at file, network and library boundaries.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Strict UTF-8 to UTF-16: overlong forms, surrogates encoded in UTF-8, code points
+// above U+10FFFF and truncated sequences are refused (nullopt).
+std::optional<std::u16string> utf16FromUtf8(std::string_view utf8);
+
+// Lenient UTF-8 to UTF-16: each invalid byte becomes U+FFFD. For text that must
+// always produce something (diagnostics, file names).
+std::u16string utf16FromUtf8Lossy(std::string_view utf8);
+
+// UTF-16 to UTF-8. A lone surrogate becomes U+FFFD (EF BF BD).
+std::string utf8FromUtf16(std::u16string_view utf16);
+
+// Byte count of utf8FromUtf16(utf16) without building it.
+size_t utf8Length(std::u16string_view utf16);
+
+// The number of leading code units of utf16 whose UTF-8 form fits in maxBytes,
+// never splitting a surrogate pair.
+size_t utf16PrefixFittingUtf8(std::u16string_view utf16, size_t maxBytes);
+
+// Java's "modified UTF-8" of class files: U+0000 as C0 80, supplementary characters
+// as two encoded surrogates. Standard 4-byte forms are accepted too. nullopt when malformed.
+std::optional<std::u16string> utf16FromModifiedUtf8(std::string_view bytes);
+
+// ASCII-only helpers, for literals in code.
+std::u16string u16(std::string_view ascii);
+
+}  // namespace platform

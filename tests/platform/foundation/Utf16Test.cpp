@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Utf16.h"
+
+namespace {
+
+using platform::utf16FromUtf8;
+
+TEST(Utf16, StrictDecodingRefusesMalformedUtf8) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::optional<std::u16string> expected;
+    };
+    const Case cases[] = {
+        {"ascii", "abc", u"abc"},
+        {"two-byte", "\xC3\xA9", u"é"},
+        {"three-byte", "\xE4\xB8\xAD", u"中"},
+        {"four-byte makes a pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"overlong", "\xC0\xAF", std::nullopt},
+        {"encoded surrogate", "\xED\xA0\x80", std::nullopt},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", std::nullopt},
+        {"truncated", "\xE4\xB8", std::nullopt},
+        {"stray continuation", "\x80", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf16FromUtf8(c.input), c.expected);
+    }
+}
+
+TEST(Utf16, EncodesAndMeasures) {
+    EXPECT_EQ(platform::utf8FromUtf16(u"a中\U0001F600"), "a\xE4\xB8\xAD\xF0\x9F\x98\x80");
+    EXPECT_EQ(platform::utf8Length(u"a中\U0001F600"), 8u);
+    // A lone surrogate becomes U+FFFD rather than invalid UTF-8.
+    EXPECT_EQ(platform::utf8FromUtf16(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(platform::utf16FromUtf8Lossy("a\xFF" "b"), u"a\uFFFDb");
+}
+
+TEST(Utf16, PrefixNeverSplitsACharacter) {
+    EXPECT_EQ(platform::utf16PrefixFittingUtf8(u"中中", 5), 1u);
+    EXPECT_EQ(platform::utf16PrefixFittingUtf8(u"\U0001F600", 3), 0u);
+    EXPECT_EQ(platform::utf16PrefixFittingUtf8(u"ab", 10), 2u);
+}
+
+TEST(Utf16, ModifiedUtf8OfClassFiles) {
+    EXPECT_EQ(platform::utf16FromModifiedUtf8(std::string("a\xC0\x80" "b")), std::u16string(u"a\0b", 3));
+    // A supplementary character stored as two encoded surrogates.
+    EXPECT_EQ(platform::utf16FromModifiedUtf8("\xED\xA0\xBD\xED\xB8\x80"), u"\U0001F600");
+    EXPECT_EQ(platform::utf16FromModifiedUtf8("\xE4\xB8"), std::nullopt);
+}
+
+}  // namespace

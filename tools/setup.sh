@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Idempotent: packages that are
+# already installed are skipped, and the package lists are refreshed at most once.
+set -euo pipefail
+
+PACKAGES=(
+  # build and test
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  openjdk-17-jdk-headless
+  # data, network, archives, text
+  libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+  zlib1g-dev libminizip-dev libxml2-dev libicu-dev
+  # pictures and text
+  libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei
+  # GL, window, sound
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
+  libopenal-dev libsndfile1-dev
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+
+echo "setup: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
