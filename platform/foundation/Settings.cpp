@@ -1,0 +1,221 @@
+#include "platform/foundation/Settings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <mutex>
+#include <system_error>
+
+#include "platform/foundation/Console.h"
+#include "platform/foundation/JsonCheck.h"
+
+namespace platform {
+namespace {
+
+using Json = nlohmann::json;
+
+// A settings file is a few kilobytes; anything this large is not one.
+constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
+
+struct CurrentSettings {
+    std::mutex mutex;
+    std::shared_ptr<const Settings> settings;
+};
+
+CurrentSettings& currentSettings() {
+    static CurrentSettings* holder = new CurrentSettings;  // used until the process ends
+    return *holder;
+}
+
+std::shared_ptr<const Settings> emptySettings() {
+    return std::make_shared<const Settings>();
+}
+
+// Line and column (both from 1) of a byte offset, for a report that shows no content.
+std::pair<size_t, size_t> lineAndColumn(std::string_view text, size_t offset) {
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+void reportWrongKind(std::string_view key, const char* kind) {
+    Console::logf("settings: \"%.*s\" is not %s; using the default", static_cast<int>(key.size()), key.data(),
+                  kind);
+}
+
+}  // namespace
+
+Settings::Settings(Json root) {
+    if (root.is_object()) root_ = std::move(root);
+}
+
+std::shared_ptr<const Settings> Settings::parse(std::string_view text, std::string_view origin) {
+    // Faults are reported by position only: the library's own messages quote the text
+    // where parsing stopped, which may be part of a secret.
+    JsonCheck check = checkJsonText(text);
+    if (check.outcome == JsonCheck::Outcome::tooDeep) {
+        Console::logf("settings: %.*s nests deeper than %d levels; using defaults",
+                      static_cast<int>(origin.size()), origin.data(), kMaxJsonDepth);
+        return emptySettings();
+    }
+    if (!check.ok()) {
+        auto [line, column] = lineAndColumn(text, check.errorOffset);
+        Console::logf("settings: %.*s is not valid JSON (line %zu, column %zu); using defaults",
+                      static_cast<int>(origin.size()), origin.data(), line, column);
+        return emptySettings();
+    }
+    Json root = Json::parse(text, nullptr, false);
+    if (!root.is_object()) {
+        Console::logf("settings: %.*s does not hold a JSON object; using defaults",
+                      static_cast<int>(origin.size()), origin.data());
+        return emptySettings();
+    }
+    return std::make_shared<const Settings>(std::move(root));
+}
+
+std::shared_ptr<const Settings> Settings::loadFile(const std::filesystem::path& path) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        Console::logf("settings: cannot read %s (%s); using defaults", path.c_str(), error.message().c_str());
+        return emptySettings();
+    }
+    if (size > kMaxFileBytes) {
+        Console::logf("settings: %s is larger than %ju bytes; using defaults", path.c_str(), kMaxFileBytes);
+        return emptySettings();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Console::logf("settings: cannot open %s; using defaults", path.c_str());
+        return emptySettings();
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parse(text, path.string());
+}
+
+std::shared_ptr<const Settings> Settings::loadFromEnvironment() {
+    const char* path = std::getenv(kPathVariable);
+    if (!path || !*path) return emptySettings();
+    return loadFile(path);
+}
+
+std::shared_ptr<const Settings> Settings::current() {
+    CurrentSettings& holder = currentSettings();
+    std::lock_guard lock(holder.mutex);
+    if (!holder.settings) holder.settings = loadFromEnvironment();
+    return holder.settings;
+}
+
+void Settings::setCurrent(std::shared_ptr<const Settings> settings) {
+    CurrentSettings& holder = currentSettings();
+    std::lock_guard lock(holder.mutex);
+    holder.settings = settings ? std::move(settings) : emptySettings();
+}
+
+const Json* Settings::find(std::string_view key) const {
+    const Json* node = &root_;
+    while (true) {
+        size_t dot = key.find('.');
+        std::string_view step = key.substr(0, dot);
+        if (step.empty() || !node->is_object()) return nullptr;
+        auto found = node->find(step);
+        if (found == node->end()) return nullptr;
+        node = &*found;
+        if (dot == std::string_view::npos) return node;
+        key.remove_prefix(dot + 1);
+    }
+}
+
+std::string Settings::getString(std::string_view key, std::string_view fallback) const {
+    const Json* value = find(key);
+    if (!value) return std::string(fallback);
+    if (!value->is_string()) {
+        reportWrongKind(key, "a string");
+        return std::string(fallback);
+    }
+    return value->get<std::string>();
+}
+
+bool Settings::getBool(std::string_view key, bool fallback) const {
+    const Json* value = find(key);
+    if (!value) return fallback;
+    if (!value->is_boolean()) {
+        reportWrongKind(key, "true or false");
+        return fallback;
+    }
+    return value->get<bool>();
+}
+
+int64_t Settings::getInt(std::string_view key, int64_t fallback) const {
+    const Json* value = find(key);
+    if (!value) return fallback;
+    if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<int64_t>();
+    if (value->is_number_unsigned()) {
+        auto number = value->get<uint64_t>();
+        if (number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return static_cast<int64_t>(number);
+        }
+    } else if (value->is_number_float()) {
+        double number = value->get<double>();
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -9223372036854775808.0 &&
+            number < 9223372036854775808.0) {
+            return static_cast<int64_t>(number);
+        }
+    }
+    reportWrongKind(key, "a whole number in range");
+    return fallback;
+}
+
+double Settings::getDouble(std::string_view key, double fallback) const {
+    const Json* value = find(key);
+    if (!value) return fallback;
+    if (!value->is_number()) {
+        reportWrongKind(key, "a number");
+        return fallback;
+    }
+    return value->get<double>();
+}
+
+std::vector<std::string> Settings::getStringList(std::string_view key,
+                                                 std::vector<std::string> fallback) const {
+    const Json* value = find(key);
+    if (!value) return fallback;
+    bool allStrings = value->is_array();
+    if (allStrings) {
+        for (const auto& element : *value)
+            allStrings = allStrings && element.is_string();
+    }
+    if (!allStrings) {
+        reportWrongKind(key, "a list of strings");
+        return fallback;
+    }
+    return value->get<std::vector<std::string>>();
+}
+
+Json Settings::getJson(std::string_view key, Json fallback) const {
+    const Json* value = find(key);
+    return value ? *value : fallback;
+}
+
+ScopedSettings::ScopedSettings(std::shared_ptr<const Settings> settings) : previous_(Settings::current()) {
+    Settings::setCurrent(std::move(settings));
+}
+
+ScopedSettings::ScopedSettings(Json root)
+    : ScopedSettings(std::make_shared<const Settings>(std::move(root))) {}
+
+ScopedSettings::~ScopedSettings() {
+    Settings::setCurrent(std::move(previous_));
+}
+
+}  // namespace platform
