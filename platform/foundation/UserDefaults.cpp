@@ -211,7 +211,13 @@ void UserDefaults::load() {
     }
 
     struct stat info {};
-    if (::lstat(file_.c_str(), &info) != 0 && errno == ENOENT) return;
+    if (::lstat(file_.c_str(), &info) != 0) {
+        // No file yet (or no folder for it): the store starts empty and the first write makes it.
+        if (errno == ENOENT || errno == ENOTDIR) return;
+        Console::logf("user defaults: cannot look at %s (%s); started empty", file_.c_str(),
+                      errnoText(errno).c_str());
+        return;
+    }
 
     std::vector<uint8_t> bytes;
     std::string problem;

@@ -253,9 +253,10 @@ TEST_F(UserDefaultsTest, FailedWriteIsReportedAndRetriedBySynchronize) {
     // The home is a plain file, so the preferences folder cannot be made.
     const auto blocked = home_ / "blocked";
     writeAll(blocked, "");
-    UserDefaults defaults(UserDefaults::fileInHome(blocked));
-
     ConsoleCapture console;
+    UserDefaults defaults(UserDefaults::fileInHome(blocked));
+    EXPECT_TRUE(console.lines().empty());  // no file yet is no fault
+
     EXPECT_FALSE(defaults.setString("kept in memory", "k"));
     EXPECT_TRUE(console.contains("could not write"));
     EXPECT_EQ(defaults.stringForKey("k"), "kept in memory");
