@@ -158,7 +158,11 @@ void NotificationCenter::post(std::string name, std::any object, nlohmann::json 
                               const void* sender) {
     Notification notification;
     notification.name = std::move(name);
-    notification.object = std::move(object);
+    if (const auto* text = std::any_cast<const char*>(&object)) {
+        notification.object = *text ? std::any(std::string(*text)) : std::any();
+    } else {
+        notification.object = std::move(object);
+    }
     notification.userInfo = std::move(userInfo);
     notification.sender = sender;
     post(notification);

@@ -18,7 +18,11 @@
 // until a call of that observer running elsewhere has returned, so after removal returns
 // the handler is neither running nor about to run (a handler may remove itself). An
 // observer added during a post is first called by the next post. Handlers may post,
-// add and remove freely; exceptions thrown by a handler reach the poster.
+// add and remove freely; exceptions thrown by a handler reach the poster. A handler must
+// not remove an observer whose handler, running on another thread, waits for it.
+//
+// The object travels as given, except that a C string travels as a std::string (a null
+// one as no object).
 #pragma once
 
 #include <any>

@@ -67,6 +67,10 @@ TEST(NotificationCenter, ObjectOfAnyKindOrNone) {
     EXPECT_TRUE(*seen.objectAs<bool>());
     EXPECT_EQ(seen.objectAs<int>(), nullptr);  // asked as the wrong kind
 
+    center.post("n", "kxid.user.login");
+    ASSERT_NE(seen.objectAs<std::string>(), nullptr);
+    EXPECT_EQ(*seen.objectAs<std::string>(), "kxid.user.login");
+
     center.post("n", nlohmann::json{{"sid", "abc"}});
     ASSERT_NE(seen.objectAs<nlohmann::json>(), nullptr);
     EXPECT_EQ((*seen.objectAs<nlohmann::json>())["sid"], "abc");
