@@ -219,6 +219,13 @@ TEST_F(UserDefaultsTest, DamagedFileIsReportedKeptAsideAndTreatedAsEmpty) {
         {"trailing bytes", validFile + "x"},
         {"empty", ""},
         {"deeply nested", std::string(200000, '\x81') + '\x01'},
+        // {"a": a byte string said to be 2^63 - 1 bytes long, with none there}
+        {"oversized length", std::string("\xA1\x61"
+                                         "a\x5B\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+                                         12)},
+        {"huge array", std::string("\xA1\x61"
+                                   "a\x9B\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+                                   12)},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(file().parent_path());
