@@ -2,11 +2,7 @@
 # Builds the release build and runs the benchmarks under bench/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/tools/setup.sh"
-
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build"
-for bench in "$build"/bench/*_bench; do
+"$root/tools/build-release.sh"
+for bench in "$root"/build/release/bench/*_bench; do
     "$bench" "$@"
 done

@@ -84,36 +84,40 @@ uint32_t codePointAt(std::u16string_view utf16, size_t i, size_t& units) {
 
 size_t utf8Size(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
-}  // namespace
-
-std::optional<std::u16string> utf16FromUtf8(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        uint32_t cp;
-        const size_t length = decodeOne(utf8, i, cp);
-        if (length == 0) return std::nullopt;
-        appendCodePoint(out, cp);
-        i += length;
-    }
-    return out;
-}
-
-std::u16string utf16FromUtf8Lossy(std::string_view utf8) {
+// Decodes strict UTF-8; at each invalid byte onInvalid(out) decides whether to go on
+// (after skipping that byte) or stop.
+template <typename OnInvalid>
+std::u16string decodeUtf8(std::string_view utf8, OnInvalid onInvalid) {
     std::u16string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         uint32_t cp;
         const size_t length = decodeOne(utf8, i, cp);
         if (length == 0) {
-            out.push_back(kReplacement);
+            if (!onInvalid(out)) break;
             ++i;
-        } else {
-            appendCodePoint(out, cp);
-            i += length;
+            continue;
         }
+        appendCodePoint(out, cp);
+        i += length;
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::u16string> utf16FromUtf8(std::string_view utf8) {
+    bool valid = true;
+    std::u16string out = decodeUtf8(utf8, [&](std::u16string&) { valid = false; return false; });
+    if (!valid) return std::nullopt;
+    return out;
+}
+
+std::u16string utf16FromUtf8Lossy(std::string_view utf8) {
+    return decodeUtf8(utf8, [](std::u16string& out) {
+        out.push_back(kReplacement);
+        return true;
+    });
 }
 
 std::string utf8FromUtf16(std::u16string_view utf16) {
