@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -80,17 +81,22 @@ TEST(SerialQueue, DestructionRunsWhatIsQueuedFirst) {
 
 TEST(SerialQueue, TaskMayDestroyItsOwnQueue) {
     auto queue = std::make_unique<SerialQueue>("serial self");
-    std::mutex mutex;
-    std::condition_variable doneSignal;
-    bool done = false;
-    queue->async([&] {
+    std::promise<void> queued;
+    std::shared_future<void> queuedDone = queued.get_future().share();
+    std::promise<void> finished;
+    std::future<void> finishedDone = finished.get_future();
+    bool laterTaskRan = false;
+    queue->async([&, queuedDone] {
+        queuedDone.wait();  // the test no longer touches the queue
         queue.reset();
-        std::lock_guard lock(mutex);
-        done = true;
-        doneSignal.notify_one();
     });
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(doneSignal.wait_for(lock, 30s, [&] { return done; }));
+    queue->async([&] {
+        laterTaskRan = true;  // queued before the queue went away, so it still runs
+        finished.set_value();
+    });
+    queued.set_value();
+    ASSERT_EQ(finishedDone.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(laterTaskRan);
 }
 
 TEST(ThreadPool, RunsTasksConcurrentlyOnItsThreads) {
