@@ -41,11 +41,9 @@ Duration addSaturating(Duration a, Duration b) {
 
 // The first tick of the schedule `due + k * interval` (k >= 1) that lies after `now`.
 Duration nextTick(Duration due, Duration interval, Duration now) {
-    if (now < due) return addSaturating(due, interval);
-    auto missed = (now - due) / interval;
-    Duration step = interval * (missed + 1);
-    if (step / interval != missed + 1) return Duration::max();
-    return addSaturating(due, step);
+    int64_t ticks = now < due ? 1 : (now - due) / interval + 1;
+    if (ticks > (Duration::max() - due) / interval) return Duration::max();
+    return due + interval * ticks;
 }
 
 void runGuarded(const Task& task) {

@@ -15,9 +15,15 @@
 // never starves on work queued behind it. A repeating timer made with Reentry::blocked
 // (the frame timer) never fires inside its own callback's nested passes.
 //
-// Time comes from Clock::current(). Under a VirtualClock, a wait that has nothing to run
-// moves virtual time straight to the next timer (or to the wait's deadline) instead of
-// blocking, unless OutsideWork is in flight: then it waits for that work in real time.
+// One thread turns a loop (runOnce, runUntil, runFor); any thread may post to it and
+// schedule or cancel on it. A task or callback that throws is logged and the loop goes on.
+//
+// Time comes from Clock::current(); a timer keeps the instants of the clock that was
+// current when it was made, so tests install their clock first. Under a VirtualClock, a
+// wait that has nothing to run moves virtual time straight to the next timer (or to the
+// wait's deadline) instead of blocking, unless OutsideWork is in flight: then it waits
+// for that work in real time, so results posted from other threads arrive at the same
+// virtual instant as they would on a fast machine.
 #pragma once
 
 #include <condition_variable>

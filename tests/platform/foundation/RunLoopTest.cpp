@@ -107,6 +107,30 @@ TEST_F(RunLoopTest, RepeatingTimerThatMissedTicksFiresOnceThenKeepsItsPhase) {
     }
 }
 
+TEST_F(RunLoopTest, OutOfRangeIntervalsAreClampedNotFatal) {
+    struct Case {
+        const char* name;
+        Duration interval;
+        bool repeats;
+        int firesWithinOneMillisecond;
+    };
+    const Case cases[] = {
+        {"negative one-shot fires at once", -5s, false, 1},
+        {"zero repeat counts as 0.1 ms", 0s, true, 10},
+        {"negative repeat counts as 0.1 ms", -1s, true, 10},
+        {"endless repeat never fires", Duration::max(), true, 0},
+        {"endless one-shot never fires", platform::fromSeconds(1e300), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fired = 0;
+        Timer timer = loop.scheduleTimer(c.interval, c.repeats, [&] { ++fired; });
+        loop.runFor(1ms);
+        timer.cancel();
+        EXPECT_EQ(fired, c.firesWithinOneMillisecond);
+    }
+}
+
 TEST_F(RunLoopTest, DelayedCallsAreCancelledByTargetAndKey) {
     struct Receiver {
         PerformTarget target;
