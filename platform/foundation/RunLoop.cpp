@@ -181,6 +181,7 @@ void RunLoop::discardAll() {
         std::lock_guard lock(mutex_);
         posted.swap(posted_);
         schedule.swap(schedule_);
+        ++discards_;
         for (auto& entry : schedule)
             entry.state->active.store(false, std::memory_order_release);
     }
@@ -251,10 +252,12 @@ bool RunLoop::runDueTimers(Duration now, uint64_t madeBefore) {
     for (;;) {
         std::shared_ptr<RunLoopTimerState> timer;
         Scheduled taken{};
+        uint64_t discardsBefore;
         {
             std::lock_guard lock(mutex_);
             timer = takeDueLocked(now, madeBefore, taken, dropped);
             if (timer == nullptr) break;
+            discardsBefore = discards_;
             if (!timer->repeats) {
                 timer->active.store(false, std::memory_order_release);
             } else if (!timer->blocksReentry) {
@@ -268,7 +271,11 @@ bool RunLoop::runDueTimers(Duration now, uint64_t madeBefore) {
             // Off the schedule while it ran; back on at its next tick from now.
             Duration after = std::max(now, clock.now());
             std::lock_guard lock(mutex_);
-            scheduleLocked(nextTick(taken.due, timer->interval, after), taken.order, timer);
+            if (discards_ == discardsBefore) {
+                scheduleLocked(nextTick(taken.due, timer->interval, after), taken.order, timer);
+            } else {
+                timer->active.store(false, std::memory_order_release);  // discarded while it ran
+            }
         }
     }
     // Dead entries are destroyed here, outside the lock, as their captures may post.

@@ -104,7 +104,8 @@ class RunLoop final : public TaskQueue {
     // `span` later (under the virtual clock: exactly).
     void runFor(Duration span);
 
-    // Drops every queued task, timer and delayed call without running them (test isolation).
+    // Drops every queued task, timer and delayed call without running them, a blocked timer
+    // whose callback is running included (test isolation).
     void discardAll();
 
   private:
@@ -140,6 +141,7 @@ class RunLoop final : public TaskQueue {
     std::deque<Task> posted_;          // guarded by mutex_
     std::vector<Scheduled> schedule_;  // heap by FiresLater, guarded by mutex_
     uint64_t nextOrder_ = 0;           // guarded by mutex_
+    uint64_t discards_ = 0;            // discardAll calls, guarded by mutex_
     std::deque<Task> ready_;           // the running passes' snapshot; loop thread only
 };
 

@@ -349,6 +349,19 @@ TEST_F(RunLoopTest, DiscardAllDropsEverythingPending) {
     EXPECT_FALSE(timer.isActive());
     loop.runFor(5s);
     EXPECT_TRUE(events.empty());
+
+    // A blocked timer is off the schedule while it runs; discarding from inside it still counts.
+    int frames = 0;
+    Timer frame = loop.scheduleTimer(
+        1s, true,
+        [&] {
+            ++frames;
+            loop.discardAll();
+        },
+        RunLoop::Reentry::blocked);
+    loop.runFor(5s);
+    EXPECT_EQ(frames, 1);
+    EXPECT_FALSE(frame.isActive());
 }
 
 // Posts from other threads: each thread's tasks run in the order it posted them, and a
