@@ -403,6 +403,17 @@ TEST(RunLoopThreads, BlockingRunOnceWakesForAPostFromAnotherThread) {
     EXPECT_FALSE(loop.runOnce(RunLoop::Wait::none));
 }
 
+TEST(RunLoopThreads, TimerScheduledFromAnotherThreadWakesAWaitingLoop) {
+    RunLoop loop;
+    std::atomic<bool> fired{false};
+    Timer farAway = loop.scheduleTimer(1h, false, [] {});
+    std::thread scheduler([&] { loop.scheduleTimer(0s, false, [&] { fired = true; }); });
+    // The loop is asleep until the far timer; the new one must cut that short.
+    EXPECT_TRUE(loop.runUntil([&] { return fired.load(); }, 30s));
+    scheduler.join();
+    farAway.cancel();
+}
+
 TEST(RunLoopThreads, MainLoopTakesPostsFromAnyQueue) {
     RunLoop& main = RunLoop::main();
     platform::SerialQueue queue("poster");
