@@ -4,7 +4,9 @@
 // flight it waits for that work in real time instead, so the order of events stays the
 // same as on a real clock. Serial queues and the pool count their queued tasks themselves;
 // other outside work (a request on the network thread) holds an OutsideWork while it runs
-// and drops it after posting its result.
+// and drops it after posting its result. Outside work must not itself wait for virtual
+// time to pass: the clock stands still until it ends (a run loop's timed wait gives up
+// after its timeout in real time).
 #pragma once
 
 namespace platform {
