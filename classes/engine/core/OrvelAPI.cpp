@@ -1,5 +1,7 @@
 #include "classes/engine/core/OrvelAPI.h"
 
+#include "platform/foundation/Clock.h"
+
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -99,10 +101,7 @@ bool OrvelAPI::isEndWith(std::u16string_view string, std::u16string_view suffix)
     return !suffix.empty() && string.ends_with(suffix);
 }
 
-int64_t OrvelAPI::getCurTime() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+int64_t OrvelAPI::getCurTime() { return platform::Clock::current().wallMillis(); }
 
 void OrvelAPI::setBundleRoot(const std::filesystem::path& root) {
     std::lock_guard lock(bundleRootMutex());

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "classes/engine/core/OrvelAPI.h"
+#include "platform/foundation/VirtualClock.h"
 
 namespace {
 
@@ -121,13 +122,19 @@ TEST(OrvelAPIStrings, EmptyAffixesNeverMatch) {
     }
 }
 
-TEST(OrvelAPITime, CurTimeIsMillisecondsSince1970) {
+TEST(OrvelAPITime, CurTimeIsTheClocksMillisecondsSince1970) {
     using namespace std::chrono;
     int64_t before = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     int64_t now = OrvelAPI::getCurTime();
     int64_t after = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     EXPECT_LE(before, now);
     EXPECT_LE(now, after);
+
+    platform::VirtualClock clock(1'000);
+    platform::ClockOverride useVirtual(clock);
+    EXPECT_EQ(OrvelAPI::getCurTime(), 1'000);
+    clock.advance(platform::fromSeconds(60));
+    EXPECT_EQ(OrvelAPI::getCurTime(), 61'000);
 }
 
 class OrvelAPIBundle : public testing::Test {
