@@ -245,7 +245,6 @@ bool CurlTransfer::prepare() {
     set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     set(CURLOPT_HEADERDATA, this);
     set(CURLOPT_ERRORBUFFER, errorBuffer_);
-    set(CURLOPT_PRIVATE, this);
     if (headerList_ != nullptr) set(CURLOPT_HTTPHEADER, headerList_);
     if (request_.method == HttpMethod::Post) {
         static const char emptyBody[] = "";
@@ -332,12 +331,16 @@ HttpResponse CurlTransfer::finish(CURLcode code) {
     return fail(error, std::move(message));
 }
 
+HttpResponse CurlTransfer::finishRefused() {
+    return fail(refusal_, refusalMessage_);
+}
+
 HttpResponse CurlTransfer::finishCancelled() {
     return fail(HttpError::Cancelled, "the client shut down");
 }
 
 HttpResponse CurlTransfer::perform() {
-    if (!prepare()) return finish(CURLE_OK);
+    if (!prepare()) return finishRefused();
     return finish(curl_easy_perform(easy_));
 }
 

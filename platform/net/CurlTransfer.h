@@ -23,13 +23,15 @@ class CurlTransfer {
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
     // Checks the request and sets up the easy handle. False when the request is refused
-    // before any traffic; finish() then gives the reason.
+    // before any traffic; finishRefused() then gives the reason.
     bool prepare();
     CURL* handle() const { return easy_; }
 
     // The response for the transfer's result code (CURLE_OK when it ran to its end);
     // failures are logged with the host only.
     HttpResponse finish(CURLcode code);
+    // The response for a request that prepare() refused.
+    HttpResponse finishRefused();
     // The response for a transfer that the client stopped before it ended.
     HttpResponse finishCancelled();
 

@@ -56,7 +56,7 @@ class HttpNetworkThread {
         std::shared_ptr<HttpTaskState> state;
     };
 
-    HttpNetworkThread(HttpClient::MainPoster& postToMain) : postToMain_(postToMain) {
+    explicit HttpNetworkThread(HttpClient::MainPoster& postToMain) : postToMain_(postToMain) {
         multi_ = curl_multi_init();
         if (multi_ == nullptr) throw std::bad_alloc();
         waker_->attach(multi_);
@@ -112,11 +112,14 @@ class HttpNetworkThread {
                     continue;
                 }
                 if (!job.transfer->prepare()) {
-                    deliver(job, job.transfer->finish(CURLE_OK));
+                    deliver(job, job.transfer->finishRefused());
                     continue;
                 }
                 CURL* easy = job.transfer->handle();
-                curl_multi_add_handle(multi_, easy);
+                if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+                    deliver(job, job.transfer->finish(CURLE_FAILED_INIT));
+                    continue;
+                }
                 active.emplace(easy, std::move(job));
             }
             for (auto it = active.begin(); it != active.end();) {

@@ -61,8 +61,9 @@ class HttpClient {
     using Completion = std::function<void(HttpResponse)>;
 
     // postToMain is required (an empty one throws std::invalid_argument). It is called on the
-    // network thread with each completion, and must run it on the main thread later. A poster
-    // that runs the task at once would deliver on the network thread instead.
+    // network thread with each completion, and must queue it to run on the main thread later,
+    // without waiting for it and without throwing. A poster that runs the task at once would
+    // deliver on the network thread instead.
     explicit HttpClient(MainPoster postToMain, HttpClientSettings settings = {});
     // Stops the network thread. Requests still running are stopped, and their completions
     // are posted with the error Cancelled (unless their handles were cancelled).

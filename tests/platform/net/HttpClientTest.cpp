@@ -161,14 +161,23 @@ TEST_F(HttpClientTest, StatusesOtherThan2xxAreRepliesWithTheirBody) {
     }
 }
 
-TEST_F(HttpClientTest, SlowServerTimesOut) {
-    HttpRequest request = HttpRequest::get(server.url("/slow?n=3000"));
-    request.timeout = 300ms;
-    auto started = std::chrono::steady_clock::now();
-    HttpResponse response = client.send(request);
-    EXPECT_EQ(response.error, HttpError::TimedOut);
-    EXPECT_TRUE(response.body.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+TEST_F(HttpClientTest, SlowServerTimesOutByTheRequestsOrTheClientsTimeOut) {
+    platform::HttpClientSettings shortDefault = quickSettings();
+    shortDefault.timeout = 300ms;
+    HttpClient shortClient(mainQueue.poster(), shortDefault);
+
+    HttpRequest ownTimeOut = HttpRequest::get(server.url("/slow?n=3000"));
+    ownTimeOut.timeout = 300ms;
+    HttpRequest defaultTimeOut = HttpRequest::get(server.url("/slow?n=3000"));
+    const std::pair<const HttpClient*, HttpRequest> cases[] = {{&client, ownTimeOut},
+                                                               {&shortClient, defaultTimeOut}};
+    for (const auto& [who, request] : cases) {
+        auto started = std::chrono::steady_clock::now();
+        HttpResponse response = who->send(request);
+        EXPECT_EQ(response.error, HttpError::TimedOut) << response.message;
+        EXPECT_TRUE(response.body.empty());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    }
 }
 
 TEST_F(HttpClientTest, ClosedPortIsAConnectionFailure) {
