@@ -102,54 +102,6 @@ HttpError errorFor(CURLcode code) {
 
 }  // namespace
 
-const std::string* findHeader(const HttpHeaders& headers, std::string_view name) {
-    for (const auto& header : headers) {
-        if (equalsNoCase(header.name, name)) return &header.value;
-    }
-    return nullptr;
-}
-
-HttpRequest HttpRequest::get(std::string url) {
-    HttpRequest request;
-    request.url = std::move(url);
-    return request;
-}
-
-HttpRequest HttpRequest::post(std::string url, Bytes body, std::string contentType) {
-    HttpRequest request;
-    request.method = HttpMethod::Post;
-    request.url = std::move(url);
-    request.body = std::move(body);
-    if (!contentType.empty()) request.headers.push_back({"Content-Type", std::move(contentType)});
-    return request;
-}
-
-const char* httpErrorName(HttpError error) {
-    switch (error) {
-        case HttpError::None:
-            return "no error";
-        case HttpError::InvalidRequest:
-            return "invalid request";
-        case HttpError::RefusedScheme:
-            return "refused scheme";
-        case HttpError::ConnectFailed:
-            return "connection failed";
-        case HttpError::TimedOut:
-            return "timed out";
-        case HttpError::Tls:
-            return "TLS error";
-        case HttpError::TooLarge:
-            return "reply too large";
-        case HttpError::TooManyRedirects:
-            return "too many redirects";
-        case HttpError::Cancelled:
-            return "cancelled";
-        case HttpError::TransferFailed:
-            return "transfer failed";
-    }
-    return "unknown error";
-}
-
 void CurlTransfer::initialiseLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
