@@ -1,7 +1,6 @@
 #include "platform/net/CurlTransfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -48,21 +47,6 @@ std::string_view trim(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && startsWithNoCase(a, b);
 }
 
 HttpError errorFor(CURLcode code) {
@@ -148,14 +132,13 @@ bool CurlTransfer::prepare() {
         refusalMessage_ = "only http and https are fetched, not \"" + scheme + "\"";
         return false;
     }
-    bool hasContentType = false;
+    bool hasContentType = findHeader(request_.headers, "Content-Type") != nullptr;
     for (const auto& header : request_.headers) {
         if (!isHeaderSafe(header)) {
             refusal_ = HttpError::InvalidRequest;
             refusalMessage_ = "header name or value with a line break";
             return false;
         }
-        if (equalsNoCase(header.name, "Content-Type")) hasContentType = true;
         // "Name;" is curl's form for a header sent with an empty value.
         appendHeaderLine(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
     }
