@@ -1,0 +1,77 @@
+// Percent-encoding of query values and form bodies, checked against a real server's decoding.
+#include <gtest/gtest.h>
+
+#include "platform/net/FormBody.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/PercentEncoding.h"
+#include "tests/fixtures/LoopbackServer.h"
+#include "tests/fixtures/RecordingPoster.h"
+
+namespace {
+
+TEST(PercentEncoding, KeepsOnlyUnreservedCharacters) {
+    struct Case {
+        std::string plain;
+        std::string encoded;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"a b", "a%20b"},
+        {"ab+/=", "ab%2B%2F%3D"},  // Base64 receipts
+        {"x&order=1#top?%", "x%26order%3D1%23top%3F%25"},
+        {"订单", "%E8%AE%A2%E5%8D%95"},
+        {std::string("\0\x7f\xff", 3), "%00%7F%FF"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(platform::percentEncode(testCase.plain), testCase.encoded);
+}
+
+TEST(FormBody, JoinsEncodedPairsInOrder) {
+    platform::FormBody form;
+    EXPECT_TRUE(form.empty());
+    form.add("order", "a&b=c").add("receipt", "ab+/=").add("empty", "");
+    EXPECT_EQ(form.text(), "order=a%26b%3Dc&receipt=ab%2B%2F%3D&empty=");
+    EXPECT_EQ(platform::FormBody::contentType, "application/x-www-form-urlencoded");
+}
+
+// What the client encodes is what a standard server decodes, in a query and in a form body.
+TEST(FormBody, ServerDecodesTheValuesAsTheyWere) {
+    fixtures::LoopbackServer server;
+    auto answer = [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("", "text/plain");
+    };
+    server.server().Get("/verify", answer);
+    server.server().Post("/form", answer);
+    ASSERT_TRUE(server.start());
+    fixtures::RecordingPoster mainQueue;
+    platform::HttpClient client(mainQueue.poster());
+
+    const std::string receipt = "ewoJInNpZ25h+dHVyZSIg/PSAiQXBk==";
+    const std::string order = "0123&identifier=forged#x";
+    platform::FormBody query;
+    query.add("order", order).add("receipt", receipt).add("name", "订 单");
+    ASSERT_TRUE(
+        client.send(platform::HttpRequest::get(server.url("/verify?game=t&" + query.text()))).succeeded());
+    ASSERT_TRUE(client
+                    .send(platform::HttpRequest::post(server.url("/form"), query.bytes(),
+                                                      std::string(platform::FormBody::contentType)))
+                    .succeeded());
+
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& request : seen) {
+        SCOPED_TRACE(request.path);
+        auto value = [&](const char* name) {
+            auto found = request.params.find(name);
+            return found == request.params.end() ? std::string("<none>") : found->second;
+        };
+        EXPECT_EQ(value("order"), order);
+        EXPECT_EQ(value("receipt"), receipt);
+        EXPECT_EQ(value("name"), "订 单");
+        EXPECT_EQ(request.params.count("identifier"), 0u);
+    }
+    EXPECT_EQ(seen[0].params.find("game")->second, "t");
+}
+
+}  // namespace
