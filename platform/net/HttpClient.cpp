@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/foundation/OutsideWork.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlTransfer.h"
 
 namespace platform {
@@ -54,6 +56,8 @@ class HttpNetworkThread {
         std::unique_ptr<CurlTransfer> transfer;
         HttpClient::Completion completion;
         std::shared_ptr<HttpTaskState> state;
+        // Keeps a run loop on the virtual clock waiting in real time for the reply.
+        OutsideWork inFlight;
     };
 
     explicit HttpNetworkThread(HttpClient::MainPoster& postToMain) : postToMain_(postToMain) {
@@ -80,7 +84,7 @@ class HttpNetworkThread {
         state->waker = waker_;
         {
             std::lock_guard lock(mutex_);
-            incoming_.push_back(Job{std::move(transfer), std::move(completion), state});
+            incoming_.push_back(Job{std::move(transfer), std::move(completion), state, OutsideWork()});
         }
         waker_->wake();
         return state;
@@ -161,6 +165,7 @@ class HttpNetworkThread {
             if (state->cancelled.load()) return;
             completion(std::move(response));
         });
+        job.inFlight.end();
     }
 
     HttpClient::MainPoster& postToMain_;
@@ -171,6 +176,10 @@ class HttpNetworkThread {
     bool stopping_ = false;
     std::thread thread_;
 };
+
+HttpClient::MainPoster HttpClient::mainRunLoopPoster() {
+    return [](Task task) { RunLoop::main().post(std::move(task)); };
+}
 
 HttpClient::HttpClient(MainPoster postToMain, HttpClientSettings settings)
     : postToMain_(std::move(postToMain)), settings_(std::move(settings)) {

@@ -65,6 +65,8 @@ class HttpClient {
     // without waiting for it and without throwing. A poster that runs the task at once would
     // deliver on the network thread instead.
     explicit HttpClient(MainPoster postToMain, HttpClientSettings settings = {});
+    // The poster of the process's main run loop, which the application's client uses.
+    static MainPoster mainRunLoopPoster();
     // Stops the network thread. Requests still running are stopped, and their completions
     // are posted with the error Cancelled (unless their handles were cancelled).
     ~HttpClient();

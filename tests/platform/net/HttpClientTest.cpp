@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/VirtualClock.h"
 #include "platform/net/HttpClient.h"
 #include "tests/fixtures/LoopbackServer.h"
 #include "tests/fixtures/RecordingPoster.h"
@@ -457,3 +459,20 @@ TEST(HttpClient, NeedsAPoster) {
 }
 
 }  // namespace
+
+// A run loop on the virtual clock jumps time forward when it has nothing to do; a request
+// in flight must make it wait for the real reply instead of timing out in virtual time.
+TEST_F(HttpClientTest, RunLoopOnTheVirtualClockWaitsForAReplyInFlight) {
+    platform::VirtualClock clock;
+    platform::ClockOverride useVirtual(clock);
+    platform::RunLoop loop;
+    HttpClient loopClient([&loop](HttpClient::Task task) { loop.post(std::move(task)); }, quickSettings());
+
+    std::string body;
+    loopClient.start(HttpRequest::get(server.url("/slow?n=200")),
+                     [&](HttpResponse response) { body = text(response.body); });
+    const auto startedAt = clock.now();
+    EXPECT_TRUE(loop.runUntil([&] { return !body.empty(); }, platform::fromSeconds(60)));
+    EXPECT_EQ(body, "slow");
+    EXPECT_LT(clock.now() - startedAt, platform::fromSeconds(60));
+}
