@@ -1,6 +1,7 @@
 #include "classes/engine/graphics/Graphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,9 +15,10 @@
 
 namespace {
 
-// The bound-framebuffer record, and whether the target it holds is the screen.
-GLuint boundRecord = 0;
-bool boundIsScreen = false;
+// The bound-framebuffer record, and whether the target it holds is the screen. Atomic
+// because an image (and its target) may be dropped on another thread.
+std::atomic<GLuint> boundRecord{0};
+std::atomic<bool> boundIsScreen{false};
 
 int screenW = 0;
 int screenH = 0;
@@ -42,10 +44,9 @@ Graphics::Graphics() {
 }
 
 Graphics::~Graphics() {
-    if (framebuffer != 0 && boundRecord == framebuffer) {
-        boundRecord = 0;
-        boundIsScreen = false;
-    }
+    // A deleted framebuffer's name can be handed out again; the record must not keep it.
+    GLuint mine = framebuffer;
+    if (mine != 0 && boundRecord.compare_exchange_strong(mine, 0)) boundIsScreen = false;
     if (!isScreen_) {
         platform::releaseGLObject(platform::GLObjectKind::framebuffer, framebuffer);
         platform::releaseGLObject(platform::GLObjectKind::renderbuffer, colorRenderbuffer);

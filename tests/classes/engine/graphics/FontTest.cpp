@@ -6,6 +6,7 @@
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/graphics/PlatformFont.h"
 #include "classes/engine/graphics/Texture2D.h"
+#include "platform/foundation/Console.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 
 namespace {
@@ -69,14 +70,36 @@ TEST(Font, LoneAndPairedSurrogatesAreSafe) {
 
 TEST(Font, WidthCacheEmptiesWhenItPassesTwoHundred) {
     auto font = Font::FontWithSize(31);
-    for (int i = 0; i < 200; ++i)
-        font->stringWidth(u"w" + std::u16string(1, char16_t(u'0' + i % 10)) +
-                          std::u16string(static_cast<size_t>(i / 10), u'x'));
+    for (int i = 0; i < 200; ++i) {
+        std::u16string text = u"w";
+        text += static_cast<char16_t>(u'0' + i % 10);
+        text.append(static_cast<size_t>(i / 10), u'x');
+        font->stringWidth(text);
+    }
     EXPECT_EQ(font->cachedStringWidths(), 200u);
     font->stringWidth(u"w0");  // held already
     EXPECT_EQ(font->cachedStringWidths(), 200u);
     EXPECT_EQ(font->stringWidth(u"the 201st"), font->stringWidth(u"the 201st"));
     EXPECT_EQ(font->cachedStringWidths(), 1u) << "emptied with the new entry, which is then measured again";
+}
+
+TEST(Font, FontFilesCanBeSetInsteadOfLookedUp) {
+    auto before = Font::FontWithSize(18);
+    const std::string liberation = platform::PlatformFont::primaryFile();
+    ASSERT_FALSE(liberation.empty());
+    {
+        platform::ConsoleCapture capture;
+        platform::PlatformFont::setFontFiles(liberation, ::testing::TempDir() + "no-such-font.ttf");
+        auto font = Font::FontWithSize(41);
+        EXPECT_TRUE(capture.contains("cannot load"));
+        EXPECT_GT(font->unicharWidth(u'H'), 0);
+        EXPECT_EQ(font->unicharWidth(u'宽'), 0) << "no fallback font: no width, and no fault";
+        EXPECT_TRUE(font->getCharImage(u"宽"));
+    }
+    platform::PlatformFont::setFontFiles("", "");
+    EXPECT_GT(Font::FontWithSize(42)->unicharWidth(u'宽'), 0);
+    EXPECT_GT(before->unicharWidth(u'宽'), 0) << "fonts made before keep their faces";
+    EXPECT_EQ(before->unicharWidth(u'H'), 12);
 }
 
 class FontGlyphs : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "classes/engine/core/OvDataInputStream.h"
 #include "classes/engine/graphics/Font.h"
@@ -8,6 +9,7 @@
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/graphics/Texture2D.h"
 #include "platform/foundation/Console.h"
+#include "platform/gl/GLReleaseQueue.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 
@@ -291,6 +293,25 @@ TEST_F(GraphicsTest, ADeletedTargetIsNotTakenForTheBoundOne) {
     screen->bindSelfBuffer();
     screen->drawImage(second.get(), 200, 20, 0);
     EXPECT_TRUE(near(screenPixel(215, 35), kRed, 0)) << "the fill reached the second target";
+}
+
+TEST_F(GraphicsTest, ImagesDroppedOnAnotherThreadLeaveTheirGLObjectsToTheOwner) {
+    auto image = Image::ImageWithSize(16, 16, true);
+    auto g = image->getGraphics();
+    g->bindSelfBuffer();
+    const GLuint texture = image->getTexture()->name();
+    g.reset();
+    platform::drainGLReleases();
+    std::thread([image = std::move(image)]() mutable { image.reset(); }).join();
+    EXPECT_EQ(platform::pendingGLReleases(), 2u) << "framebuffer and texture";
+    EXPECT_EQ(Graphics::boundFramebuffer(), 0u) << "the dropped target is no longer taken for the bound one";
+    EXPECT_TRUE(glIsTexture(texture));
+    EXPECT_EQ(platform::drainGLReleases(), 2u);
+    EXPECT_FALSE(glIsTexture(texture));
+    screen->bindSelfBuffer();
+    screen->setColor(0xFF0000);
+    screen->fillRect(0, 0, 4, 4);
+    EXPECT_TRUE(near(screenPixel(1, 1), kRed, 0));
 }
 
 TEST_F(GraphicsTest, MakingAnImageTargetKeepsTheBoundTargetDrawable) {
