@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "classes/engine/core/OvDataInputStream.h"
+#include "classes/engine/core/OvDataOutputStream.h"
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
@@ -338,6 +339,22 @@ TEST_F(GraphicsTest, TargetsThatCannotBeDrawnIntoAreReportedAndLeftAlone) {
     auto empty = imageFromPng({1, 2, 3});
     EXPECT_EQ(empty->getWidth(), 0);
     EXPECT_FALSE(empty->getGraphics()->isDrawable());
+}
+
+TEST_F(GraphicsTest, PicturesFromAStreamTakeEverythingStillUnread) {
+    OvDataOutputStream out;
+    out.writeShort(1234);
+    auto png = fixtures::encodeRgba(5, 3, fixtures::quadrantPixels(5, 3));
+    for (uint8_t byte : png)
+        out.writeByte(static_cast<int8_t>(byte));
+    OvDataInputStream in(out.toByteArray());
+    EXPECT_EQ(in.readShort(), 1234);
+    auto image = Image::ImageWithStream(in);
+    EXPECT_EQ(in.available(), 0);
+    EXPECT_EQ(image->getWidth(), 5);
+    EXPECT_EQ(image->getHeight(), 3);
+    EXPECT_EQ(image->getTexture()->pixelsWide(), 8u);
+    EXPECT_FLOAT_EQ(image->getTexture()->maxS(), 5.0f / 8.0f);
 }
 
 TEST_F(GraphicsTest, PicturesThatAreNotThereDrawNothing) {
