@@ -1,0 +1,211 @@
+#include "classes/engine/graphics/Graphics.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "classes/engine/api/SysDef.h"
+#include "classes/engine/graphics/Font.h"
+#include "classes/engine/graphics/Image.h"
+#include "classes/engine/graphics/Texture2D.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLReleaseQueue.h"
+
+namespace {
+
+// The bound-framebuffer record, and whether the target it holds is the screen. Atomic
+// because an image (and its target) may be dropped on another thread.
+std::atomic<GLuint> boundRecord{0};
+std::atomic<bool> boundIsScreen{false};
+
+int screenW = 0;
+int screenH = 0;
+
+// string -> font height -> one glyph picture per UTF-16 unit.
+using GlyphRow = std::vector<std::shared_ptr<Image>>;
+std::unordered_map<std::u16string, std::unordered_map<int, GlyphRow>>& stringGlyphs() {
+    static std::unordered_map<std::u16string, std::unordered_map<int, GlyphRow>> cache;
+    return cache;
+}
+
+int clampToInt(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+Graphics::Graphics() {
+    screenW = SysDef::getScreenW();
+    screenH = SysDef::getScreenH();
+    rectW = screenW;
+    rectH = screenH;
+}
+
+Graphics::~Graphics() {
+    // A deleted framebuffer's name can be handed out again; the record must not keep it.
+    GLuint mine = framebuffer;
+    if (mine != 0 && boundRecord.compare_exchange_strong(mine, 0)) boundIsScreen = false;
+    if (!isScreen_) {
+        platform::releaseGLObject(platform::GLObjectKind::framebuffer, framebuffer);
+        platform::releaseGLObject(platform::GLObjectKind::renderbuffer, colorRenderbuffer);
+    }
+}
+
+GLuint Graphics::boundFramebuffer() {
+    return boundRecord;
+}
+int Graphics::screenWidth() {
+    return screenW;
+}
+int Graphics::screenHeight() {
+    return screenH;
+}
+size_t Graphics::cachedStrings() {
+    return stringGlyphs().size();
+}
+
+void Graphics::setBuffer(GLuint newFramebuffer, GLuint newColorRenderbuffer, int width, int height) {
+    framebuffer = newFramebuffer;
+    colorRenderbuffer = newColorRenderbuffer;
+    frameWidth = width;
+    frameHeight = height;
+}
+
+void Graphics::bindSelfBuffer() {
+    if (!drawable_) return;
+    if (boundRecord == framebuffer) return;
+    boundRecord = framebuffer;
+    boundIsScreen = isScreen_;
+    if (platform::oes().bindFramebuffer) platform::oes().bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+    glViewport(0, 0, frameWidth, frameHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, static_cast<GLfloat>(frameWidth), 0, static_cast<GLfloat>(frameHeight), 0, 100);
+    setClip(rectX, rectY, rectW, rectH);
+}
+
+void Graphics::setColor(int32_t color) {
+    flush();
+    const uint32_t value = static_cast<uint32_t>(color);
+    alpha = value < 0x1000000u ? 100.0f : static_cast<float>(std::min<uint32_t>(value >> 24, 100));
+    r = static_cast<float>((value >> 16) & 0xFF) / 255.0f;
+    g = static_cast<float>((value >> 8) & 0xFF) / 255.0f;
+    b = static_cast<float>(value & 0xFF) / 255.0f;
+}
+
+void Graphics::setStoredClip(int x, int y, int w, int h) {
+    rectX = x;
+    rectY = y;
+    rectW = w;
+    rectH = h;
+}
+
+void Graphics::setClip(int x, int y, int w, int h) {
+    flush();
+    setStoredClip(x, y, w, h);
+    if (!drawable_) return;
+    const int glY = boundIsScreen ? clampToInt(static_cast<int64_t>(frameHeight) - y - h) : y;
+    glScissor(x, glY, w, h);
+}
+
+void Graphics::setGLColor(float red, float green, float blue, float opacity) const {
+    glColor4f(red, green, blue, opacity);
+}
+
+void Graphics::drawShorts(GLenum mode, const int64_t* xy, int count) const {
+    // Coordinates travel as 16-bit integers, as they always have: larger values wrap.
+    GLshort vertices[15];
+    for (int i = 0; i < count; ++i) {
+        vertices[i * 3] = static_cast<GLshort>(xy[i * 2]);
+        vertices[i * 3 + 1] = static_cast<GLshort>(xy[i * 2 + 1]);
+        vertices[i * 3 + 2] = 0;
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_SHORT, 0, vertices);
+    glDrawArrays(mode, 0, count);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void Graphics::fillRect(int x, int y, int w, int h) {
+    flush();
+    if (!drawable_) return;
+    const int64_t top = isScreen_ ? int64_t{screenH} - y : int64_t{y} + h;
+    const int64_t right = int64_t{x} + w;
+    const int64_t corners[8] = {x, top, x, top - h, right, top - h, right, top};
+    setGLColor(r, g, b, alpha / 100.0f);
+    drawShorts(GL_TRIANGLE_FAN, corners, 4);
+    setGLColor(1, 1, 1, 1);
+}
+
+void Graphics::drawRect(int x, int y, int w, int h) {
+    flush();
+    if (!drawable_) return;
+    const int64_t top = isScreen_ ? int64_t{screenH} - y : int64_t{y} + h;
+    const int64_t right = int64_t{x} + w;
+    const int64_t corners[10] = {x, top, x, top - h, right, top - h, right, top, x, top};
+    setGLColor(r, g, b, 1);
+    drawShorts(GL_LINE_STRIP, corners, 5);
+    setGLColor(1, 1, 1, 1);
+}
+
+void Graphics::drawLine(int x1, int y1, int x2, int y2) {
+    flush();
+    if (!drawable_) return;
+    const int64_t ends[4] = {x1, isScreen_ ? int64_t{screenH} - y1 : y1, x2,
+                             isScreen_ ? int64_t{screenH} - y2 : y2};
+    setGLColor(r, g, b, 1);
+    drawShorts(GL_LINE_STRIP, ends, 2);
+    setGLColor(1, 1, 1, 1);
+}
+
+void Graphics::drawRegion(const Image* image, int subX, int subY, int subW, int subH, int flip, int toX,
+                          int toY, int) {
+    if (image == nullptr || image->getTexture() == nullptr || !drawable_) return;
+    if (flip < 0 || flip > 3) flip = 0;
+    float top;
+    if (isScreen_) {
+        top = static_cast<float>(static_cast<int64_t>(screenH) - toY);
+    } else {
+        // An image target's rows lie upside down relative to how its texture is drawn later.
+        top = static_cast<float>(static_cast<int64_t>(toY) + subH);
+        flip ^= 1;
+    }
+    image->getTexture()->drawAtPoint(static_cast<float>(toX), top, subX, subY, subW, subH, flip);
+}
+
+void Graphics::drawImage(const Image* image, int toX, int toY, int anchor) {
+    if (image == nullptr) return;
+    drawRegion(image, 0, 0, image->getWidth(), image->getHeight(), 0, toX, toY, anchor);
+}
+
+void Graphics::drawString(std::u16string_view text, int x, int y) {
+    if (text.empty() || !drawable_) return;
+    setGLColor(r, g, b, 1);
+    auto& cache = stringGlyphs();
+    std::u16string key(text);
+    auto entry = cache.find(key);
+    if (entry == cache.end()) {
+        if (cache.size() >= kMaxCachedStrings) cache.clear();
+        entry = cache.emplace(std::move(key), std::unordered_map<int, GlyphRow>()).first;
+    }
+    if (curFont) {
+        auto row = entry->second.find(curFont->getHeight());
+        if (row == entry->second.end()) {
+            GlyphRow glyphs;
+            glyphs.reserve(text.size());
+            for (char16_t unit : text)
+                glyphs.push_back(curFont->getCharImage(std::u16string_view(&unit, 1)));
+            row = entry->second.emplace(curFont->getHeight(), std::move(glyphs)).first;
+        }
+        int64_t penX = x;
+        for (const auto& glyph : row->second) {
+            drawImage(glyph.get(), clampToInt(penX), y, 0);
+            penX += glyph ? glyph->getWidth() : 0;
+        }
+    }
+    setGLColor(1, 1, 1, 1);
+}

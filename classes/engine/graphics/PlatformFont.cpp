@@ -1,0 +1,314 @@
+#include "classes/engine/graphics/PlatformFont.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_SIZES_H
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "platform/foundation/Console.h"
+
+namespace platform {
+namespace {
+
+// Both live for the whole process (fonts cached for the process are destroyed at exit).
+std::mutex& freetypeMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+};
+
+// The file fontconfig picks for a family, only when the match really is that family.
+FontFile findFamily(const char* family) {
+    FontFile found;
+    if (!FcInit()) return found;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    if (pattern == nullptr) return found;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match != nullptr) {
+        FcChar8* file = nullptr;
+        FcChar8* matchedFamily = nullptr;
+        int index = 0;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+            FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
+            std::string_view(reinterpret_cast<const char*>(matchedFamily)) == family) {
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            found.path = reinterpret_cast<const char*>(file);
+            found.index = index;
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+// The process's FreeType library and its two faces, loaded on first use.
+struct Library {
+    FT_Library library = nullptr;
+    FT_Face primary = nullptr;
+    FT_Face fallback = nullptr;
+    FontFile primaryFile;
+    FontFile fallbackFile;
+    std::string overridePrimary;
+    std::string overrideFallback;
+    bool loaded = false;
+
+    FT_Face open(const FontFile& file, const char* role) {
+        if (file.path.empty()) {
+            Console::logf("font: no %s font file found", role);
+            return nullptr;
+        }
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+            Console::logf("font: cannot load \"%s\"", file.path.c_str());
+            return nullptr;
+        }
+        return face;
+    }
+
+    void closeFaces() {
+        if (primary) FT_Done_Face(primary);
+        if (fallback) FT_Done_Face(fallback);
+        primary = fallback = nullptr;
+        loaded = false;
+    }
+
+    void ensureLoaded() {
+        if (loaded) return;
+        loaded = true;
+        if (library == nullptr && FT_Init_FreeType(&library) != 0) {
+            Console::log("font: FreeType could not start");
+            library = nullptr;
+            return;
+        }
+        primaryFile = overridePrimary.empty() ? findFamily("Liberation Sans") : FontFile{overridePrimary, 0};
+        fallbackFile =
+            overrideFallback.empty() ? findFamily("WenQuanYi Micro Hei") : FontFile{overrideFallback, 0};
+        primary = open(primaryFile, "primary (Liberation Sans)");
+        fallback = open(fallbackFile, "fallback (WenQuanYi Micro Hei)");
+    }
+};
+
+Library& lib() {
+    static auto* library = new Library;
+    return *library;
+}
+
+bool isSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// The code point at text[i], joining a surrogate pair; sets length to the units used.
+char32_t codePointAt(std::u16string_view text, size_t i, size_t& length) {
+    char16_t unit = text[i];
+    length = 1;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+        length = 2;
+        return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    }
+    return unit;
+}
+
+}  // namespace
+
+struct PlatformFont::Sizes {
+    FT_Size primary = nullptr;
+    FT_Size fallback = nullptr;
+};
+
+std::unique_ptr<PlatformFont> PlatformFont::withSize(int pixelSize) {
+    std::lock_guard lock(freetypeMutex());
+    Library& l = lib();
+    l.ensureLoaded();
+    if (l.primary == nullptr && l.fallback == nullptr) return nullptr;
+    std::unique_ptr<PlatformFont> font(new PlatformFont(std::clamp(pixelSize, 1, 1024)));
+    auto makeSize = [&](FT_Face face, FT_Size& size) {
+        if (face == nullptr || FT_New_Size(face, &size) != 0) return;
+        FT_Activate_Size(size);
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font->pixelSize_));
+    };
+    makeSize(l.primary, font->sizes_->primary);
+    makeSize(l.fallback, font->sizes_->fallback);
+    return font;
+}
+
+PlatformFont::PlatformFont(int pixelSize) : pixelSize_(pixelSize), sizes_(std::make_unique<Sizes>()) {}
+
+PlatformFont::~PlatformFont() {
+    std::lock_guard lock(freetypeMutex());
+    // A size belongs to its face; after the faces were replaced it is gone with them.
+    Library& l = lib();
+    if (sizes_->primary && l.primary == sizes_->primary->face) FT_Done_Size(sizes_->primary);
+    if (sizes_->fallback && l.fallback == sizes_->fallback->face) FT_Done_Size(sizes_->fallback);
+}
+
+void PlatformFont::setFontFiles(const std::string& primary, const std::string& fallback) {
+    std::lock_guard lock(freetypeMutex());
+    Library& l = lib();
+    l.overridePrimary = primary;
+    l.overrideFallback = fallback;
+    // Faces stay open while fonts made from them live; new fonts see the new files.
+    l.primary = l.fallback = nullptr;
+    l.loaded = false;
+}
+
+std::string PlatformFont::primaryFile() {
+    std::lock_guard lock(freetypeMutex());
+    lib().ensureLoaded();
+    return lib().primary ? lib().primaryFile.path : std::string();
+}
+
+std::string PlatformFont::fallbackFile() {
+    std::lock_guard lock(freetypeMutex());
+    lib().ensureLoaded();
+    return lib().fallback ? lib().fallbackFile.path : std::string();
+}
+
+namespace {
+
+// The face (with its size activated) that has the character, and its glyph index.
+FT_Face faceFor(FT_Size primary, FT_Size fallback, char32_t codePoint, FT_UInt& glyph) {
+    glyph = 0;
+    if (isSurrogate(codePoint)) return nullptr;
+    for (FT_Size size : {primary, fallback}) {
+        if (size == nullptr) continue;
+        glyph = FT_Get_Char_Index(size->face, codePoint);
+        if (glyph != 0) {
+            FT_Activate_Size(size);
+            return size->face;
+        }
+    }
+    return nullptr;
+}
+
+double advanceLocked(FT_Size primary, FT_Size fallback, char32_t codePoint) {
+    FT_UInt glyph = 0;
+    FT_Face face = faceFor(primary, fallback, codePoint, glyph);
+    if (face == nullptr) return 0;
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_HINTING, &advance) != 0) return 0;
+    return static_cast<double>(advance) / 65536.0;
+}
+
+}  // namespace
+
+double PlatformFont::advance(char32_t codePoint) const {
+    std::lock_guard lock(freetypeMutex());
+    return advanceLocked(sizes_->primary, sizes_->fallback, codePoint);
+}
+
+double PlatformFont::measure(std::u16string_view text) const {
+    std::lock_guard lock(freetypeMutex());
+    double width = 0;
+    for (size_t i = 0, length = 0; i < text.size(); i += length)
+        width += advanceLocked(sizes_->primary, sizes_->fallback, codePointAt(text, i, length));
+    return width;
+}
+
+double PlatformFont::ascender() const {
+    FT_Size size = sizes_->primary ? sizes_->primary : sizes_->fallback;
+    return size ? static_cast<double>(size->metrics.ascender) / 64.0 : pixelSize_ * 0.9;
+}
+
+double PlatformFont::descender() const {
+    FT_Size size = sizes_->primary ? sizes_->primary : sizes_->fallback;
+    return size ? -static_cast<double>(size->metrics.descender) / 64.0 : pixelSize_ * 0.2;
+}
+
+void PlatformFont::rasterize(std::u16string_view text, int boxWidth, int boxHeight, int lineHeight,
+                             uint8_t* bitmap, int pitch) const {
+    if (bitmap == nullptr || boxWidth <= 0 || boxHeight <= 0 || lineHeight <= 0) return;
+    const double asc = ascender();
+    const double desc = descender();
+    const int baselineInLine = static_cast<int>(std::lround(asc * lineHeight / (asc + desc)));
+
+    std::lock_guard lock(freetypeMutex());
+    FT_Size primary = sizes_->primary;
+    FT_Size fallback = sizes_->fallback;
+
+    // Lay the text out first: the pen position of each character, breaking at spaces.
+    struct Placed {
+        char32_t codePoint;
+        double x;
+        int line;
+    };
+    std::vector<Placed> placed;
+    double penX = 0;
+    int line = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t length = 0;
+        char32_t c = codePointAt(text, i, length);
+        if (c == u'\n') {
+            penX = 0;
+            ++line;
+            i += length;
+            continue;
+        }
+        if (c == u' ') {
+            penX += advanceLocked(primary, fallback, c);
+            i += length;
+            continue;
+        }
+        // The word starting here, measured to decide whether it moves to the next line.
+        size_t end = i;
+        double wordWidth = 0;
+        while (end < text.size()) {
+            size_t l = 0;
+            char32_t w = codePointAt(text, end, l);
+            if (w == u' ' || w == u'\n') break;
+            wordWidth += advanceLocked(primary, fallback, w);
+            end += l;
+        }
+        if (penX > 0 && penX + wordWidth > boxWidth) {
+            penX = 0;
+            ++line;
+        }
+        for (size_t k = i; k < end;) {
+            size_t l = 0;
+            char32_t w = codePointAt(text, k, l);
+            placed.push_back({w, penX, line});
+            penX += advanceLocked(primary, fallback, w);
+            k += l;
+        }
+        i = end;
+    }
+
+    for (const Placed& p : placed) {
+        FT_UInt glyph = 0;
+        FT_Face face = faceFor(primary, fallback, p.codePoint, glyph);
+        if (face == nullptr) continue;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+            continue;
+        const FT_Bitmap& glyphBitmap = face->glyph->bitmap;
+        if (glyphBitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
+        const int originX = static_cast<int>(std::lround(p.x)) + face->glyph->bitmap_left;
+        const int originY = p.line * lineHeight + baselineInLine - face->glyph->bitmap_top;
+        for (unsigned row = 0; row < glyphBitmap.rows; ++row) {
+            const int y = originY + static_cast<int>(row);
+            if (y < 0 || y >= boxHeight) continue;
+            const uint8_t* source = glyphBitmap.buffer + static_cast<ptrdiff_t>(row) * glyphBitmap.pitch;
+            uint8_t* target = bitmap + static_cast<ptrdiff_t>(y) * pitch;
+            for (unsigned column = 0; column < glyphBitmap.width; ++column) {
+                const int x = originX + static_cast<int>(column);
+                if (x < 0 || x >= boxWidth) continue;
+                target[x] = std::max(target[x], source[column]);
+            }
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// Texture2D: one OpenGL ES 1.1 texture of power-of-two size with the facts needed to draw
+// it: its pixel format (TexturePixels.h), its size in texture pixels and the size of the
+// picture it holds. Made from a picture file, decoded picture bytes, a blank size or a
+// string; drawn in exactly one way: a sub-rectangle placed at a point, optionally mirrored.
+// Main thread only (the GL context's thread); deleting it elsewhere is queued.
+#pragma once
+
+#include <GLES/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "classes/engine/graphics/TexturePixels.h"
+
+namespace platform {
+struct DecodedPicture;
+class PlatformFont;
+}  // namespace platform
+
+enum class TextAlignment { left, center, right };
+
+class Texture2D {
+  public:
+    struct Size {
+        float width = 0;
+        float height = 0;
+    };
+
+    // The constructor every other one ends in: uploads data (or nothing when null) with the
+    // format's GL format and type. Null for an unknown format code.
+    static std::unique_ptr<Texture2D> initWithData(const void* data, int pixelFormat, uint32_t pixelsWide,
+                                                   uint32_t pixelsHigh, Size contentSize);
+    // A picture file; a path that is not absolute is taken inside the bundle directory
+    // and may not leave it. Format chosen by the picture's colours; halved above 2048.
+    static std::unique_ptr<Texture2D> initWithImagePath(const std::string& path);
+    // A decoded picture (bytes from a stream): format 1 with alpha, 4 without.
+    static std::unique_ptr<Texture2D> initWithImage(const platform::DecodedPicture* picture);
+    // A blank, cleared texture for drawing into: format 1 with alpha, 5 without.
+    static std::unique_ptr<Texture2D> initWithSize(int width, int height, bool isAlpha);
+    // Text rasterised as coverage into an alpha-only texture (format 7) of the box size.
+    static std::unique_ptr<Texture2D> initWithString(std::u16string_view text, Size dimensions,
+                                                     TextAlignment alignment,
+                                                     const platform::PlatformFont* font);
+
+    ~Texture2D();
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
+
+    // Draws sub-rectangle (subX, subY, subW, subH) of the picture with its top-left corner
+    // at (x, y) in GL coordinates (y grows upwards). Flip 0 none, 1 upside down, 2 left to
+    // right, 3 both; other codes draw as 0.
+    void drawAtPoint(float x, float y, int subX, int subY, int subW, int subH, int flip) const;
+
+    GLuint name() const { return _name; }
+    Size contentSize() const { return _size; }
+    uint32_t pixelsWide() const { return _width; }
+    uint32_t pixelsHigh() const { return _height; }
+    int pixelFormat() const { return _format; }
+    float maxS() const { return _maxS; }
+    float maxT() const { return _maxT; }
+
+    // Where relative picture paths are looked up (the application bundle); "." by default.
+    static void setBundleDirectory(const std::string& directory);
+    static std::string bundleDirectory();
+
+    // Largest texture side that blank and text textures may ask for, and their largest
+    // pixel count; larger requests are refused.
+    static uint32_t maxTextureSide();
+    static constexpr uint64_t kMaxBlankPixels = 4096ull * 4096ull;
+
+  private:
+    Texture2D() = default;
+    static std::unique_ptr<Texture2D> fromPicture(const platform::DecodedPicture& picture, bool fromFile);
+
+    GLuint _name = 0;
+    Size _size;
+    uint32_t _width = 0;
+    uint32_t _height = 0;
+    int _format = 0;
+    float _maxS = 0;
+    float _maxT = 0;
+};

@@ -1,0 +1,68 @@
+// The pixel work behind Texture2D, kept free of GL so that it can be checked alone:
+// texture sizes (powers of two, pictures halved while a side exceeds 2048), the choice
+// of pixel format for a decoded picture, and the bitmap each format uploads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+struct DecodedPicture;
+}
+
+// Pixel-format codes of Texture2D, with the GL upload each one uses.
+enum Texture2DPixelFormat : int {
+    kTexture2DPixelFormat_RGBA8888 = 1,  // premultiplied
+    kTexture2DPixelFormat_RGBA4444 = 2,
+    kTexture2DPixelFormat_RGB5A1 = 3,
+    kTexture2DPixelFormat_RGB565 = 4,
+    kTexture2DPixelFormat_RGB888 = 5,
+    kTexture2DPixelFormat_L8 = 6,
+    kTexture2DPixelFormat_A8 = 7,
+    kTexture2DPixelFormat_LA88 = 8,
+    kTexture2DPixelFormat_RGB_PVRTC2 = 9,
+    kTexture2DPixelFormat_RGB_PVRTC4 = 10,
+    kTexture2DPixelFormat_RGBA_PVRTC2 = 11,
+    kTexture2DPixelFormat_RGBA_PVRTC4 = 12,
+};
+
+// Largest side of a texture made from a picture; larger pictures are halved.
+constexpr uint32_t kMaxPictureTextureSide = 2048;
+
+// The smallest power of two not below n (1 for 0).
+uint32_t textureSideFor(uint32_t n);
+
+// Where a picture lies in its texture.
+struct PictureLayout {
+    uint32_t textureWidth = 0;
+    uint32_t textureHeight = 0;
+    uint32_t scale = 1;      // the picture is shrunk by this factor (a power of two)
+    float contentWidth = 0;  // the picture's size as it lies in the texture
+    float contentHeight = 0;
+};
+
+// Rounds both sides up to powers of two; when limited, halves both while either
+// exceeds 2048, shrinking the content with them.
+PictureLayout layoutPicture(uint32_t width, uint32_t height, bool limited);
+
+// The format for a picture: fromFile chooses by colour (grey: 8 with alpha, 6 without;
+// colour: 1 with alpha, 4 without); decoded bytes get 1 with alpha, 4 without.
+int choosePictureFormat(const platform::DecodedPicture& picture, bool fromFile);
+
+// Bytes per pixel uploaded for formats 1-8; 0 for others.
+int bytesPerPixel(int format);
+
+// The upload bitmap of a picture for format (1, 3, 4, 5, 6, 7 or 8) in the layout: the
+// picture, premultiplied where the format keeps alpha, at the top-left of a cleared
+// bitmap of the texture size, shrunk by the layout's scale with a box filter.
+std::vector<uint8_t> pictureBitmap(const platform::DecodedPicture& picture, int format,
+                                   const PictureLayout& layout);
+
+// Single-pixel conversions of the upload formats, from premultiplied RGBA.
+uint16_t toRGB565(uint8_t r, uint8_t g, uint8_t b);
+uint16_t toRGB5A1(uint8_t r, uint8_t g, uint8_t b);  // 5-5-5 moved up one bit, alpha bit set
+
+// The texture coordinates of the four strip vertices for sub-rectangle (sx, sy, sw, sh)
+// of a texture of W x H with a flip code (0 none, 1 top-bottom, 2 left-right, 3 both;
+// other codes count as 0). out holds (s, t) for (x, y), (x + w, y), (x, y - h), (x + w, y - h).
+void textureCoordinates(int sx, int sy, int sw, int sh, int flip, uint32_t W, uint32_t H, float out[8]);

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "classes/engine/graphics/Font.h"
+#include "classes/engine/graphics/Image.h"
+#include "classes/engine/graphics/PlatformFont.h"
+#include "classes/engine/graphics/Texture2D.h"
+#include "platform/foundation/Console.h"
+#include "tests/classes/engine/graphics/GLTestEnvironment.h"
+
+namespace {
+
+TEST(Font, FontsAreCachedBySizeWithHeightSizePlusTwo) {
+    auto a = Font::FontWithSize(18);
+    EXPECT_EQ(a, Font::FontWithSize(18));
+    EXPECT_NE(a, Font::FontWithSize(20));
+    EXPECT_EQ(a->getHeight(), 20);
+    EXPECT_EQ(Font::FontWithSize(20)->getHeight(), 22);
+    EXPECT_EQ(a->getName(), "Helvetica");
+    ASSERT_NE(a->getPlatformFont(), nullptr) << "no font files found";
+    EXPECT_NE(platform::PlatformFont::primaryFile().find("LiberationSans"), std::string::npos);
+    EXPECT_NE(platform::PlatformFont::fallbackFile().find("wqy"), std::string::npos);
+}
+
+TEST(Font, LatinWidthsMatchTheReferenceAdvances) {
+    // Advance widths of the reference face at 18 pixels, each truncated per character.
+    auto font = Font::FontWithSize(18);
+    struct Case {
+        const char16_t* text;
+        int width;
+    } cases[] = {
+        {u"Hello", 12 + 10 + 3 + 3 + 10},
+        {u"l", 3},   // 3.996: truncated, not rounded
+        {u"ll", 6},  // per character: 3 + 3, though the pair measures 7.99
+        {u"W", 16},
+        {u"A m", 12 + 5 + 14},
+        {u"1234567890", 100},
+        {u"", 0},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(font->stringWidth(c.text), c.width)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(font->unicharWidth(u'H'), 12);
+    EXPECT_EQ(font->charWidth("ll"), 7) << "a whole text is measured at once";
+    EXPECT_EQ(Font::FontWithSize(12)->stringWidth(u"Hello"), 8 + 6 + 2 + 2 + 6);
+}
+
+TEST(Font, ChineseTextHasWidthFromTheFallbackFont) {
+    auto font = Font::FontWithSize(18);
+    const int wide = font->charWidth("宽");
+    EXPECT_GE(wide, 16);
+    EXPECT_LE(wide, 20);
+    EXPECT_EQ(font->unicharWidth(u'宽'), wide);
+    EXPECT_EQ(font->stringWidth(u"宽宽哈"), 3 * wide);
+    EXPECT_EQ(font->stringWidth(u"a宽"), font->unicharWidth(u'a') + wide);
+}
+
+TEST(Font, LoneAndPairedSurrogatesAreSafe) {
+    auto font = Font::FontWithSize(18);
+    EXPECT_EQ(font->unicharWidth(0xD83D), 0);
+    EXPECT_EQ(font->stringWidth(u"\xD83D"), 0);
+    EXPECT_EQ(font->stringWidth(u"a\xDC00"
+                                "b"),
+              font->unicharWidth(u'a') + font->unicharWidth(u'b'));
+    EXPECT_GE(font->charWidth("\xF0\x9F\x98\x80"), 0);  // an astral character measured whole
+    EXPECT_EQ(font->charWidth("\xFF\xFE"), font->charWidth("\xEF\xBF\xBD\xEF\xBF\xBD"))
+        << "bad UTF-8 measures as U+FFFD";
+}
+
+TEST(Font, WidthCacheEmptiesWhenItPassesTwoHundred) {
+    auto font = Font::FontWithSize(31);
+    for (int i = 0; i < 200; ++i) {
+        std::u16string text = u"w";
+        text += static_cast<char16_t>(u'0' + i % 10);
+        text.append(static_cast<size_t>(i / 10), u'x');
+        font->stringWidth(text);
+    }
+    EXPECT_EQ(font->cachedStringWidths(), 200u);
+    font->stringWidth(u"w0");  // held already
+    EXPECT_EQ(font->cachedStringWidths(), 200u);
+    EXPECT_EQ(font->stringWidth(u"the 201st"), font->stringWidth(u"the 201st"));
+    EXPECT_EQ(font->cachedStringWidths(), 1u) << "emptied with the new entry, which is then measured again";
+}
+
+TEST(Font, FontFilesCanBeSetInsteadOfLookedUp) {
+    auto before = Font::FontWithSize(18);
+    const std::string liberation = platform::PlatformFont::primaryFile();
+    ASSERT_FALSE(liberation.empty());
+    {
+        platform::ConsoleCapture capture;
+        platform::PlatformFont::setFontFiles(liberation, ::testing::TempDir() + "no-such-font.ttf");
+        auto font = Font::FontWithSize(41);
+        EXPECT_TRUE(capture.contains("cannot load"));
+        EXPECT_GT(font->unicharWidth(u'H'), 0);
+        EXPECT_EQ(font->unicharWidth(u'宽'), 0) << "no fallback font: no width, and no fault";
+        EXPECT_TRUE(font->getCharImage(u"宽"));
+    }
+    platform::PlatformFont::setFontFiles("", "");
+    EXPECT_GT(Font::FontWithSize(42)->unicharWidth(u'宽'), 0);
+    EXPECT_GT(before->unicharWidth(u'宽'), 0) << "fonts made before keep their faces";
+    EXPECT_EQ(before->unicharWidth(u'H'), 12);
+}
+
+class FontGlyphs : public ::testing::Test {
+  protected:
+    void SetUp() override { fixtures::resetScreen(); }
+};
+
+TEST_F(FontGlyphs, GlyphPicturesAreKeptPerTextAndSizedByWidthAndHeight) {
+    auto font = Font::FontWithSize(18);
+    auto h = font->getCharImage(u"H");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h, font->getCharImage(u"H"));
+    EXPECT_EQ(h->getWidth(), 12);
+    EXPECT_EQ(h->getHeight(), 20);
+    ASSERT_NE(h->getTexture(), nullptr);
+    EXPECT_EQ(h->getTexture()->pixelFormat(), kTexture2DPixelFormat_A8);
+    EXPECT_EQ(h->getTexture()->pixelsWide(), 16u);
+    EXPECT_EQ(h->getTexture()->pixelsHigh(), 32u);
+    const size_t held = font->cachedCharImages();
+    font->getCharImage(u"\xD800");
+    EXPECT_EQ(font->cachedCharImages(), held + 1);
+
+    // A lone surrogate: a valid glyph of width 0 that draws nothing.
+    auto lone = font->getCharImage(u"\xD800");
+    ASSERT_NE(lone->getTexture(), nullptr);
+    EXPECT_EQ(lone->getWidth(), 0);
+    EXPECT_EQ(lone->getTexture()->pixelsWide(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// One GL context and one 480 x 320 screen for the whole test program, with the
+// fixed drawing state of the game view's layout, and helpers to look at pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "classes/engine/graphics/Graphics.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/ScreenFramebuffer.h"
+
+namespace fixtures {
+
+constexpr int kScreenW = 480;
+constexpr int kScreenH = 320;
+
+using Rgba = std::array<int, 4>;
+
+class GLTestEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override;
+    void TearDown() override;
+
+    static platform::ScreenFramebuffer& screen();
+};
+
+// Clears the screen to opaque black and restores the layout's drawing state.
+void resetScreen();
+
+// A screen target as the game view makes it, bound.
+std::shared_ptr<Graphics> makeScreenGraphics();
+
+// The pixel at script coordinates (x, y) of the screen.
+Rgba screenPixel(int x, int y);
+// The pixel at GL coordinates (x, y from the bottom) of a framebuffer.
+Rgba framebufferPixel(GLuint framebuffer, int x, int y);
+
+// Channels within tolerance of each other.
+::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance = 2);
+
+}  // namespace fixtures

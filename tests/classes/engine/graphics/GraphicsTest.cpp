@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "classes/engine/core/OvDataInputStream.h"
+#include "classes/engine/core/OvDataOutputStream.h"
+#include "classes/engine/graphics/Font.h"
+#include "classes/engine/graphics/Graphics.h"
+#include "classes/engine/graphics/Image.h"
+#include "classes/engine/graphics/Texture2D.h"
+#include "platform/foundation/Console.h"
+#include "platform/gl/GLReleaseQueue.h"
+#include "tests/classes/engine/graphics/GLTestEnvironment.h"
+#include "tests/classes/engine/graphics/PngWriter.h"
+
+namespace {
+
+using fixtures::kScreenH;
+using fixtures::near;
+using fixtures::Rgba;
+using fixtures::screenPixel;
+
+const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
+    kBlack{0, 0, 0, 255}, kYellow{255, 255, 0, 255};
+
+std::shared_ptr<Image> imageFromPng(const std::vector<uint8_t>& png) {
+    OvDataInputStream in(std::make_shared<platform::Bytes>(png));
+    return Image::ImageWithStream(in);
+}
+
+// A 32 x 16 opaque picture: the left 16 x 16 square is split into quadrants (red, green
+// over blue, white), the right half is yellow.
+std::shared_ptr<Image> quadrantSheet() {
+    std::vector<uint8_t> rgba = fixtures::quadrantPixels(16, 16);
+    std::vector<uint8_t> sheet;
+    for (int y = 0; y < 16; ++y) {
+        sheet.insert(sheet.end(), rgba.begin() + y * 64, rgba.begin() + (y + 1) * 64);
+        for (int x = 0; x < 16; ++x)
+            sheet.insert(sheet.end(), {255, 255, 0, 255});
+    }
+    return imageFromPng(fixtures::encodeRgb(32, 16, sheet));
+}
+
+// Quadrant colours (top-left, top-right, bottom-left, bottom-right) of the square drawn with a flip.
+struct FlipCase {
+    int flip;
+    Rgba topLeft, topRight, bottomLeft, bottomRight;
+};
+const FlipCase kFlips[] = {
+    {0, kRed, kGreen, kBlue, kWhite}, {1, kBlue, kWhite, kRed, kGreen},  // upside down
+    {2, kGreen, kRed, kWhite, kBlue},                                    // left to right
+    {3, kWhite, kBlue, kGreen, kRed},                                    // both
+    {7, kRed, kGreen, kBlue, kWhite},                                    // outside 0-3: drawn as 0
+};
+
+void expectQuadrants(int x, int y, const FlipCase& c) {
+    SCOPED_TRACE("flip " + std::to_string(c.flip));
+    EXPECT_TRUE(near(screenPixel(x + 4, y + 4), c.topLeft, 0));
+    EXPECT_TRUE(near(screenPixel(x + 11, y + 4), c.topRight, 0));
+    EXPECT_TRUE(near(screenPixel(x + 4, y + 11), c.bottomLeft, 0));
+    EXPECT_TRUE(near(screenPixel(x + 11, y + 11), c.bottomRight, 0));
+    // Exact edges: the square covers 16 x 16 pixels and nothing beside it.
+    EXPECT_TRUE(near(screenPixel(x, y), c.topLeft, 0));
+    EXPECT_TRUE(near(screenPixel(x + 15, y + 15), c.bottomRight, 0));
+    EXPECT_TRUE(near(screenPixel(x + 16, y + 4), kBlack, 0));
+    EXPECT_TRUE(near(screenPixel(x + 4, y + 16), kBlack, 0));
+}
+
+class GraphicsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixtures::resetScreen();
+        screen = fixtures::makeScreenGraphics();
+    }
+    std::shared_ptr<Graphics> screen;
+};
+
+TEST_F(GraphicsTest, SetColorReadsOpacityFromTheTopByte) {
+    struct Case {
+        uint32_t colour;
+        float alpha, r, g, b;
+    } cases[] = {
+        {0x00FF0000, 100, 1, 0, 0},  // top byte 0: fully opaque
+        {0x32000000, 50, 0, 0, 0},
+        {0xC8000080, 100, 0, 0, 128 / 255.0f},  // 200 (negative) capped at 100
+        {0x01336699, 1, 0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f},
+        {0x64FFFFFF, 100, 1, 1, 1},
+    };
+    for (auto c : cases) {
+        screen->setColor(static_cast<int32_t>(c.colour));
+        EXPECT_FLOAT_EQ(screen->getAlpha(), c.alpha) << std::hex << c.colour;
+        EXPECT_FLOAT_EQ(screen->getR(), c.r);
+        EXPECT_FLOAT_EQ(screen->getG(), c.g);
+        EXPECT_FLOAT_EQ(screen->getB(), c.b);
+    }
+}
+
+TEST_F(GraphicsTest, SubRectanglesWithEachFlipOnTheScreen) {
+    auto sheet = quadrantSheet();
+    ASSERT_EQ(sheet->getWidth(), 32);
+    ASSERT_EQ(sheet->getTexture()->pixelFormat(), kTexture2DPixelFormat_RGB565);
+    int x = 10;
+    for (const FlipCase& c : kFlips) {
+        screen->drawRegion(sheet.get(), 0, 0, 16, 16, c.flip, x, 30, 0);
+        expectQuadrants(x, 30, c);
+        x += 40;
+    }
+    // One quadrant as its own sub-rectangle.
+    screen->drawRegion(sheet.get(), 8, 0, 8, 8, 0, 10, 100, 0);
+    EXPECT_TRUE(near(screenPixel(10, 100), kGreen, 0));
+    EXPECT_TRUE(near(screenPixel(17, 107), kGreen, 0));
+    EXPECT_TRUE(near(screenPixel(18, 100), kBlack, 0));
+    screen->drawImage(sheet.get(), 100, 100, 20);
+    EXPECT_TRUE(near(screenPixel(100, 100), kRed, 0));
+    EXPECT_TRUE(near(screenPixel(131, 115), kYellow, 0));
+}
+
+TEST_F(GraphicsTest, SubRectanglesWithEachFlipReadUprightThroughAnImageTarget) {
+    auto sheet = quadrantSheet();
+    int x = 10;
+    for (const FlipCase& c : kFlips) {
+        // 40 x 24 lies in a 64 x 32 texture: the target's viewport covers only the picture.
+        auto target = Image::ImageWithSize(40, 24, true);
+        auto g = target->getGraphics();
+        ASSERT_TRUE(g->isDrawable());
+        g->bindSelfBuffer();
+        g->drawRegion(sheet.get(), 0, 0, 16, 16, c.flip, 3, 5, 0);
+        screen->bindSelfBuffer();
+        screen->drawImage(target.get(), x, 150, 0);
+        expectQuadrants(x + 3, 155, c);
+        x += 50;
+    }
+}
+
+TEST_F(GraphicsTest, FilledRectanglesConvertYPerTarget) {
+    screen->setColor(0xFF0000);
+    screen->fillRect(10, 20, 30, 40);
+    // On the 320-high screen: GL y 260 to 300, that is script rows 20 to 59.
+    auto column = platform::readFramebufferRGBA(fixtures::GLTestEnvironment::screen().framebuffer(), 20, 255,
+                                                1, 50, platform::RowOrder::bottomFirst);
+    for (int glY = 255; glY < 305; ++glY) {
+        const bool inside = glY >= 260 && glY < 300;
+        EXPECT_EQ(column[static_cast<size_t>(glY - 255) * 4], inside ? 255 : 0) << "GL y " << glY;
+    }
+    EXPECT_EQ(screenPixel(9, 30)[0], 0);
+    EXPECT_EQ(screenPixel(10, 30)[0], 255);
+    EXPECT_EQ(screenPixel(39, 30)[0], 255);
+    EXPECT_EQ(screenPixel(40, 30)[0], 0);
+
+    auto image = Image::ImageWithSize(64, 64, true);
+    auto g = image->getGraphics();
+    g->bindSelfBuffer();
+    g->setColor(0x00FF00);
+    g->fillRect(10, 20, 30, 40);
+    // On an image target: GL y 20 to 60 of its framebuffer.
+    auto stored =
+        platform::readFramebufferRGBA(g->getFramebuffer(), 20, 0, 1, 64, platform::RowOrder::bottomFirst);
+    for (int glY = 0; glY < 64; ++glY) {
+        const bool inside = glY >= 20 && glY < 60;
+        EXPECT_EQ(stored[static_cast<size_t>(glY) * 4 + 1], inside ? 255 : 0) << "GL y " << glY;
+    }
+}
+
+TEST_F(GraphicsTest, OutlinesAndLinesAreOpaqueInTheColour) {
+    screen->setColor(0x320000FF);  // 50% blue: only fills use the opacity
+    screen->drawRect(50, 50, 20, 10);
+    screen->drawLine(100, 80, 140, 80);
+    auto hit = [](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (screenPixel(x, y)[2] == 255) return true;
+        return false;
+    };
+    EXPECT_TRUE(hit(59, 49, 61, 51)) << "top edge";
+    EXPECT_TRUE(hit(49, 54, 51, 56)) << "left edge";
+    EXPECT_FALSE(hit(55, 53, 65, 57)) << "an outline is not filled";
+    EXPECT_TRUE(hit(119, 79, 121, 81)) << "line";
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_FLOAT_EQ(colour[0], 1);
+    EXPECT_FLOAT_EQ(colour[3], 1) << "white again afterwards";
+}
+
+TEST_F(GraphicsTest, ClipConvertsToTheScissorBoxOfTheBoundTarget) {
+    GLint box[4];
+    screen->setClip(0, 0, 100, 50);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ((std::vector<GLint>(box, box + 4)), (std::vector<GLint>{0, 270, 100, 50}));
+    EXPECT_EQ(screen->getClipY(), 0);
+    EXPECT_EQ(screen->getClipHeight(), 50);
+
+    screen->setColor(0xFFFFFF);
+    screen->fillRect(0, 0, 200, 200);
+    EXPECT_TRUE(near(screenPixel(99, 49), kWhite, 0));
+    EXPECT_TRUE(near(screenPixel(100, 10), kBlack, 0));
+    EXPECT_TRUE(near(screenPixel(10, 50), kBlack, 0));
+
+    auto image = Image::ImageWithSize(128, 128, true);
+    auto g = image->getGraphics();
+    g->bindSelfBuffer();
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ((std::vector<GLint>(box, box + 4)), (std::vector<GLint>{0, 0, 128, 128}))
+        << "the image's own clip";
+    g->setClip(0, 0, 100, 50);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ((std::vector<GLint>(box, box + 4)), (std::vector<GLint>{0, 0, 100, 50}));
+    // Binding the screen again re-applies the screen's own clip.
+    screen->bindSelfBuffer();
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ((std::vector<GLint>(box, box + 4)), (std::vector<GLint>{0, 270, 100, 50}));
+}
+
+TEST_F(GraphicsTest, BindingTheBoundTargetAgainReappliesNothing) {
+    EXPECT_EQ(Graphics::boundFramebuffer(), screen->getFramebuffer());
+    glViewport(0, 0, 1, 1);
+    screen->bindSelfBuffer();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 1);
+}
+
+TEST_F(GraphicsTest, FillOpacityAndBlendingDependOnWhatWasDrawnBefore) {
+    // From the layout the blending is for premultiplied colours: a 50% fill shows at full strength.
+    screen->setColor(0x32FF0000);
+    screen->fillRect(0, 0, 10, 10);
+    EXPECT_TRUE(near(screenPixel(5, 5), kRed, 1));
+    // After any picture the blending is SRC_ALPHA: the same fill shows at half strength.
+    auto picture = Image::ImageWithSize(4, 4, true);
+    screen->drawImage(picture.get(), 100, 100, 0);
+    screen->fillRect(20, 0, 10, 10);
+    EXPECT_TRUE(near(screenPixel(25, 5), {128, 0, 0, 191}, 2));
+}
+
+TEST_F(GraphicsTest, PremultipliedPicturesBlendTheirTranslucentEdges) {
+    // Blue at half alpha next to opaque green, over black.
+    auto picture = imageFromPng(fixtures::encodeRgba(2, 1, {0, 0, 255, 128, 0, 255, 0, 255}));
+    ASSERT_EQ(picture->getTexture()->pixelFormat(), kTexture2DPixelFormat_RGBA8888);
+    screen->drawImage(picture.get(), 60, 60, 0);
+    EXPECT_TRUE(near(screenPixel(60, 60), {0, 0, 128, 255}, 1)) << "not brightened by double alpha";
+    EXPECT_TRUE(near(screenPixel(61, 60), kGreen, 0));
+    // Over white the translucent pixel keeps half of what lies below.
+    screen->setColor(0xFFFFFF);
+    screen->fillRect(70, 60, 4, 4);
+    screen->drawImage(picture.get(), 70, 60, 0);
+    EXPECT_TRUE(near(screenPixel(70, 60), {127, 127, 255, 255}, 2));
+}
+
+TEST_F(GraphicsTest, StringsTakeTheDrawingColourInsideTheirBox) {
+    auto font = Font::FontWithSize(18);
+    screen->setFont(font);
+    screen->setColor(0x00FF00);
+    screen->drawString(u"HH宽", 40, 200);
+    const int width = font->stringWidth(u"HH宽");
+    ASSERT_GT(width, 30);
+    int covered = 0;
+    for (int y = 195; y < 225; ++y) {
+        for (int x = 35; x < 40 + width + 5; ++x) {
+            Rgba p = screenPixel(x, y);
+            EXPECT_EQ(p[0], 0);
+            EXPECT_EQ(p[2], 0);
+            const bool inBox = x >= 40 && x < 40 + width && y >= 200 && y < 200 + font->getHeight();
+            if (!inBox) {
+                EXPECT_EQ(p[1], 0) << x << "," << y;
+            }
+            if (p[1] > 200) ++covered;
+        }
+    }
+    EXPECT_GT(covered, 40);
+    // The Chinese character has glyph pixels of its own.
+    int chinese = 0;
+    for (int y = 200; y < 220; ++y)
+        for (int x = 40 + font->stringWidth(u"HH"); x < 40 + width; ++x)
+            chinese += screenPixel(x, y)[1] > 128;
+    EXPECT_GT(chinese, 10);
+}
+
+TEST_F(GraphicsTest, ADeletedTargetIsNotTakenForTheBoundOne) {
+    auto first = Image::ImageWithSize(32, 32, true);
+    auto g1 = first->getGraphics();
+    g1->bindSelfBuffer();
+    const GLuint oldName = g1->getFramebuffer();
+    g1.reset();
+    first->releaseGraphics();
+    EXPECT_EQ(Graphics::boundFramebuffer(), 0u);
+
+    // The next target may well get the deleted framebuffer's name.
+    auto second = Image::ImageWithSize(32, 32, true);
+    auto g2 = second->getGraphics();
+    RecordProperty("reused_name", g2->getFramebuffer() == oldName ? "yes" : "no");
+    g2->bindSelfBuffer();
+    g2->setColor(0xFF0000);
+    g2->fillRect(0, 0, 32, 32);
+    screen->bindSelfBuffer();
+    screen->drawImage(second.get(), 200, 20, 0);
+    EXPECT_TRUE(near(screenPixel(215, 35), kRed, 0)) << "the fill reached the second target";
+}
+
+TEST_F(GraphicsTest, ImagesDroppedOnAnotherThreadLeaveTheirGLObjectsToTheOwner) {
+    auto image = Image::ImageWithSize(16, 16, true);
+    auto g = image->getGraphics();
+    g->bindSelfBuffer();
+    const GLuint texture = image->getTexture()->name();
+    g.reset();
+    platform::drainGLReleases();
+    std::thread([image = std::move(image)]() mutable { image.reset(); }).join();
+    EXPECT_EQ(platform::pendingGLReleases(), 2u) << "framebuffer and texture";
+    EXPECT_EQ(Graphics::boundFramebuffer(), 0u) << "the dropped target is no longer taken for the bound one";
+    EXPECT_TRUE(glIsTexture(texture));
+    EXPECT_EQ(platform::drainGLReleases(), 2u);
+    EXPECT_FALSE(glIsTexture(texture));
+    screen->bindSelfBuffer();
+    screen->setColor(0xFF0000);
+    screen->fillRect(0, 0, 4, 4);
+    EXPECT_TRUE(near(screenPixel(1, 1), kRed, 0));
+}
+
+TEST_F(GraphicsTest, MakingAnImageTargetKeepsTheBoundTargetDrawable) {
+    auto image = Image::ImageWithSize(16, 16, true);
+    auto g = image->getGraphics();  // made while the screen is bound
+    screen->setColor(0x0000FF);
+    screen->fillRect(300, 10, 10, 10);
+    EXPECT_TRUE(near(screenPixel(305, 15), kBlue, 0));
+}
+
+TEST_F(GraphicsTest, TargetsThatCannotBeDrawnIntoAreReportedAndLeftAlone) {
+    auto font = Font::FontWithSize(18);
+    auto glyph = font->getCharImage(u"A");  // alpha-only: GL cannot render into it
+    platform::ConsoleCapture capture;
+    auto g = glyph->getGraphics();
+    EXPECT_FALSE(g->isDrawable());
+    EXPECT_TRUE(capture.contains("cannot be drawn into"));
+    g->bindSelfBuffer();
+    EXPECT_EQ(Graphics::boundFramebuffer(), screen->getFramebuffer());
+    g->setColor(0xFFFFFF);
+    g->fillRect(0, 0, 1000, 1000);
+    EXPECT_TRUE(near(screenPixel(5, 5), kBlack, 0)) << "nothing went to the screen";
+
+    auto empty = imageFromPng({1, 2, 3});
+    EXPECT_EQ(empty->getWidth(), 0);
+    EXPECT_FALSE(empty->getGraphics()->isDrawable());
+}
+
+TEST_F(GraphicsTest, PicturesFromAStreamTakeEverythingStillUnread) {
+    OvDataOutputStream out;
+    out.writeShort(1234);
+    auto png = fixtures::encodeRgba(5, 3, fixtures::quadrantPixels(5, 3));
+    for (uint8_t byte : png)
+        out.writeByte(static_cast<int8_t>(byte));
+    OvDataInputStream in(out.toByteArray());
+    EXPECT_EQ(in.readShort(), 1234);
+    auto image = Image::ImageWithStream(in);
+    EXPECT_EQ(in.available(), 0);
+    EXPECT_EQ(image->getWidth(), 5);
+    EXPECT_EQ(image->getHeight(), 3);
+    EXPECT_EQ(image->getTexture()->pixelsWide(), 8u);
+    EXPECT_FLOAT_EQ(image->getTexture()->maxS(), 5.0f / 8.0f);
+}
+
+TEST_F(GraphicsTest, PicturesThatAreNotThereDrawNothing) {
+    platform::ConsoleCapture capture;
+    auto broken = imageFromPng({'n', 'o', 'p', 'e'});
+    EXPECT_TRUE(capture.contains("字节流构建图片错误！"));
+    EXPECT_EQ(broken->getTexture(), nullptr);
+    EXPECT_EQ(broken->getHeight(), 0);
+    screen->drawImage(broken.get(), 0, 0, 0);
+    screen->drawImage(nullptr, 0, 0, 0);
+    screen->drawRegion(nullptr, 0, 0, 10, 10, 0, 0, 0, 0);
+    EXPECT_TRUE(near(screenPixel(0, 0), kBlack, 0));
+}
+
+TEST_F(GraphicsTest, CoordinatesBeyondSixteenBitsWrapWithoutFault) {
+    screen->setColor(0xFFFFFF);
+    // 65536 + 10 wraps to 10.
+    screen->fillRect(65536 + 10, 10, 5, 5);
+    EXPECT_TRUE(near(screenPixel(12, 12), kWhite, 0));
+    screen->fillRect(INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX);
+    screen->drawLine(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN);
+    screen->setClip(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
+    auto sheet = quadrantSheet();
+    screen->drawRegion(sheet.get(), INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, 0, INT32_MIN, INT32_MAX, 0);
+}
+
+TEST_F(GraphicsTest, StringGlyphCacheEmptiesAtAThousandStrings) {
+    screen->setFont(Font::FontWithSize(12));
+    int n = 0;
+    while (Graphics::cachedStrings() < Graphics::kMaxCachedStrings)
+        screen->drawString(u"s" + std::u16string(1, char16_t(0x4E00 + n++)), 0, 0);
+    EXPECT_EQ(Graphics::cachedStrings(), 1000u);
+    screen->drawString(u"s" + std::u16string(1, char16_t(0x4E00 + 0)), 0, 0);  // already held
+    EXPECT_EQ(Graphics::cachedStrings(), 1000u);
+    screen->drawString(u"a new one", 0, 0);
+    EXPECT_EQ(Graphics::cachedStrings(), 1u);
+}
+
+TEST_F(GraphicsTest, NewTargetsTakeTheScreenSizeForTheirClip) {
+    Graphics g;
+    EXPECT_EQ(g.getClipWidth(), fixtures::kScreenW);
+    EXPECT_EQ(g.getClipHeight(), kScreenH);
+    EXPECT_EQ(Graphics::screenHeight(), kScreenH);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// Test fixtures: PNG pictures encoded in memory with libpng, so that no binary pictures
+// are kept in the tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct PngSpec {
+    int width = 1;
+    int height = 1;
+    int colorType = 6;  // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+    int bitDepth = 8;
+    bool interlaced = false;
+    // Samples row by row in the colour type's layout (16-bit samples big-endian), packed
+    // as libpng expects for depths below 8.
+    std::vector<uint8_t> samples;
+    std::vector<uint8_t> palette;  // RGB triplets
+    std::vector<uint8_t> trns;     // palette alphas, or the transparent grey/RGB as 16-bit values
+};
+
+std::vector<uint8_t> encodePng(const PngSpec& spec);
+
+// An 8-bit RGBA picture from straight RGBA pixels.
+std::vector<uint8_t> encodeRgba(int width, int height, const std::vector<uint8_t>& rgba);
+// An 8-bit RGB picture (no alpha) from RGBA pixels whose alpha is ignored.
+std::vector<uint8_t> encodeRgb(int width, int height, const std::vector<uint8_t>& rgba);
+
+// RGBA pixels of a picture split into quadrants: top-left red, top-right green,
+// bottom-left blue, bottom-right white.
+std::vector<uint8_t> quadrantPixels(int width, int height);
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace fixtures
