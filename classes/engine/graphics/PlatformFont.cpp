@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Settings.h"
 
 namespace platform {
 namespace {
@@ -93,9 +94,14 @@ struct Library {
             library = nullptr;
             return;
         }
-        primaryFile = overridePrimary.empty() ? findFamily("Liberation Sans") : FontFile{overridePrimary, 0};
-        fallbackFile =
-            overrideFallback.empty() ? findFamily("WenQuanYi Micro Hei") : FontFile{overrideFallback, 0};
+        // A file set in code wins, then one named in the settings, then fontconfig's answer.
+        const auto settings = Settings::current();
+        const std::string primaryPath =
+            overridePrimary.empty() ? settings->getString("fonts.primary", "") : overridePrimary;
+        const std::string fallbackPath =
+            overrideFallback.empty() ? settings->getString("fonts.fallback", "") : overrideFallback;
+        primaryFile = primaryPath.empty() ? findFamily("Liberation Sans") : FontFile{primaryPath, 0};
+        fallbackFile = fallbackPath.empty() ? findFamily("WenQuanYi Micro Hei") : FontFile{fallbackPath, 0};
         primary = open(primaryFile, "primary (Liberation Sans)");
         fallback = open(fallbackFile, "fallback (WenQuanYi Micro Hei)");
     }

@@ -1,7 +1,8 @@
 // The platform's font, on FreeType: Liberation Sans stands in for "Helvetica" (same
 // advance widths) and WenQuanYi Micro Hei covers the characters it lacks, so Chinese text
 // has widths and glyphs. Widths are unhinted advances in pixels (one point is one
-// pixel). The font files are found through fontconfig unless set in code.
+// pixel). The font files are found through fontconfig unless set in code or named in the
+// settings ("fonts.primary", "fonts.fallback").
 //
 // FreeType is not thread-safe per face: every call here takes one process-wide lock.
 #pragma once

@@ -5,6 +5,7 @@
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/graphics/PlatformFont.h"
+#include "platform/foundation/Settings.h"
 #include "classes/engine/graphics/Texture2D.h"
 #include "platform/foundation/Console.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
@@ -100,6 +101,23 @@ TEST(Font, FontFilesCanBeSetInsteadOfLookedUp) {
     EXPECT_GT(Font::FontWithSize(42)->unicharWidth(u'宽'), 0);
     EXPECT_GT(before->unicharWidth(u'宽'), 0) << "fonts made before keep their faces";
     EXPECT_EQ(before->unicharWidth(u'H'), 12);
+}
+
+TEST(Font, FontFilesCanBeNamedInTheSettings) {
+    const std::string liberation = platform::PlatformFont::primaryFile();
+    ASSERT_FALSE(liberation.empty());
+    {
+        platform::ScopedSettings settings(nlohmann::json{
+            {"fonts", {{"primary", liberation}, {"fallback", ::testing::TempDir() + "missing-cjk.ttf"}}}});
+        platform::ConsoleCapture capture;
+        platform::PlatformFont::setFontFiles("", "");  // look the files up again
+        auto font = Font::FontWithSize(43);
+        EXPECT_TRUE(capture.contains("cannot load"));
+        EXPECT_EQ(platform::PlatformFont::primaryFile(), liberation);
+        EXPECT_EQ(font->unicharWidth(u'宽'), 0);
+    }
+    platform::PlatformFont::setFontFiles("", "");
+    EXPECT_GT(Font::FontWithSize(44)->unicharWidth(u'宽'), 0);
 }
 
 class FontGlyphs : public ::testing::Test {
