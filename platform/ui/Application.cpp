@@ -10,8 +10,9 @@
 namespace platform::ui {
 
 Application& Application::shared() {
-    static Application application;
-    return application;
+    // Never destroyed: windows held by other long-lived objects unregister at exit.
+    static Application* application = new Application();
+    return *application;
 }
 
 // A phone held upright until the device profile says otherwise.
