@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build and runs the runtime.
-# Arguments go to stage.
+# Arguments go to stage; without any, it runs the demo bundle for a few frames.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/setup.sh"
@@ -8,4 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
+if (($# == 0)); then
+    set -- --bundle "$build/bundles/demo" --frames 5 --headless
+fi
 exec "$build/app/stage" "$@"

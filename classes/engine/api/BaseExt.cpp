@@ -1,0 +1,3 @@
+#include "classes/engine/api/BaseExt.h"
+
+bool BaseExt::invokeNative(int32_t /*code*/) { return false; }

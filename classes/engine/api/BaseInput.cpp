@@ -1,0 +1,3 @@
+#include "classes/engine/api/BaseInput.h"
+
+bool BaseInput::invokeNative(int32_t /*code*/) { return false; }

@@ -1,0 +1,3 @@
+#include "classes/engine/api/BaseMath.h"
+
+bool BaseMath::invokeNative(int32_t /*code*/) { return false; }

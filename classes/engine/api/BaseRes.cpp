@@ -1,0 +1,3 @@
+#include "classes/engine/api/BaseRes.h"
+
+bool BaseRes::invokeNative(int32_t /*code*/) { return false; }
