@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
         fs::path classFile = argv[1];
         return pack(classFile, argv[2], classFile.stem().string()) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: pagepack CLASS_FILE PAGE_FILE\n       pagepack --bundle BUNDLE_DIR CLASSES_DIR\n");
+    std::fprintf(stderr,
+                 "usage: pagepack CLASS_FILE PAGE_FILE\n       pagepack --bundle BUNDLE_DIR CLASSES_DIR\n");
     return 2;
 }

@@ -10,6 +10,6 @@
 #include "classes/engine/vm/NativeValue.h"
 
 class AppstoreAPI {
-public:
+  public:
     static bool invokeNative(int32_t code, const NativeArgs& params, NativeValue& result);
 };

@@ -9,6 +9,6 @@
 #include <cstdint>
 
 class BaseExt {
-public:
+  public:
     static bool invokeNative(int32_t code);
 };

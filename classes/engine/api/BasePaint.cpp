@@ -1,3 +1,5 @@
 #include "classes/engine/api/BasePaint.h"
 
-bool BasePaint::invokeNative(int32_t /*code*/) { return false; }
+bool BasePaint::invokeNative(int32_t /*code*/) {
+    return false;
+}

@@ -1,3 +1,5 @@
 #include "classes/engine/api/BaseRes.h"
 
-bool BaseRes::invokeNative(int32_t /*code*/) { return false; }
+bool BaseRes::invokeNative(int32_t /*code*/) {
+    return false;
+}

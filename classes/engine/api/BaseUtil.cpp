@@ -5,12 +5,18 @@
 #include "platform/foundation/Console.h"
 
 namespace {
-std::string textOf(const ScriptString* text) { return text ? text->utf8() : std::string("null"); }
+std::string textOf(const ScriptString* text) {
+    return text ? text->utf8() : std::string("null");
+}
 }  // namespace
 
-void BaseUtil::println(const ScriptString* text) { platform::Console::print(textOf(text) + "\n"); }
+void BaseUtil::println(const ScriptString* text) {
+    platform::Console::print(textOf(text) + "\n");
+}
 
-void BaseUtil::print(const ScriptString* text) { platform::Console::print(textOf(text)); }
+void BaseUtil::print(const ScriptString* text) {
+    platform::Console::print(textOf(text));
+}
 
 bool BaseUtil::invokeNative(int32_t code) {
     switch (code) {
@@ -24,6 +30,7 @@ bool BaseUtil::invokeNative(int32_t code) {
             print(asString(text.get()));
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }

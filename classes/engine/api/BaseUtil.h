@@ -13,7 +13,7 @@
 class ScriptString;
 
 class BaseUtil {
-public:
+  public:
     static bool invokeNative(int32_t code);
 
     // The text and a line feed to standard output ("null" for no text, as Java prints it).

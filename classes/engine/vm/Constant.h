@@ -53,7 +53,7 @@ struct Constant {
     Ref<ScriptString> string;
 
     // Names through the pool; empty when the entry does not lead there.
-    const std::string& className() const;    // Class, Fieldref, Methodref: the class's internal name
-    const std::string& memberName() const;   // Fieldref, Methodref: the member's name
-    const std::string& memberType() const;   // Fieldref, Methodref: the member's descriptor
+    const std::string& className() const;   // Class, Fieldref, Methodref: the class's internal name
+    const std::string& memberName() const;  // Fieldref, Methodref: the member's name
+    const std::string& memberType() const;  // Fieldref, Methodref: the member's descriptor
 };

@@ -8,15 +8,24 @@ ReturnType getReturnType(std::string_view desc) {
     size_t close = desc.find(')');
     if (close == std::string_view::npos || close + 1 >= desc.size()) return ReturnUnknown;
     switch (desc[close + 1]) {
-        case '[': return ReturnArray;
-        case 'V': return ReturnVoid;
-        case 'B': return ReturnByte;
-        case 'Z': return ReturnBoolean;
-        case 'S': return ReturnShort;
-        case 'I': return ReturnInt;
-        case 'J': return ReturnLong;
-        case 'L': return ReturnObject;
-        default: return ReturnUnknown;
+        case '[':
+            return ReturnArray;
+        case 'V':
+            return ReturnVoid;
+        case 'B':
+            return ReturnByte;
+        case 'Z':
+            return ReturnBoolean;
+        case 'S':
+            return ReturnShort;
+        case 'I':
+            return ReturnInt;
+        case 'J':
+            return ReturnLong;
+        case 'L':
+            return ReturnObject;
+        default:
+            return ReturnUnknown;
     }
 }
 
@@ -29,7 +38,8 @@ std::vector<uint8_t> getParamTypes(std::string_view desc) {
         char c = desc[i];
         if (c == '[') {
             // An array is one reference slot, whatever its element type.
-            while (i < desc.size() && desc[i] == '[') ++i;
+            while (i < desc.size() && desc[i] == '[')
+                ++i;
             if (i < desc.size() && desc[i] == 'L') {
                 size_t end = desc.find(';', i);
                 i = end == std::string_view::npos ? desc.size() : end + 1;
@@ -50,7 +60,9 @@ std::vector<uint8_t> getParamTypes(std::string_view desc) {
             case 'B':
             case 'I':
             case 'S':
-            case 'Z': types.push_back(IntParam); break;
+            case 'Z':
+                types.push_back(IntParam);
+                break;
             case 'J':
                 types.push_back(LongHigh);
                 types.push_back(LongLow);
@@ -73,7 +85,8 @@ int32_t getParamNum(std::string_view desc) {
     while (i < desc.size() && desc[i] != ')') {
         char c = desc[i];
         if (c == '[') {
-            while (i < desc.size() && desc[i] == '[') ++i;
+            while (i < desc.size() && desc[i] == '[')
+                ++i;
             if (i < desc.size() && desc[i] == 'L') {
                 size_t end = desc.find(';', i);
                 i = end == std::string_view::npos ? desc.size() : end + 1;

@@ -2,7 +2,9 @@
 // shared operand stack.
 //
 // Code is pre-decoded (Method::prepare) and dispatched through one dense table of
-// handler addresses generated from Opcodes.def (computed goto). The stack pointer
+// handler addresses generated from Opcodes.def (computed goto). A computed goto out of
+// a block runs no destructors, so handlers end the scope of any Ref before they
+// dispatch. The stack pointer
 // lives in a local variable and is written back around every call out. Each call
 // takes its locals from one preallocated locals stack, so recursion works and no
 // call allocates. Slow paths (messages, arrays, calls) stay out of the loop.
@@ -40,7 +42,8 @@ struct CallScope {
     Slot* locals;
     int32_t count;
     ~CallScope() {
-        for (int32_t i = 0; i < count; ++i) locals[i].clear();
+        for (int32_t i = 0; i < count; ++i)
+            locals[i].clear();
         calls.localsTop -= count;
         --calls.depth;
     }
@@ -67,16 +70,34 @@ inline ScriptObject* takeRef(Slot*& sp) {
     }
     return nullptr;
 }
-inline void putInt(Slot*& sp, int32_t v) { *++sp = Slot::ofInt(v); }
-inline void putLong(Slot*& sp, int64_t v) { *++sp = Slot::ofLong(v); }
-inline void putRef(Slot*& sp, ScriptObject* owned) { *++sp = Slot::adoptRef(owned); }
+inline void putInt(Slot*& sp, int32_t v) {
+    *++sp = Slot::ofInt(v);
+}
+inline void putLong(Slot*& sp, int64_t v) {
+    *++sp = Slot::ofLong(v);
+}
+inline void putRef(Slot*& sp, ScriptObject* owned) {
+    *++sp = Slot::adoptRef(owned);
+}
 
-inline int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-inline int64_t wrapAdd(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-inline int64_t wrapSub(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-inline int64_t wrapMul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t wrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int64_t wrapAdd(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+inline int64_t wrapSub(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+inline int64_t wrapMul(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
 
 // Division by zero gives 0 and the remainder the dividend; MIN / -1 gives MIN.
 template <class T>
@@ -111,12 +132,12 @@ void checkArrayLength(int64_t elements) {
         throw ScriptError("array of " + std::to_string(elements) + " elements is too large");
 }
 
-
 Ref<NSBaseArray> multiArray(int32_t type, const int32_t* counts, int32_t d, int32_t level) {
     int32_t dimension = d - level;
     auto array = NSBaseArray::initWithInfo(type, counts[level], dimension);
     if (dimension > 1) {
-        for (int32_t i = 0; i < counts[level]; ++i) array->setArrayValue(i, multiArray(type, counts, d, level + 1).get());
+        for (int32_t i = 0; i < counts[level]; ++i)
+            array->setArrayValue(i, multiArray(type, counts, d, level + 1).get());
     }
     return array;
 }
@@ -130,12 +151,14 @@ Slot PageRunner::invokeMethod(Method* method) {
 
     CallStack& calls = callStack();
     if (calls.depth >= kMaxCallDepth)
-        throw ScriptError("script calls nested deeper than " + std::to_string(kMaxCallDepth) + " in " + className_ +
-                          "." + method->name);
+        throw ScriptError("script calls nested deeper than " + std::to_string(kMaxCallDepth) + " in " +
+                          className_ + "." + method->name);
     const int32_t localCount = method->localsSize();
-    if (calls.localsTop + localCount > kLocalsCapacity) throw ScriptError("script locals exhausted in " + method->name);
+    if (calls.localsTop + localCount > kLocalsCapacity)
+        throw ScriptError("script locals exhausted in " + method->name);
     Slot* const locals = &calls.locals[calls.localsTop];
-    for (int32_t i = 0; i < localCount; ++i) locals[i] = Slot::ofInt(0);
+    for (int32_t i = 0; i < localCount; ++i)
+        locals[i] = Slot::ofInt(0);
     calls.localsTop += localCount;
     ++calls.depth;
     CallScope scope{calls, locals, localCount};
@@ -144,8 +167,12 @@ Slot PageRunner::invokeMethod(Method* method) {
     // Arguments, last first; the first argument ends in local 0.
     for (int32_t i = method->paramNum - 1; i >= 0; --i) {
         switch (method->paramTypes[static_cast<size_t>(i)]) {
-            case descriptor::RefParam: locals[i] = Slot::adoptRef(st.popObj().leak()); break;
-            case descriptor::IntParam: locals[i] = Slot::ofInt(st.popInt()); break;
+            case descriptor::RefParam:
+                locals[i] = Slot::adoptRef(st.popObj().leak());
+                break;
+            case descriptor::IntParam:
+                locals[i] = Slot::ofInt(st.popInt());
+                break;
             default: {
                 int64_t value = st.popLong();
                 if (method->paramTypes[static_cast<size_t>(i)] == descriptor::LongLow && i > 0) --i;
@@ -168,52 +195,53 @@ Slot PageRunner::invokeMethod(Method* method) {
     static void* table[256];
     static bool tableReady = false;
     if (UNLIKELY(!tableReady)) {
-        for (auto& entry : table) entry = &&op_silent;
+        for (auto& entry : table)
+            entry = &&op_silent;
 #define OPCODE(code, mnemonic, length, handler, doc) table[code] = &&op_##handler;
 #include "classes/engine/vm/Opcodes.def"
 #undef OPCODE
         tableReady = true;
     }
 
-#define NEXT()                 \
-    do {                       \
-        in = ip++;             \
-        goto* table[in->op];   \
+#define NEXT()               \
+    do {                     \
+        in = ip++;           \
+        goto* table[in->op]; \
     } while (0)
 #define NEED(n) \
     if (UNLIKELY(sp - S < (n))) OperandStack::underflow()
 #define ROOM(n) \
     if (UNLIKELY(sp + (n) > spMax)) OperandStack::overflow()
-#define JUMP(cond)                 \
-    do {                           \
+#define JUMP(cond)                   \
+    do {                             \
         if (cond) ip = code + in->a; \
-        NEXT();                    \
+        NEXT();                      \
     } while (0)
 #define SYNC() st.setTopUnchecked(static_cast<int32_t>(sp - S))
 #define RELOAD() sp = S + st.top()
-#define INT_BINARY(expr)              \
-    do {                              \
-        NEED(2);                      \
-        int32_t b = takeInt(sp);      \
-        int32_t a = takeInt(sp);      \
-        putInt(sp, (expr));           \
-        NEXT();                       \
+#define INT_BINARY(expr)         \
+    do {                         \
+        NEED(2);                 \
+        int32_t b = takeInt(sp); \
+        int32_t a = takeInt(sp); \
+        putInt(sp, (expr));      \
+        NEXT();                  \
     } while (0)
-#define LONG_BINARY(expr)             \
-    do {                              \
-        NEED(2);                      \
-        int64_t b = takeLong(sp);     \
-        int64_t a = takeLong(sp);     \
-        putLong(sp, (expr));          \
-        NEXT();                       \
+#define LONG_BINARY(expr)         \
+    do {                          \
+        NEED(2);                  \
+        int64_t b = takeLong(sp); \
+        int64_t a = takeLong(sp); \
+        putLong(sp, (expr));      \
+        NEXT();                   \
     } while (0)
-#define LONG_SHIFT(expr)              \
-    do {                              \
-        NEED(2);                      \
-        int32_t b = takeInt(sp);      \
-        int64_t a = takeLong(sp);     \
-        putLong(sp, (expr));          \
-        NEXT();                       \
+#define LONG_SHIFT(expr)          \
+    do {                          \
+        NEED(2);                  \
+        int32_t b = takeInt(sp);  \
+        int64_t a = takeLong(sp); \
+        putLong(sp, (expr));      \
+        NEXT();                   \
     } while (0)
 
     try {
@@ -242,7 +270,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         ROOM(1);
         putLong(sp, in->a);
         NEXT();
-    op_ldc: {
+    op_ldc : {
         Constant& c = pool[in->a];
         if (c.tag == Constant::String) {
             if (!c.string && c.constant1 && c.constant1->tag == Constant::Utf8 && c.constant1->text)
@@ -256,7 +284,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         }
         NEXT();
     }
-    op_ldc2_w: {
+    op_ldc2_w : {
         Constant& c = pool[in->a];
         if (c.tag == Constant::Long) {
             ROOM(1);
@@ -272,14 +300,14 @@ Slot PageRunner::invokeMethod(Method* method) {
         ROOM(1);
         putLong(sp, locals[in->a].asLong());
         NEXT();
-    op_aload: {
+    op_aload : {
         ROOM(1);
         ScriptObject* o = locals[in->a].asRef();
         retainObject(o);
         putRef(sp, o);
         NEXT();
     }
-    op_istore: {
+    op_istore : {
         NEED(1);
         int32_t v = takeInt(sp);
         Slot& l = locals[in->a];
@@ -287,7 +315,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         l = Slot::ofInt(v);
         NEXT();
     }
-    op_lstore: {
+    op_lstore : {
         NEED(1);
         int64_t v = takeLong(sp);
         Slot& l = locals[in->a];
@@ -295,7 +323,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         l = Slot::ofLong(v);
         NEXT();
     }
-    op_astore: {
+    op_astore : {
         NEED(1);
         ScriptObject* o = takeRef(sp);
         Slot& l = locals[in->a];
@@ -303,93 +331,128 @@ Slot PageRunner::invokeMethod(Method* method) {
         l = Slot::adoptRef(o);
         NEXT();
     }
-    op_iinc: {
+    op_iinc : {
         Slot& l = locals[in->a];
         l = Slot::ofInt(wrapAdd(l.asInt(), in->b));
         NEXT();
     }
 
-    op_iaload: {
-        NEED(2);
-        int32_t index = takeInt(sp);
-        Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-        NSBaseArray* a = asArray(array.get());
-        if (!a) reportNullArray();
-        putInt(sp, a ? a->getIntegerValue(index) : 0);
+    op_iaload : {
+        {
+            NEED(2);
+            int32_t index = takeInt(sp);
+            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
+            NSBaseArray* a = asArray(array.get());
+            if (!a) reportNullArray();
+            putInt(sp, a ? a->getIntegerValue(index) : 0);
+        }
         NEXT();
     }
-    op_laload: {
-        NEED(2);
-        int32_t index = takeInt(sp);
-        Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-        NSBaseArray* a = asArray(array.get());
-        if (!a) reportNullArray();
-        putLong(sp, a ? a->getLongValue(index) : 0);
+    op_laload : {
+        {
+            NEED(2);
+            int32_t index = takeInt(sp);
+            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
+            NSBaseArray* a = asArray(array.get());
+            if (!a) reportNullArray();
+            putLong(sp, a ? a->getLongValue(index) : 0);
+        }
         NEXT();
     }
-    op_aaload: {
-        NEED(2);
-        int32_t index = takeInt(sp);
-        Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-        NSBaseArray* a = asArray(array.get());
-        ScriptObject* element = nullptr;
-        if (!a) reportNullArray();
-        else if (a->getDimension() > 1) element = a->getArrayValue(index);
-        else if (a->getType() == NSBaseArray::Object) element = a->getObjValue(index);
-        else element = a->getStringValue(index);
-        retainObject(element);
-        putRef(sp, element);
+    op_aaload : {
+        {
+            NEED(2);
+            int32_t index = takeInt(sp);
+            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
+            NSBaseArray* a = asArray(array.get());
+            ScriptObject* element = nullptr;
+            if (!a)
+                reportNullArray();
+            else if (a->getDimension() > 1)
+                element = a->getArrayValue(index);
+            else if (a->getType() == NSBaseArray::Object)
+                element = a->getObjValue(index);
+            else
+                element = a->getStringValue(index);
+            retainObject(element);
+            putRef(sp, element);
+        }
         NEXT();
     }
-    op_iastore: {
-        NEED(3);
-        int32_t value = takeInt(sp);
-        int32_t index = takeInt(sp);
-        Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-        if (NSBaseArray* a = asArray(array.get())) a->setValue(index, value);
-        else reportNullArray();
+    op_iastore : {
+        {
+            NEED(3);
+            int32_t value = takeInt(sp);
+            int32_t index = takeInt(sp);
+            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
+            if (NSBaseArray* a = asArray(array.get()))
+                a->setValue(index, value);
+            else
+                reportNullArray();
+        }
         NEXT();
     }
-    op_lastore: {
-        NEED(3);
-        int64_t value = takeLong(sp);
-        int32_t index = takeInt(sp);
-        Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-        if (NSBaseArray* a = asArray(array.get())) a->setValue(index, value);
-        else reportNullArray();
+    op_lastore : {
+        {
+            NEED(3);
+            int64_t value = takeLong(sp);
+            int32_t index = takeInt(sp);
+            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
+            if (NSBaseArray* a = asArray(array.get()))
+                a->setValue(index, value);
+            else
+                reportNullArray();
+        }
         NEXT();
     }
-    op_aastore: {
-        NEED(3);
-        Ref<ScriptObject> value = Ref<ScriptObject>::adopt(takeRef(sp));
-        int32_t index = takeInt(sp);
-        Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-        NSBaseArray* a = asArray(array.get());
-        if (!a) reportNullArray();
-        else if (a->getDimension() > 1) a->setArrayValue(index, value.get());
-        else if (a->getType() == NSBaseArray::Object) a->setObjValue(index, value.get());
-        else a->setStringValue(index, value.get());
+    op_aastore : {
+        {
+            NEED(3);
+            Ref<ScriptObject> value = Ref<ScriptObject>::adopt(takeRef(sp));
+            int32_t index = takeInt(sp);
+            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
+            NSBaseArray* a = asArray(array.get());
+            if (!a)
+                reportNullArray();
+            else if (a->getDimension() > 1)
+                a->setArrayValue(index, value.get());
+            else if (a->getType() == NSBaseArray::Object)
+                a->setObjValue(index, value.get());
+            else
+                a->setStringValue(index, value.get());
+        }
         NEXT();
     }
-    op_arraylength: {
-        NEED(1);
-        Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-        NSBaseArray* a = asArray(array.get());
-        if (!a) reportNullArray();
-        putInt(sp, a ? a->getLength() : 0);
+    op_arraylength : {
+        {
+            NEED(1);
+            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
+            NSBaseArray* a = asArray(array.get());
+            if (!a) reportNullArray();
+            putInt(sp, a ? a->getLength() : 0);
+        }
         NEXT();
     }
-    op_newarray: {
+    op_newarray : {
         NEED(1);
         int32_t count = takeInt(sp);
         int32_t type = 0;
         switch (in->small) {
             case 4:
-            case 8: type = NSBaseArray::Byte; break;
-            case 9: type = NSBaseArray::Short; break;
-            case 10: type = NSBaseArray::Int; break;
-            case 11: type = NSBaseArray::Long; break;
-            default: break;
+            case 8:
+                type = NSBaseArray::Byte;
+                break;
+            case 9:
+                type = NSBaseArray::Short;
+                break;
+            case 10:
+                type = NSBaseArray::Int;
+                break;
+            case 11:
+                type = NSBaseArray::Long;
+                break;
+            default:
+                break;
         }
         if (type == 0) {
             // char, float and double arrays do not exist here; null keeps the stack balanced.
@@ -401,7 +464,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         putRef(sp, NSBaseArray::initWithInfo(type, count).leak());
         NEXT();
     }
-    op_anewarray: {
+    op_anewarray : {
         NEED(1);
         int32_t count = takeInt(sp);
         if (in->extra == 0) {
@@ -413,17 +476,19 @@ Slot PageRunner::invokeMethod(Method* method) {
         putRef(sp, NSBaseArray::initWithInfo(in->extra, count, in->b).leak());
         NEXT();
     }
-    op_multianewarray: {
+    op_multianewarray : {
         const int32_t d = in->small;
         NEED(d);
         if (d > 5) {
             platform::Console::log("不支持维数大于5的多维数组!");
-            for (int32_t i = 0; i < d; ++i) takeInt(sp);
+            for (int32_t i = 0; i < d; ++i)
+                takeInt(sp);
             putRef(sp, nullptr);
             NEXT();
         }
         int32_t counts[5] = {0, 0, 0, 0, 0};
-        for (int32_t i = d - 1; i >= 0; --i) counts[i] = takeInt(sp);
+        for (int32_t i = d - 1; i >= 0; --i)
+            counts[i] = takeInt(sp);
         if (in->b == 0) {
             platform::Console::logf("Cann't allocate such type array: %s", pool[in->a].className().c_str());
             putRef(sp, nullptr);
@@ -519,7 +584,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         sp[-3] = sp[1].copy();
         sp += 2;
         NEXT();
-    op_swap: {
+    op_swap : {
         NEED(2);
         Slot t = sp[0];
         sp[0] = sp[-1];
@@ -527,65 +592,87 @@ Slot PageRunner::invokeMethod(Method* method) {
         NEXT();
     }
 
-    op_iadd: INT_BINARY(wrapAdd(a, b));
-    op_isub: INT_BINARY(wrapSub(a, b));
-    op_imul: INT_BINARY(wrapMul(a, b));
-    op_idiv: INT_BINARY(safeDiv(a, b));
-    op_irem: INT_BINARY(safeRem(a, b));
-    op_iand: INT_BINARY(a & b);
-    op_ior: INT_BINARY(a | b);
-    op_ixor: INT_BINARY(a ^ b);
-    op_ishl: INT_BINARY(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));
-    op_ishr: INT_BINARY(a >> (b & 31));
-    op_iushr: INT_BINARY(static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)));
-    op_ladd: LONG_BINARY(wrapAdd(a, b));
-    op_lsub: LONG_BINARY(wrapSub(a, b));
-    op_lmul: LONG_BINARY(wrapMul(a, b));
-    op_ldiv: LONG_BINARY(safeDiv(a, b));
-    op_lrem: LONG_BINARY(safeRem(a, b));
-    op_land: LONG_BINARY(a & b);
-    op_lor: LONG_BINARY(a | b);
-    op_lxor: LONG_BINARY(a ^ b);
-    op_lshl: LONG_SHIFT(static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)));
-    op_lshr: LONG_SHIFT(a >> (b & 63));
-    op_lushr: LONG_SHIFT(static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)));
-    op_ineg: {
+    op_iadd:
+        INT_BINARY(wrapAdd(a, b));
+    op_isub:
+        INT_BINARY(wrapSub(a, b));
+    op_imul:
+        INT_BINARY(wrapMul(a, b));
+    op_idiv:
+        INT_BINARY(safeDiv(a, b));
+    op_irem:
+        INT_BINARY(safeRem(a, b));
+    op_iand:
+        INT_BINARY(a & b);
+    op_ior:
+        INT_BINARY(a | b);
+    op_ixor:
+        INT_BINARY(a ^ b);
+    op_ishl:
+        INT_BINARY(static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)));
+    op_ishr:
+        INT_BINARY(a >> (b & 31));
+    op_iushr:
+        INT_BINARY(static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)));
+    op_ladd:
+        LONG_BINARY(wrapAdd(a, b));
+    op_lsub:
+        LONG_BINARY(wrapSub(a, b));
+    op_lmul:
+        LONG_BINARY(wrapMul(a, b));
+    op_ldiv:
+        LONG_BINARY(safeDiv(a, b));
+    op_lrem:
+        LONG_BINARY(safeRem(a, b));
+    op_land:
+        LONG_BINARY(a & b);
+    op_lor:
+        LONG_BINARY(a | b);
+    op_lxor:
+        LONG_BINARY(a ^ b);
+    op_lshl:
+        LONG_SHIFT(static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)));
+    op_lshr:
+        LONG_SHIFT(a >> (b & 63));
+    op_lushr:
+        LONG_SHIFT(static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)));
+    op_ineg : {
         NEED(1);
         int32_t a = takeInt(sp);
         putInt(sp, wrapSub(0, a));
         NEXT();
     }
-    op_lneg: {
+    op_lneg : {
         NEED(1);
         int64_t a = takeLong(sp);
         putLong(sp, wrapSub(int64_t(0), a));
         NEXT();
     }
-    op_i2l: {
+    op_i2l : {
         NEED(1);
         int32_t a = takeInt(sp);
         putLong(sp, a);
         NEXT();
     }
-    op_l2i: {
+    op_l2i : {
         NEED(1);
         int64_t a = takeLong(sp);
         putInt(sp, static_cast<int32_t>(a));
         NEXT();
     }
-    op_i2b: {
+    op_i2b : {
         NEED(1);
         int32_t a = takeInt(sp);
         putInt(sp, static_cast<int8_t>(a));
         NEXT();
     }
-    op_i2s: {
+    op_i2s : {
         NEED(1);
         int32_t a = takeInt(sp);
         putInt(sp, static_cast<int16_t>(a));
         NEXT();
     }
-    op_lcmp: {
+    op_lcmp : {
         NEED(2);
         int64_t b = takeLong(sp);
         int64_t a = takeLong(sp);
@@ -593,12 +680,24 @@ Slot PageRunner::invokeMethod(Method* method) {
         NEXT();
     }
 
-    op_ifeq: NEED(1); JUMP(takeInt(sp) == 0);
-    op_ifne: NEED(1); JUMP(takeInt(sp) != 0);
-    op_iflt: NEED(1); JUMP(takeInt(sp) < 0);
-    op_ifge: NEED(1); JUMP(takeInt(sp) >= 0);
-    op_ifgt: NEED(1); JUMP(takeInt(sp) > 0);
-    op_ifle: NEED(1); JUMP(takeInt(sp) <= 0);
+    op_ifeq:
+        NEED(1);
+        JUMP(takeInt(sp) == 0);
+    op_ifne:
+        NEED(1);
+        JUMP(takeInt(sp) != 0);
+    op_iflt:
+        NEED(1);
+        JUMP(takeInt(sp) < 0);
+    op_ifge:
+        NEED(1);
+        JUMP(takeInt(sp) >= 0);
+    op_ifgt:
+        NEED(1);
+        JUMP(takeInt(sp) > 0);
+    op_ifle:
+        NEED(1);
+        JUMP(takeInt(sp) <= 0);
 #define INT_COMPARE(op)          \
     do {                         \
         NEED(2);                 \
@@ -606,30 +705,41 @@ Slot PageRunner::invokeMethod(Method* method) {
         int32_t a = takeInt(sp); \
         JUMP(a op b);            \
     } while (0)
-    op_if_icmpeq: INT_COMPARE(==);
-    op_if_icmpne: INT_COMPARE(!=);
-    op_if_icmplt: INT_COMPARE(<);
-    op_if_icmpge: INT_COMPARE(>=);
-    op_if_icmpgt: INT_COMPARE(>);
-    op_if_icmple: INT_COMPARE(<=);
+    op_if_icmpeq:
+        INT_COMPARE(==);
+    op_if_icmpne:
+        INT_COMPARE(!=);
+    op_if_icmplt:
+        INT_COMPARE(<);
+    op_if_icmpge:
+        INT_COMPARE(>=);
+    op_if_icmpgt:
+        INT_COMPARE(>);
+    op_if_icmple:
+        INT_COMPARE(<=);
     op_if_acmpeq:
-    op_if_acmpne: {
+    op_if_acmpne : {
         NEED(2);
-        Ref<ScriptObject> top = Ref<ScriptObject>::adopt(takeRef(sp));
-        Ref<ScriptObject> other = Ref<ScriptObject>::adopt(takeRef(sp));
-        bool equal = sameValue(top.get(), other.get());
+        bool equal;
+        {
+            Ref<ScriptObject> top = Ref<ScriptObject>::adopt(takeRef(sp));
+            Ref<ScriptObject> other = Ref<ScriptObject>::adopt(takeRef(sp));
+            equal = sameValue(top.get(), other.get());
+        }
         JUMP(in->op == 165 ? equal : !equal);
     }
     op_ifnull:
-    op_ifnonnull: {
+    op_ifnonnull : {
         NEED(1);
-        Ref<ScriptObject> o = Ref<ScriptObject>::adopt(takeRef(sp));
-        JUMP(in->op == 198 ? !o : static_cast<bool>(o));
+        ScriptObject* o = takeRef(sp);
+        bool isNull = o == nullptr;
+        releaseObject(o);
+        JUMP(in->op == 198 ? isNull : !isNull);
     }
     op_goto_:
         ip = code + in->a;
         NEXT();
-    op_tableswitch: {
+    op_tableswitch : {
         NEED(1);
         int32_t v = takeInt(sp);
         const int32_t* t = switches + in->a;
@@ -637,7 +747,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         ip = code + (v >= t[1] && v <= t[2] ? t[3 + offset] : t[0]);
         NEXT();
     }
-    op_lookupswitch: {
+    op_lookupswitch : {
         NEED(1);
         int32_t v = takeInt(sp);
         const int32_t* t = switches + in->a;
@@ -651,8 +761,10 @@ Slot PageRunner::invokeMethod(Method* method) {
                 target = t[3 + mid * 2];
                 break;
             }
-            if (match < v) lo = mid + 1;
-            else hi = mid - 1;
+            if (match < v)
+                lo = mid + 1;
+            else
+                hi = mid - 1;
         }
         ip = code + target;
         NEXT();
@@ -673,7 +785,7 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_return_:
         goto done;
 
-    op_getstatic: {
+    op_getstatic : {
         Variable* cell = pool[in->a].field;
         if (UNLIKELY(!cell)) {
             SYNC();
@@ -682,8 +794,12 @@ Slot PageRunner::invokeMethod(Method* method) {
         }
         ROOM(1);
         switch (cell->valueType) {
-            case Variable::IntValue: putInt(sp, cell->intValue); break;
-            case Variable::LongValue: putLong(sp, cell->longValue); break;
+            case Variable::IntValue:
+                putInt(sp, cell->intValue);
+                break;
+            case Variable::LongValue:
+                putLong(sp, cell->longValue);
+                break;
             default:
                 retainObject(cell->value.get());
                 putRef(sp, cell->value.get());
@@ -691,7 +807,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         }
         NEXT();
     }
-    op_putstatic: {
+    op_putstatic : {
         Variable* cell = pool[in->a].field;
         if (UNLIKELY(!cell)) {
             SYNC();
@@ -700,9 +816,15 @@ Slot PageRunner::invokeMethod(Method* method) {
         }
         NEED(1);
         switch (cell->valueType) {
-            case Variable::IntValue: cell->intValue = takeInt(sp); break;
-            case Variable::LongValue: cell->longValue = takeLong(sp); break;
-            default: cell->value = Ref<ScriptObject>::adopt(takeRef(sp)); break;
+            case Variable::IntValue:
+                cell->intValue = takeInt(sp);
+                break;
+            case Variable::LongValue:
+                cell->longValue = takeLong(sp);
+                break;
+            default:
+                cell->value = Ref<ScriptObject>::adopt(takeRef(sp));
+                break;
         }
         NEXT();
     }
@@ -717,11 +839,13 @@ Slot PageRunner::invokeMethod(Method* method) {
         invokeOutMethod(true, in->a);
         RELOAD();
         NEXT();
-    op_invokestatic: {
+    op_invokestatic : {
         Constant& c = pool[in->a];
         SYNC();
-        if (LIKELY(c.methodType == 0 && c.method)) invokeScript(c);
-        else invokeOutMethod(false, in->a);
+        if (LIKELY(c.methodType == 0 && c.method))
+            invokeScript(c);
+        else
+            invokeOutMethod(false, in->a);
         RELOAD();
         NEXT();
     }
@@ -732,7 +856,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         }
         NEXT();
 
-    op_wide: {
+    op_wide : {
         const uint8_t next = in->small;
         if (next == 132) {
             Slot& l = locals[in->a];
@@ -741,18 +865,26 @@ Slot PageRunner::invokeMethod(Method* method) {
         }
         platform::Console::logf("wide扩展地址指令：(%i) !!!", next);
         switch (next) {
-            case 21: goto op_iload;
+            case 21:
+                goto op_iload;
             case 22:
             case 23:
-            case 24: goto op_lload;
-            case 25: goto op_aload;
+            case 24:
+                goto op_lload;
+            case 25:
+                goto op_aload;
             case 54:
-            case 56: goto op_istore;
+            case 56:
+                goto op_istore;
             case 55:
-            case 57: goto op_lstore;
-            case 58: goto op_astore;
-            case 169: goto op_unsupported;
-            default: NEXT();
+            case 57:
+                goto op_lstore;
+            case 58:
+                goto op_astore;
+            case 169:
+                goto op_unsupported;
+            default:
+                NEXT();
         }
     }
 
@@ -763,7 +895,9 @@ Slot PageRunner::invokeMethod(Method* method) {
         throw;
     }
     // The call leaves the stack where it found it after its arguments.
-    if (st.top() >= base) st.resetTo(base);
-    else st.setTopUnchecked(base);
+    if (st.top() >= base)
+        st.resetTo(base);
+    else
+        st.setTopUnchecked(base);
     return result;
 }

@@ -27,7 +27,7 @@ struct Insn {
 };
 
 class Method {
-public:
+  public:
     Method(PageRunner* owner, std::string name, std::string dec, int16_t accessFlag);
 
     PageRunner* const owner;
@@ -55,7 +55,7 @@ public:
     // Local slots a call needs: every index the code names fits.
     int32_t localsSize() const { return localsSize_; }
 
-private:
+  private:
     bool decode();
 
     int32_t returnType_;

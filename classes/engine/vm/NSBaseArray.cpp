@@ -61,11 +61,20 @@ void NSBaseArray::ensureStorage() {
         return;
     }
     switch (type_) {
-        case Byte: bs_.assign(n, 0); break;
-        case Short: ss_.assign(n, 0); break;
-        case Int: is_.assign(n, 0); break;
-        case Long: ls_.assign(n, 0); break;
-        default: break;
+        case Byte:
+            bs_.assign(n, 0);
+            break;
+        case Short:
+            ss_.assign(n, 0);
+            break;
+        case Int:
+            is_.assign(n, 0);
+            break;
+        case Long:
+            ls_.assign(n, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -83,10 +92,14 @@ int32_t NSBaseArray::getIntegerValue(int32_t index) {
     if (data_) return static_cast<int8_t>((*data_)[i]);
     if (dimension_ > 1) return 0;
     switch (type_) {
-        case Byte: return bs_[i];
-        case Short: return ss_[i];
-        case Int: return is_[i];
-        default: return 0;
+        case Byte:
+            return bs_[i];
+        case Short:
+            return ss_[i];
+        case Int:
+            return is_[i];
+        default:
+            return 0;
     }
 }
 
@@ -99,10 +112,17 @@ void NSBaseArray::setValue(int32_t index, int32_t value) {
     }
     if (dimension_ > 1) return;
     switch (type_) {
-        case Byte: bs_[i] = static_cast<int8_t>(value); break;
-        case Short: ss_[i] = static_cast<int16_t>(value); break;
-        case Int: is_[i] = value; break;
-        default: break;
+        case Byte:
+            bs_[i] = static_cast<int8_t>(value);
+            break;
+        case Short:
+            ss_[i] = static_cast<int16_t>(value);
+            break;
+        case Int:
+            is_[i] = value;
+            break;
+        default:
+            break;
     }
 }
 
@@ -162,6 +182,7 @@ platform::BytesPtr NSBaseArray::getData() {
     ensureStorage();
     auto bytes = platform::makeBytes();
     bytes->reserve(bs_.size());
-    for (int8_t b : bs_) bytes->push_back(static_cast<uint8_t>(b));
+    for (int8_t b : bs_)
+        bytes->push_back(static_cast<uint8_t>(b));
     return bytes;
 }

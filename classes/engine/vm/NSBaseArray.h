@@ -18,7 +18,7 @@
 class ScriptString;
 
 class NSBaseArray : public ScriptObject {
-public:
+  public:
     enum Type : int32_t { Byte = 1, Short = 2, Int = 3, Long = 4, String = 5, Object = 6 };
 
     // A negative length makes an empty array.
@@ -49,7 +49,7 @@ public:
 
     bool isDataBacked() const { return data_ != nullptr; }
 
-private:
+  private:
     NSBaseArray(int32_t type, int32_t length, int32_t dimension);
     void ensureStorage();
     bool inRange(int32_t index);

@@ -13,9 +13,13 @@ NativeStackEntry NativeApi::entry(NativeApiClass apiClass) {
     return apiClass == NativeApiClass::Count ? nullptr : entries[static_cast<int>(apiClass)];
 }
 
-void NativeApi::setAppstoreEntry(NativeArrayEntry entry) { appstore = entry; }
+void NativeApi::setAppstoreEntry(NativeArrayEntry entry) {
+    appstore = entry;
+}
 
-NativeArrayEntry NativeApi::appstoreEntry() { return appstore; }
+NativeArrayEntry NativeApi::appstoreEntry() {
+    return appstore;
+}
 
 NativeApiClass NativeApi::classOf(int32_t code) {
     if (code >= 101 && code <= 150) return NativeApiClass::BaseExt;

@@ -11,13 +11,22 @@
 
 #include "classes/engine/vm/NativeValue.h"
 
-enum class NativeApiClass : int32_t { BaseExt, BaseInput, BaseIO, BasePaint, BaseMath, BaseRes, BaseUtil, Count };
+enum class NativeApiClass : int32_t {
+    BaseExt,
+    BaseInput,
+    BaseIO,
+    BasePaint,
+    BaseMath,
+    BaseRes,
+    BaseUtil,
+    Count
+};
 
 using NativeStackEntry = bool (*)(int32_t code);
 using NativeArrayEntry = bool (*)(int32_t code, const NativeArgs& args, NativeValue& result);
 
 class NativeApi {
-public:
+  public:
     static void setEntry(NativeApiClass apiClass, NativeStackEntry entry);
     static NativeStackEntry entry(NativeApiClass apiClass);
     static void setAppstoreEntry(NativeArrayEntry entry);

@@ -37,10 +37,14 @@ std::vector<ArgKind> argumentKinds(std::string_view desc) {
             continue;
         }
         ++i;
-        if (c == 'B' || c == 'I' || c == 'S' || c == 'Z') kinds.push_back(array ? ArgKind::Object : ArgKind::Int);
-        else if (c == 'J') kinds.push_back(array ? ArgKind::Object : ArgKind::Long);
-        else if (c == ')') break;
-        else kinds.push_back(ArgKind::Unsupported);
+        if (c == 'B' || c == 'I' || c == 'S' || c == 'Z')
+            kinds.push_back(array ? ArgKind::Object : ArgKind::Int);
+        else if (c == 'J')
+            kinds.push_back(array ? ArgKind::Object : ArgKind::Long);
+        else if (c == ')')
+            break;
+        else
+            kinds.push_back(ArgKind::Unsupported);
     }
     return kinds;
 }
@@ -55,11 +59,16 @@ void reportNotBuilt(int32_t code, const char* notFound) {
 
 const char* notFoundMessage(NativeApiClass apiClass) {
     switch (apiClass) {
-        case NativeApiClass::BaseInput: return "error: invokeBaseInput";
-        case NativeApiClass::BasePaint: return "error: invokeBasePaint";
-        case NativeApiClass::BaseMath: return "error: invokeBaseMath";
-        case NativeApiClass::BaseUtil: return "error invokeBaseUtil";
-        default: return nullptr;
+        case NativeApiClass::BaseInput:
+            return "error: invokeBaseInput";
+        case NativeApiClass::BasePaint:
+            return "error: invokeBasePaint";
+        case NativeApiClass::BaseMath:
+            return "error: invokeBaseMath";
+        case NativeApiClass::BaseUtil:
+            return "error invokeBaseUtil";
+        default:
+            return nullptr;
     }
 }
 
@@ -75,15 +84,21 @@ void invokeBaseAPI(int32_t code) {
 
 void pushByReturnKind(int32_t returnKind, NativeValue result) {
     switch (returnKind) {
-        case descriptor::ReturnVoid: return;
+        case descriptor::ReturnVoid:
+            return;
         case descriptor::ReturnByte:
         case descriptor::ReturnBoolean:
         case descriptor::ReturnShort:
-        case descriptor::ReturnInt: return PageRunner::pushInt(result.intValue());
-        case descriptor::ReturnLong: return PageRunner::pushLong(result.longValue());
+        case descriptor::ReturnInt:
+            return PageRunner::pushInt(result.intValue());
+        case descriptor::ReturnLong:
+            return PageRunner::pushLong(result.longValue());
         case descriptor::ReturnObject:
-        case descriptor::ReturnArray: return PageRunner::push(result.object.get());
-        default: platform::Console::log("----解析extMethod错误，返回未知错误类型"); return;
+        case descriptor::ReturnArray:
+            return PageRunner::push(result.object.get());
+        default:
+            platform::Console::log("----解析extMethod错误，返回未知错误类型");
+            return;
     }
 }
 
@@ -109,9 +124,15 @@ NativeArgs analyseMethodParam(std::string_view desc) {
     for (size_t i = kinds.size(); i > 0; --i) {
         NativeValue& arg = args[i - 1];
         switch (kinds[i - 1]) {
-            case ArgKind::Object: arg = NativeValue::ofObject(PageRunner::popObj()); break;
-            case ArgKind::Int: arg = NativeValue::ofInt(PageRunner::popInt()); break;
-            case ArgKind::Long: arg = NativeValue::ofLong(PageRunner::popLong()); break;
+            case ArgKind::Object:
+                arg = NativeValue::ofObject(PageRunner::popObj());
+                break;
+            case ArgKind::Int:
+                arg = NativeValue::ofInt(PageRunner::popInt());
+                break;
+            case ArgKind::Long:
+                arg = NativeValue::ofLong(PageRunner::popLong());
+                break;
             case ArgKind::Unsupported:
                 PageRunner::pop();
                 platform::Console::log("解析方法参数错误！！");
@@ -127,11 +148,8 @@ NativeArgs analyseMethodParam(std::string_view desc) {
 void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
     Constant* ref = constantAt(index);
     if (!ref) return;
-    if (ref->methodType == -1) {
-        if (ref->tag != Constant::Methodref) return;  // only Methodrefs bind; anything else is skipped
-        ref->methodType =
-            NativeBindingTable::bind(ref->className(), ref->memberName(), ref->memberType(), getExtMethodInterface());
-    }
+    if (ref->methodType == -1) setMethodType(*ref);
+    if (ref->methodType == -1) return;  // not a Methodref: nothing to call
     const int32_t code = ref->methodType;
 
     if (receiver) {
@@ -166,6 +184,12 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
     } else {
         invokeScript(*ref);
     }
+}
+
+void PageRunner::setMethodType(Constant& methodRef) {
+    if (methodRef.tag != Constant::Methodref || methodRef.methodType != -1) return;
+    methodRef.methodType = NativeBindingTable::bind(methodRef.className(), methodRef.memberName(),
+                                                    methodRef.memberType(), getExtMethodInterface());
 }
 
 void PageRunner::invokeScript(Constant& methodRef) {

@@ -27,7 +27,9 @@ struct NativeValue {
 
     bool isNull() const { return kind == Kind::Null; }
     // The number's value (0 for null and objects).
-    int32_t intValue() const { return kind == Kind::Int || kind == Kind::Long ? static_cast<int32_t>(number) : 0; }
+    int32_t intValue() const {
+        return kind == Kind::Int || kind == Kind::Long ? static_cast<int32_t>(number) : 0;
+    }
     int64_t longValue() const { return kind == Kind::Int || kind == Kind::Long ? number : 0; }
 };
 

@@ -15,7 +15,7 @@
 #include "classes/engine/vm/Slot.h"
 
 class OperandStack {
-public:
+  public:
     static constexpr int32_t kCapacity = 64 * 1024;
 
     OperandStack();
@@ -78,7 +78,7 @@ public:
     [[noreturn]] static void overflow();
     [[noreturn]] static void underflow();
 
-private:
+  private:
     void checkRoom() const {
         if (top_ >= kCapacity - 1) overflow();
     }

@@ -30,6 +30,7 @@ std::unique_ptr<OvDataInputStream> LocalPageLoader::getPageInputStream(std::stri
     auto path = pagePath(root_, className);
     std::unique_ptr<OvDataInputStream> reader;
     if (path) reader = OvDataInputStream::initWithFile(path->string());
-    if (!reader) platform::Console::logf("载入类为空：%.*s", static_cast<int>(className.size()), className.data());
+    if (!reader)
+        platform::Console::logf("载入类为空：%.*s", static_cast<int>(className.size()), className.data());
     return reader;
 }

@@ -13,14 +13,14 @@
 #include "classes/engine/core/OvDataInputStream.h"
 
 class PageLoader {
-public:
+  public:
     virtual ~PageLoader() = default;
     // A reader over the page of the class, or null.
     virtual std::unique_ptr<OvDataInputStream> getPageInputStream(std::string_view className) = 0;
 };
 
 class LocalPageLoader : public PageLoader {
-public:
+  public:
     explicit LocalPageLoader(std::filesystem::path root) : root_(std::move(root)) {}
     std::unique_ptr<OvDataInputStream> getPageInputStream(std::string_view className) override;
 
@@ -28,11 +28,11 @@ public:
     static std::optional<std::filesystem::path> pagePath(const std::filesystem::path& root,
                                                          std::string_view className);
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
 class HttpPageLoader : public PageLoader {
-public:
+  public:
     std::unique_ptr<OvDataInputStream> getPageInputStream(std::string_view) override { return nullptr; }
 };

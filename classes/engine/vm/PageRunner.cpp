@@ -67,7 +67,9 @@ void PageRunner::setBundleRoot(const std::filesystem::path& root) {
     machine().makeLoaders();
 }
 
-const std::filesystem::path& PageRunner::bundleRoot() { return machine().root; }
+const std::filesystem::path& PageRunner::bundleRoot() {
+    return machine().root;
+}
 
 void PageRunner::resetMachine() {
     Machine& m = machine();
@@ -76,13 +78,21 @@ void PageRunner::resetMachine() {
     m.ext.reset();
 }
 
-OperandStack& PageRunner::stack() { return machine().stack; }
+OperandStack& PageRunner::stack() {
+    return machine().stack;
+}
 
-void PageRunner::resetAfterError() { machine().stack.resetTo(0); }
+void PageRunner::resetAfterError() {
+    machine().stack.resetTo(0);
+}
 
-void PageRunner::setExtMethodInterface(std::shared_ptr<ExtMethodInterface> ext) { machine().ext = std::move(ext); }
+void PageRunner::setExtMethodInterface(std::shared_ptr<ExtMethodInterface> ext) {
+    machine().ext = std::move(ext);
+}
 
-ExtMethodInterface* PageRunner::getExtMethodInterface() { return machine().ext.get(); }
+ExtMethodInterface* PageRunner::getExtMethodInterface() {
+    return machine().ext.get();
+}
 
 // --- parsing --------------------------------------------------------------------
 
@@ -96,8 +106,8 @@ bool PageRunner::parseClassFile(std::string_view className, OvDataInputStream* d
     methods_.clear();
     methodsByNameAndDesc_.clear();
     classNameIdx = 0;
-    platform::Console::logf("载入页面文件出错：%.*s: %s", static_cast<int>(className.size()), className.data(),
-                            problem.c_str());
+    platform::Console::logf("载入页面文件出错：%.*s: %s", static_cast<int>(className.size()),
+                            className.data(), problem.c_str());
     return false;
 }
 
@@ -117,7 +127,8 @@ bool PageRunner::parse(OvDataInputStream& dis, std::string& problem) {
     classNameIdx = static_cast<uint16_t>(dis.readShort());
     dis.readShort();  // super class
     int interfaces = static_cast<uint16_t>(dis.readShort());
-    for (int i = 0; i < interfaces; ++i) dis.readShort();
+    for (int i = 0; i < interfaces; ++i)
+        dis.readShort();
 
     int fieldCount = static_cast<uint16_t>(dis.readShort());
     for (int i = 0; i < fieldCount; ++i) {
@@ -166,7 +177,9 @@ bool PageRunner::readConstantPool(OvDataInputStream& dis, std::string& problem) 
                 if (c.text) c.utf8 = platform::utf8FromUtf16(*c.text);
                 break;
             }
-            case Constant::Integer: c.int1 = dis.readInt(); break;
+            case Constant::Integer:
+                c.int1 = dis.readInt();
+                break;
             case Constant::Float:
                 platform::Console::log("暂不支持float类型 请检查！");
                 dis.readInt();
@@ -196,10 +209,20 @@ bool PageRunner::readConstantPool(OvDataInputStream& dis, std::string& problem) 
                 c.hasIndex1 = c.hasIndex2 = true;
                 break;
             // Newer entries no script uses: skipped by their size.
-            case 15: dis.read(), dis.readShort(); break;           // MethodHandle
-            case 16: dis.readShort(); break;                       // MethodType
-            case 17: case 18: dis.readInt(); break;                // Dynamic, InvokeDynamic
-            case 19: case 20: dis.readShort(); break;              // Module, Package
+            case 15:
+                dis.read(), dis.readShort();
+                break;  // MethodHandle
+            case 16:
+                dis.readShort();
+                break;  // MethodType
+            case 17:
+            case 18:
+                dis.readInt();
+                break;  // Dynamic, InvokeDynamic
+            case 19:
+            case 20:
+                dis.readShort();
+                break;  // Module, Package
             default:
                 problem = "unknown constant tag " + std::to_string(c.tag) + " at entry " + std::to_string(i);
                 return false;
@@ -275,7 +298,8 @@ bool PageRunner::readMethod(OvDataInputStream& dis, std::string& problem) {
         return false;
     }
     if (!method->hasCode) {
-        platform::Console::logf("%s.%s%s has no code", className_.c_str(), method->name.c_str(), method->dec.c_str());
+        platform::Console::logf("%s.%s%s has no code", className_.c_str(), method->name.c_str(),
+                                method->dec.c_str());
     }
     Method* raw = method.get();
     methods_.push_back(std::move(method));

@@ -25,7 +25,7 @@ class OvDataInputStream;
 class PageLoader;
 
 class PageRunner {
-public:
+  public:
     explicit PageRunner(std::string className);
     ~PageRunner();
     PageRunner(const PageRunner&) = delete;
@@ -74,6 +74,8 @@ public:
     // An invoke instruction through the Methodref at index: binding, native
     // dispatch or script call. receiver: invokevirtual and invokespecial.
     void invokeOutMethod(bool receiver, int32_t index);
+    // Binds a Methodref to its native method code once (-1 until then); other entries stay -1.
+    void setMethodType(Constant& methodRef);
     // The script-call path: runs the Methodref's target and re-exposes its result.
     void invokeScript(Constant& methodRef);
 
@@ -89,7 +91,7 @@ public:
     int32_t classNameIdx = 0;
     std::vector<Constant> constantPool;
 
-private:
+  private:
     bool parse(OvDataInputStream& dis, std::string& problem);
     bool readConstantPool(OvDataInputStream& dis, std::string& problem);
     bool skipAttributes(OvDataInputStream& dis, std::string& problem);

@@ -7,6 +7,6 @@
 #include <string>
 
 class ScriptError : public std::runtime_error {
-public:
+  public:
     explicit ScriptError(const std::string& reason) : std::runtime_error(reason) {}
 };

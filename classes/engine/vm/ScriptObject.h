@@ -10,7 +10,7 @@
 #include <utility>
 
 class ScriptObject {
-public:
+  public:
     enum class Kind : uint8_t { String, Array, Engine };
 
     explicit ScriptObject(Kind kind) : kind_(kind) {}
@@ -26,7 +26,7 @@ public:
     }
     uint32_t refCount() const { return refCount_; }
 
-private:
+  private:
     uint32_t refCount_ = 0;
     Kind kind_;
 };
@@ -41,7 +41,7 @@ inline void releaseObject(ScriptObject* object) {
 // An owning reference to a script object.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* object) : object_(object) { retainObject(object_); }
@@ -72,7 +72,7 @@ public:
         return ref;
     }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 

@@ -17,7 +17,9 @@ Ref<ScriptString> ScriptString::makeBuilder(std::u16string text) {
     return Ref<ScriptString>(new ScriptString(std::make_shared<std::u16string>(std::move(text)), true));
 }
 
-std::string ScriptString::utf8() const { return platform::utf8FromUtf16(*buffer_); }
+std::string ScriptString::utf8() const {
+    return platform::utf8FromUtf16(*buffer_);
+}
 
 Ref<ScriptString> ScriptString::snapshot() const {
     return Ref<ScriptString>(new ScriptString(buffer_, false));
@@ -32,5 +34,6 @@ void ScriptString::append(std::u16string_view more) {
 void ScriptString::appendAscii(std::string_view ascii) {
     if (buffer_.use_count() > 1) buffer_ = std::make_shared<std::u16string>(*buffer_);
     buffer_->reserve(buffer_->size() + ascii.size());
-    for (char c : ascii) buffer_->push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    for (char c : ascii)
+        buffer_->push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
 }

@@ -14,7 +14,7 @@
 #include "classes/engine/vm/ScriptObject.h"
 
 class ScriptString : public ScriptObject {
-public:
+  public:
     static Ref<ScriptString> make(std::u16string text);
     static Ref<ScriptString> fromUtf8(std::string_view utf8);  // invalid bytes become U+FFFD
     static Ref<ScriptString> makeBuilder(std::u16string text = {});
@@ -35,7 +35,7 @@ public:
     // Value equality of two strings or builders.
     bool equals(const ScriptString& other) const { return *buffer_ == *other.buffer_; }
 
-private:
+  private:
     ScriptString(std::shared_ptr<std::u16string> buffer, bool builder);
 
     std::shared_ptr<std::u16string> buffer_;

@@ -15,9 +15,13 @@
 namespace StringNatives {
 namespace {
 
-ScriptString* stringOf(const Ref<ScriptObject>& object) { return asString(object.get()); }
+ScriptString* stringOf(const Ref<ScriptObject>& object) {
+    return asString(object.get());
+}
 
-void pushText(std::u16string text) { PageRunner::push(ScriptString::make(std::move(text)).get()); }
+void pushText(std::u16string text) {
+    PageRunner::push(ScriptString::make(std::move(text)).get());
+}
 
 // A cut outside the string is a script error, as the platform's exception was.
 template <class F>
@@ -37,18 +41,18 @@ const std::u16string& requireText(ScriptString* s, const char* method) {
 
 bool isTrimmed(char16_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 std::u16string caseMapped(const std::u16string& text, bool upper) {
     std::u16string out(text.size() + 8, u'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
-        int32_t length =
-            upper ? u_strToUpper(out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                 static_cast<int32_t>(text.size()), "", &status)
-                  : u_strToLower(out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                 static_cast<int32_t>(text.size()), "", &status);
+        int32_t length = upper ? u_strToUpper(out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                              static_cast<int32_t>(text.size()), "", &status)
+                               : u_strToLower(out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                              static_cast<int32_t>(text.size()), "", &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<size_t>(length), u'\0');
             continue;
@@ -62,7 +66,9 @@ std::u16string caseMapped(const std::u16string& text, bool upper) {
 
 }  // namespace
 
-std::u16string decimal(int64_t value) { return platform::u16(std::to_string(value)); }
+std::u16string decimal(int64_t value) {
+    return platform::u16(std::to_string(value));
+}
 
 void invokeStatic(int32_t code) {
     switch (code) {
@@ -78,9 +84,15 @@ void invokeStatic(int32_t code) {
             pushText(cutting([&] { return OrvelAPI::SubString(s->text(), offset, count); }));
             return;
         }
-        case 2: pushText(decimal(PageRunner::popInt())); return;
-        case 3: pushText(PageRunner::popInt() ? u"1" : u"0"); return;
-        case 4: pushText(decimal(PageRunner::popLong())); return;
+        case 2:
+            pushText(decimal(PageRunner::popInt()));
+            return;
+        case 3:
+            pushText(PageRunner::popInt() ? u"1" : u"0");
+            return;
+        case 4:
+            pushText(decimal(PageRunner::popLong()));
+            return;
         case 5: {
             // The argument stays as the result; a builder is replaced by its snapshot so
             // that the value does not change with later appends.
@@ -95,7 +107,8 @@ void invokeStatic(int32_t code) {
             }
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -132,8 +145,9 @@ void invokeOnString(int32_t code) {
             if (!stringOf(r)) return PageRunner::push(nullptr);
             int64_t length = int64_t{end} - begin;
             if (length < INT32_MIN || length > INT32_MAX) throw ScriptError("substring: range out of bounds");
-            return pushText(cutting(
-                [&] { return OrvelAPI::SubString(stringOf(r)->text(), begin, static_cast<int32_t>(length)); }));
+            return pushText(cutting([&] {
+                return OrvelAPI::SubString(stringOf(r)->text(), begin, static_cast<int32_t>(length));
+            }));
         }
         case 26: {  // length
             Ref<ScriptObject> r = PageRunner::popObj();
@@ -144,7 +158,8 @@ void invokeOnString(int32_t code) {
             Ref<ScriptObject> r = PageRunner::popObj();
             if (!stringOf(r)) return PageRunner::push(nullptr);
             std::string utf8 = stringOf(r)->utf8();
-            auto array = NSBaseArray::initWithData(NSBaseArray::Byte, platform::makeBytes({utf8.begin(), utf8.end()}));
+            auto array =
+                NSBaseArray::initWithData(NSBaseArray::Byte, platform::makeBytes({utf8.begin(), utf8.end()}));
             return PageRunner::push(array.get());
         }
         case 28: {  // equals
@@ -163,9 +178,11 @@ void invokeOnString(int32_t code) {
             const std::u16string& text = stringOf(r)->text();
             const std::u16string& part = requireText(stringOf(affix), code == 29 ? "endsWith" : "startsWith");
             bool match = false;
-            if (code == 29) match = OrvelAPI::isEndWith(text, part);
+            if (code == 29)
+                match = OrvelAPI::isEndWith(text, part);
             else if (offset >= 0 && static_cast<size_t>(offset) <= text.size())
-                match = OrvelAPI::isStartWith(std::u16string_view(text).substr(static_cast<size_t>(offset)), part);
+                match = OrvelAPI::isStartWith(std::u16string_view(text).substr(static_cast<size_t>(offset)),
+                                              part);
             return PageRunner::pushInt(match ? 1 : 0);
         }
         case 32: {  // trim
@@ -173,8 +190,10 @@ void invokeOnString(int32_t code) {
             if (!stringOf(r)) return PageRunner::push(nullptr);
             std::u16string_view text = stringOf(r)->view();
             size_t begin = 0, end = text.size();
-            while (begin < end && isTrimmed(text[begin])) ++begin;
-            while (end > begin && isTrimmed(text[end - 1])) --end;
+            while (begin < end && isTrimmed(text[begin]))
+                ++begin;
+            while (end > begin && isTrimmed(text[end - 1]))
+                --end;
             return pushText(std::u16string(text.substr(begin, end - begin)));
         }
         case 33:
@@ -183,7 +202,8 @@ void invokeOnString(int32_t code) {
             if (!stringOf(r)) return PageRunner::push(nullptr);
             return pushText(caseMapped(stringOf(r)->text(), code == 34));
         }
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -198,7 +218,8 @@ void invokeOnBuilder(int32_t code, std::string_view desc) {
             } else if (params.size() == 1 && params[0] == descriptor::IntParam) {
                 PageRunner::popInt();  // a capacity
             } else {
-                for (size_t i = params.size(); i > 0; --i) PageRunner::pop();
+                for (size_t i = params.size(); i > 0; --i)
+                    PageRunner::pop();
             }
             Ref<ScriptObject> builder = PageRunner::popObj();
             PageRunner::pop();
@@ -212,8 +233,10 @@ void invokeOnBuilder(int32_t code, std::string_view desc) {
             bool nullText = false;
             if (code == 52) {
                 Ref<ScriptObject> text = PageRunner::popObj();
-                if (ScriptString* s = stringOf(text)) more = s->text();
-                else nullText = true;
+                if (ScriptString* s = stringOf(text))
+                    more = s->text();
+                else
+                    nullText = true;
             } else if (code == 54) {
                 more = decimal(PageRunner::popInt());
             } else {
@@ -221,8 +244,7 @@ void invokeOnBuilder(int32_t code, std::string_view desc) {
             }
             Ref<ScriptObject> r = PageRunner::popObj();
             ScriptString* builder = stringOf(r);
-            if (builder && !builder->isBuilder())
-                throw ScriptError("append to an immutable string");
+            if (builder && !builder->isBuilder()) throw ScriptError("append to an immutable string");
             if (nullText) {
                 platform::Console::log(
                     "error: -[__NSCFString appendString:]: nil argument<METHOD_STRINGBUILDER_append_0>");
@@ -238,7 +260,8 @@ void invokeOnBuilder(int32_t code, std::string_view desc) {
             if (s && s->isBuilder()) return PageRunner::push(s->snapshot().get());
             return PageRunner::push(r.get());
         }
-        default: return;
+        default:
+            return;
     }
 }
 

@@ -11,7 +11,7 @@
 #include "classes/engine/vm/ScriptObject.h"
 
 class Variable {
-public:
+  public:
     enum ValueType : int32_t { IntValue = 0, LongValue = 1, ObjectValue = 2 };
 
     // A cell of the kind the descriptor names, holding 0 or null.
