@@ -1,10 +1,13 @@
 // The ext interface: the one object, registered with the engine at start, that binds
-// (and later runs) the native methods of the classes under scriptAPI/extAPI other than
-// AppstoreAPI. The engine asks it for a method code while binding a method reference.
+// and runs the native methods of the classes under scriptAPI/extAPI other than
+// AppstoreAPI. The engine asks it for a method code while binding a method reference,
+// and hands it the argument array of each call.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "classes/engine/vm/NativeValue.h"
 
 class ExtMethodInterface {
   public:
@@ -14,4 +17,8 @@ class ExtMethodInterface {
     // know the method (it reports that itself).
     virtual int32_t getMethodType(std::string_view className, std::string_view methodName,
                                   std::string_view descriptor) = 0;
+
+    // Runs the method with this code; the result is null for void methods (and from an
+    // interface that only binds).
+    virtual NativeValue invokeMethod(int32_t /*code*/, const NativeArgs& /*params*/) { return {}; }
 };

@@ -9,4 +9,5 @@ class ExtMethods : public ExtMethodInterface {
   public:
     int32_t getMethodType(std::string_view className, std::string_view methodName,
                           std::string_view descriptor) override;
+    NativeValue invokeMethod(int32_t code, const NativeArgs& params) override;
 };

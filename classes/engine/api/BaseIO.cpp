@@ -1,0 +1,5 @@
+#include "classes/engine/api/BaseIO.h"
+
+bool BaseIO::invokeNative(int32_t /*code*/) {
+    return false;
+}

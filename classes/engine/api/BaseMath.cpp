@@ -1,0 +1,5 @@
+#include "classes/engine/api/BaseMath.h"
+
+bool BaseMath::invokeNative(int32_t /*code*/) {
+    return false;
+}

@@ -1,0 +1,14 @@
+// BasePaint: the script API class for drawing, images and fonts (codes 251-300).
+//
+// invokeNative is the native dispatch's entry point: it pops the arguments of the
+// method with that code, calls the operation and pushes the result. Operations are
+// added as their features are built; a code not built yet answers false and pops
+// nothing.
+#pragma once
+
+#include <cstdint>
+
+class BasePaint {
+  public:
+    static bool invokeNative(int32_t code);
+};

@@ -1,0 +1,27 @@
+#include "classes/engine/api/ScriptApi.h"
+
+#include <memory>
+
+#include "classes/engine/api/AppstoreAPI.h"
+#include "classes/engine/api/BaseExt.h"
+#include "classes/engine/api/BaseIO.h"
+#include "classes/engine/api/BaseInput.h"
+#include "classes/engine/api/BaseMath.h"
+#include "classes/engine/api/BasePaint.h"
+#include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/BaseUtil.h"
+#include "classes/engine/vm/ExtMethods.h"
+#include "classes/engine/vm/NativeApi.h"
+#include "classes/engine/vm/PageRunner.h"
+
+void registerScriptApi() {
+    NativeApi::setEntry(NativeApiClass::BaseExt, &BaseExt::invokeNative);
+    NativeApi::setEntry(NativeApiClass::BaseInput, &BaseInput::invokeNative);
+    NativeApi::setEntry(NativeApiClass::BaseIO, &BaseIO::invokeNative);
+    NativeApi::setEntry(NativeApiClass::BasePaint, &BasePaint::invokeNative);
+    NativeApi::setEntry(NativeApiClass::BaseMath, &BaseMath::invokeNative);
+    NativeApi::setEntry(NativeApiClass::BaseRes, &BaseRes::invokeNative);
+    NativeApi::setEntry(NativeApiClass::BaseUtil, &BaseUtil::invokeNative);
+    NativeApi::setAppstoreEntry(&AppstoreAPI::invokeNative);
+    PageRunner::setExtMethodInterface(std::make_shared<ExtMethods>());
+}

@@ -1,0 +1,109 @@
+#include "classes/engine/vm/Descriptor.h"
+
+#include "platform/foundation/Console.h"
+
+namespace descriptor {
+
+ReturnType getReturnType(std::string_view desc) {
+    size_t close = desc.find(')');
+    if (close == std::string_view::npos || close + 1 >= desc.size()) return ReturnUnknown;
+    switch (desc[close + 1]) {
+        case '[':
+            return ReturnArray;
+        case 'V':
+            return ReturnVoid;
+        case 'B':
+            return ReturnByte;
+        case 'Z':
+            return ReturnBoolean;
+        case 'S':
+            return ReturnShort;
+        case 'I':
+            return ReturnInt;
+        case 'J':
+            return ReturnLong;
+        case 'L':
+            return ReturnObject;
+        default:
+            return ReturnUnknown;
+    }
+}
+
+std::vector<uint8_t> getParamTypes(std::string_view desc) {
+    std::vector<uint8_t> types;
+    size_t i = desc.find('(');
+    if (i == std::string_view::npos) return types;
+    ++i;
+    while (i < desc.size() && desc[i] != ')') {
+        char c = desc[i];
+        if (c == '[') {
+            // An array is one reference slot, whatever its element type.
+            while (i < desc.size() && desc[i] == '[')
+                ++i;
+            if (i < desc.size() && desc[i] == 'L') {
+                size_t end = desc.find(';', i);
+                i = end == std::string_view::npos ? desc.size() : end + 1;
+            } else {
+                ++i;
+            }
+            types.push_back(RefParam);
+            continue;
+        }
+        if (c == 'L') {
+            size_t end = desc.find(';', i);
+            i = end == std::string_view::npos ? desc.size() : end + 1;
+            types.push_back(RefParam);
+            continue;
+        }
+        ++i;
+        switch (c) {
+            case 'B':
+            case 'I':
+            case 'S':
+            case 'Z':
+                types.push_back(IntParam);
+                break;
+            case 'J':
+                types.push_back(LongHigh);
+                types.push_back(LongLow);
+                break;
+            default:
+                platform::Console::log("解析方法参数错误！！");
+                types.push_back(RefParam);
+                break;
+        }
+    }
+    return types;
+}
+
+int32_t getParamNum(std::string_view desc) {
+    // Counting only: the same walk without its message.
+    int32_t slots = 0;
+    size_t i = desc.find('(');
+    if (i == std::string_view::npos) return 0;
+    ++i;
+    while (i < desc.size() && desc[i] != ')') {
+        char c = desc[i];
+        if (c == '[') {
+            while (i < desc.size() && desc[i] == '[')
+                ++i;
+            if (i < desc.size() && desc[i] == 'L') {
+                size_t end = desc.find(';', i);
+                i = end == std::string_view::npos ? desc.size() : end + 1;
+            } else {
+                ++i;
+            }
+            ++slots;
+        } else if (c == 'L') {
+            size_t end = desc.find(';', i);
+            i = end == std::string_view::npos ? desc.size() : end + 1;
+            ++slots;
+        } else {
+            ++i;
+            slots += c == 'J' ? 2 : 1;
+        }
+    }
+    return slots;
+}
+
+}  // namespace descriptor

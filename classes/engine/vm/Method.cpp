@@ -1,0 +1,239 @@
+#include "classes/engine/vm/Method.h"
+
+#include <algorithm>
+
+#include "classes/engine/vm/PageRunner.h"
+#include "platform/foundation/Console.h"
+
+namespace {
+
+// Byte lengths from the opcode list; 0 marks the variable-length forms.
+constexpr uint8_t kLengths[256] = {
+#define OPCODE(code, mnemonic, length, handler, doc) length,
+#include "classes/engine/vm/Opcodes.def"
+#undef OPCODE
+};
+
+class CodeReader {
+  public:
+    explicit CodeReader(const std::vector<uint8_t>& code) : code_(code) {}
+    uint8_t u8(size_t p) const { return code_[p]; }
+    int8_t s8(size_t p) const { return static_cast<int8_t>(code_[p]); }
+    uint16_t u16(size_t p) const { return static_cast<uint16_t>(code_[p] << 8 | code_[p + 1]); }
+    int16_t s16(size_t p) const { return static_cast<int16_t>(u16(p)); }
+    int32_t s32(size_t p) const {
+        return static_cast<int32_t>(static_cast<uint32_t>(code_[p]) << 24 |
+                                    static_cast<uint32_t>(code_[p + 1]) << 16 |
+                                    static_cast<uint32_t>(code_[p + 2]) << 8 | code_[p + 3]);
+    }
+
+  private:
+    const std::vector<uint8_t>& code_;
+};
+
+bool isBranch(uint8_t op) {
+    return (op >= 153 && op <= 167) || op == 198 || op == 199 || op == 200;
+}
+
+// Element type and dimension of anewarray's class name; type 0 when unsupported.
+void arrayClassInfo(const std::string& name, int32_t& type, int32_t& dimension) {
+    size_t k = 0;
+    while (k < name.size() && name[k] == '[')
+        ++k;
+    dimension = static_cast<int32_t>(k) + 1;
+    type = 0;
+    if (name.find("java/lang/String") != std::string::npos)
+        type = 5;
+    else if (!name.empty() && (name.back() == 'B' || name.back() == 'Z'))
+        type = 1;
+    else if (!name.empty() && name.back() == 'S')
+        type = 2;
+    else if (!name.empty() && name.back() == 'I')
+        type = 3;
+    else if (!name.empty() && name.back() == 'J')
+        type = 4;
+}
+
+bool endsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+Method::Method(PageRunner* owner_, std::string name_, std::string dec_, int16_t accessFlag_)
+    : owner(owner_),
+      name(std::move(name_)),
+      dec(std::move(dec_)),
+      accessFlag(accessFlag_),
+      paramNum(static_cast<int32_t>(descriptor::getParamTypes(dec).size())),
+      paramTypes(descriptor::getParamTypes(dec)),
+      returnType_(descriptor::getReturnType(dec)) {}
+
+bool Method::prepare() {
+    if (!decoded_) {
+        decoded_ = true;
+        broken_ = !decode();
+    }
+    return !broken_;
+}
+
+bool Method::decode() {
+    const size_t n = code.size();
+    CodeReader in(code);
+    std::vector<int32_t> indexAt(n + 1, -1);
+    int32_t highestLocal = -1;
+    auto useLocal = [&](int32_t index, int32_t width) {
+        highestLocal = std::max(highestLocal, index + width - 1);
+    };
+    auto fail = [&](size_t pc, const char* why) {
+        platform::Console::logf("%s.%s%s cannot run: %s at %zu", owner ? owner->className().c_str() : "?",
+                                name.c_str(), dec.c_str(), why, pc);
+        insns_.clear();
+        return false;
+    };
+    const int32_t poolSize = owner ? owner->constantSize() : 0;
+
+    size_t pc = 0;
+    while (pc < n) {
+        uint8_t op = code[pc];
+        size_t length = op < 202 ? kLengths[op] : 1;
+        if (op == 170 || op == 171) {  // switches: padding to a 4-byte boundary, then the table
+            size_t base = pc + 1 + (3 - pc % 4);
+            if (base + (op == 170 ? 12 : 8) > n) return fail(pc, "truncated switch");
+            if (op == 170) {
+                int64_t low = in.s32(base + 4), high = in.s32(base + 8);
+                if (high < low || high - low >= 65536) return fail(pc, "bad switch range");
+                length = base + 12 + static_cast<size_t>(high - low + 1) * 4 - pc;
+            } else {
+                int64_t pairs = in.s32(base + 4);
+                if (pairs < 0 || pairs >= 65536) return fail(pc, "bad switch size");
+                length = base + 8 + static_cast<size_t>(pairs) * 8 - pc;
+            }
+        } else if (op == 196) {
+            if (pc + 1 >= n) return fail(pc, "truncated instruction");
+            length = code[pc + 1] == 132 ? 6 : 4;
+        }
+        if (pc + length > n) return fail(pc, "truncated instruction");
+
+        Insn insn{op, 0, 0, 0, 0, static_cast<int32_t>(pc)};
+        auto poolIndex = [&](int32_t index) { return index > 0 && index < poolSize; };
+        if (op >= 2 && op <= 8)
+            insn.a = op - 3;
+        else if (op == 9 || op == 10)
+            insn.a = op - 9;
+        else if (op == 16)
+            insn.a = in.s8(pc + 1);
+        else if (op == 17)
+            insn.a = in.s16(pc + 1);
+        else if (op == 18 || op == 19 || op == 20) {
+            insn.a = op == 18 ? in.u8(pc + 1) : in.u16(pc + 1);
+            if (!poolIndex(insn.a)) return fail(pc, "constant index outside the pool");
+        } else if (op >= 21 && op <= 25) {
+            insn.a = in.u8(pc + 1);
+            useLocal(insn.a, op == 22 || op == 23 || op == 24 ? 2 : 1);
+        } else if (op >= 26 && op <= 45) {
+            insn.a = (op - 26) % 4;
+            useLocal(insn.a, op >= 30 && op <= 41 ? 2 : 1);
+        } else if (op >= 54 && op <= 58) {
+            insn.a = in.u8(pc + 1);
+            useLocal(insn.a, op == 55 || op == 57 ? 2 : 1);
+        } else if (op >= 59 && op <= 78) {
+            insn.a = (op - 59) % 4;
+            useLocal(insn.a, op >= 63 && op <= 74 ? 2 : 1);
+        } else if (op == 132) {
+            insn.a = in.u8(pc + 1);
+            insn.b = in.s8(pc + 2);
+            useLocal(insn.a, 1);
+        } else if (isBranch(op)) {
+            insn.a = static_cast<int32_t>(pc) + (op == 200 ? in.s32(pc + 1) : in.s16(pc + 1));
+        } else if ((op >= 178 && op <= 185) || op == 187 || op == 189 || op == 192 || op == 193 ||
+                   op == 197) {
+            insn.a = in.u16(pc + 1);
+            if (!poolIndex(insn.a)) return fail(pc, "constant index outside the pool");
+            Constant* c = owner->constantAt(insn.a);
+            if (op == 187) {
+                const std::string& cls = c->className();
+                insn.b = endsWith(cls, "StringBuilder") || endsWith(cls, "StringBuffer");
+            } else if (op == 189 || op == 197) {
+                int32_t type = 0, dimension = 1;
+                arrayClassInfo(c->className(), type, dimension);
+                insn.b = op == 189 ? dimension : type;
+                if (op == 189) insn.extra = static_cast<uint16_t>(type);
+                if (op == 197) {
+                    insn.small = in.u8(pc + 3);
+                    const std::string& cls = c->className();
+                    if (type == 0) insn.b = endsWith(cls, "L") ? 0 : 3;
+                }
+            }
+        } else if (op == 188) {
+            insn.small = in.u8(pc + 1);
+        } else if (op == 196) {
+            insn.small = code[pc + 1];
+            insn.a = in.u16(pc + 2);
+            if (insn.small == 132) insn.b = in.s16(pc + 4);
+            bool isLong = insn.small == 22 || insn.small == 23 || insn.small == 24 || insn.small == 55 ||
+                          insn.small == 57;
+            if (insn.small == 132 || (insn.small >= 21 && insn.small <= 25) ||
+                (insn.small >= 54 && insn.small <= 58))
+                useLocal(insn.a, isLong ? 2 : 1);
+        } else if (op == 170 || op == 171) {
+            size_t base = pc + 1 + (3 - pc % 4);
+            insn.a = static_cast<int32_t>(switchData_.size());
+            switchData_.push_back(static_cast<int32_t>(pc) + in.s32(base));
+            if (op == 170) {
+                int32_t low = in.s32(base + 4), high = in.s32(base + 8);
+                switchData_.push_back(low);
+                switchData_.push_back(high);
+                for (int64_t k = 0; k <= static_cast<int64_t>(high) - low; ++k)
+                    switchData_.push_back(static_cast<int32_t>(pc) +
+                                          in.s32(base + 12 + static_cast<size_t>(k) * 4));
+            } else {
+                int32_t pairs = in.s32(base + 4);
+                switchData_.push_back(pairs);
+                for (int32_t k = 0; k < pairs; ++k) {
+                    switchData_.push_back(in.s32(base + 8 + static_cast<size_t>(k) * 8));
+                    switchData_.push_back(static_cast<int32_t>(pc) +
+                                          in.s32(base + 12 + static_cast<size_t>(k) * 8));
+                }
+            }
+        }
+        indexAt[pc] = static_cast<int32_t>(insns_.size());
+        insns_.push_back(insn);
+        pc += length;
+    }
+    // Running off the end of the code ends the call, as a plain return does.
+    indexAt[n] = static_cast<int32_t>(insns_.size());
+    insns_.push_back(Insn{177, 0, 0, 0, 0, static_cast<int32_t>(n)});
+
+    auto target = [&](int32_t bytePos, int32_t& index) {
+        if (bytePos < 0 || static_cast<size_t>(bytePos) > n || indexAt[static_cast<size_t>(bytePos)] < 0)
+            return false;
+        index = indexAt[static_cast<size_t>(bytePos)];
+        return true;
+    };
+    for (Insn& insn : insns_) {
+        if (isBranch(insn.op) && !target(insn.a, insn.a))
+            return fail(static_cast<size_t>(insn.pc), "branch outside the instructions");
+        if (insn.op == 170 || insn.op == 171) {
+            auto at = static_cast<size_t>(insn.a);
+            if (!target(switchData_[at], switchData_[at]))
+                return fail(static_cast<size_t>(insn.pc), "bad switch target");
+            if (insn.op == 170) {
+                int64_t count = static_cast<int64_t>(switchData_[at + 2]) - switchData_[at + 1] + 1;
+                for (int64_t k = 0; k < count; ++k)
+                    if (!target(switchData_[at + 3 + static_cast<size_t>(k)],
+                                switchData_[at + 3 + static_cast<size_t>(k)]))
+                        return fail(static_cast<size_t>(insn.pc), "bad switch target");
+            } else {
+                for (int32_t k = 0; k < switchData_[at + 1]; ++k) {
+                    size_t t = at + 3 + static_cast<size_t>(k) * 2;
+                    if (!target(switchData_[t], switchData_[t]))
+                        return fail(static_cast<size_t>(insn.pc), "bad switch target");
+                }
+            }
+        }
+    }
+    localsSize_ = std::max({static_cast<int32_t>(maxLocals), paramNum, 10, highestLocal + 1});
+    return true;
+}

@@ -1,0 +1,217 @@
+// The native call dispatch: every invoke instruction comes here first. The Methodref
+// is bound once (NativeBindingTable), then the call runs as a String or builder
+// method, goes to an API class with its arguments on the stack (codes 101-900) or in
+// an argument array (901-2000), or takes the script-call path.
+#include <set>
+#include <utility>
+
+#include "classes/engine/vm/ExtMethodInterface.h"
+#include "classes/engine/vm/NativeApi.h"
+#include "classes/engine/vm/NativeBindingTable.h"
+#include "classes/engine/vm/PageRunner.h"
+#include "classes/engine/vm/StringNatives.h"
+#include "platform/foundation/Console.h"
+
+namespace {
+
+// One kind per parameter, for the argument array.
+enum class ArgKind { Object, Int, Long, Unsupported };
+
+std::vector<ArgKind> argumentKinds(std::string_view desc) {
+    std::vector<ArgKind> kinds;
+    size_t i = desc.find('(');
+    if (i == std::string_view::npos) return kinds;
+    ++i;
+    while (i < desc.size() && desc[i] != ')') {
+        bool array = false;
+        while (i < desc.size() && desc[i] == '[') {
+            array = true;
+            ++i;
+        }
+        if (i >= desc.size()) break;
+        char c = desc[i];
+        if (c == 'L') {
+            size_t end = desc.find(';', i);
+            i = end == std::string_view::npos ? desc.size() : end + 1;
+            kinds.push_back(ArgKind::Object);
+            continue;
+        }
+        ++i;
+        if (c == 'B' || c == 'I' || c == 'S' || c == 'Z')
+            kinds.push_back(array ? ArgKind::Object : ArgKind::Int);
+        else if (c == 'J')
+            kinds.push_back(array ? ArgKind::Object : ArgKind::Long);
+        else if (c == ')')
+            break;
+        else
+            kinds.push_back(ArgKind::Unsupported);
+    }
+    return kinds;
+}
+
+// Codes whose API class has not built them yet: each reported once.
+void reportNotBuilt(int32_t code, const char* notFound) {
+    static std::set<int32_t> reported;
+    if (!reported.insert(code).second) return;
+    if (notFound) platform::Console::log(notFound);
+    platform::Console::logf("native method %d is not built yet", code);
+}
+
+const char* notFoundMessage(NativeApiClass apiClass) {
+    switch (apiClass) {
+        case NativeApiClass::BaseInput:
+            return "error: invokeBaseInput";
+        case NativeApiClass::BasePaint:
+            return "error: invokeBasePaint";
+        case NativeApiClass::BaseMath:
+            return "error: invokeBaseMath";
+        case NativeApiClass::BaseUtil:
+            return "error invokeBaseUtil";
+        default:
+            return nullptr;
+    }
+}
+
+void invokeBaseAPI(int32_t code) {
+    NativeApiClass apiClass = NativeApi::classOf(code);
+    if (apiClass == NativeApiClass::Count) {
+        platform::Console::log("error: invokeBaseAPI");
+        return;
+    }
+    NativeStackEntry entry = NativeApi::entry(apiClass);
+    if (!entry || !entry(code)) reportNotBuilt(code, notFoundMessage(apiClass));
+}
+
+void pushByReturnKind(int32_t returnKind, NativeValue result) {
+    switch (returnKind) {
+        case descriptor::ReturnVoid:
+            return;
+        case descriptor::ReturnByte:
+        case descriptor::ReturnBoolean:
+        case descriptor::ReturnShort:
+        case descriptor::ReturnInt:
+            return PageRunner::pushInt(result.intValue());
+        case descriptor::ReturnLong:
+            return PageRunner::pushLong(result.longValue());
+        case descriptor::ReturnObject:
+        case descriptor::ReturnArray:
+            return PageRunner::push(result.object.get());
+        default:
+            platform::Console::log("----解析extMethod错误，返回未知错误类型");
+            return;
+    }
+}
+
+NativeValue invokeAppstoreAPI(int32_t code, const NativeArgs& params) {
+    if (code > 911) {
+        platform::Console::log("invoke AppstoreAPI error!!");
+        return NativeValue::null();
+    }
+    NativeValue result;
+    NativeArrayEntry entry = NativeApi::appstoreEntry();
+    if (!entry || !entry(code, params, result)) reportNotBuilt(code, nullptr);
+    return result;
+}
+
+}  // namespace
+
+namespace NativeDispatch {
+
+// Pops the parameters of desc (last first) into an array in declaration order.
+NativeArgs analyseMethodParam(std::string_view desc) {
+    std::vector<ArgKind> kinds = argumentKinds(desc);
+    NativeArgs args(kinds.size());
+    for (size_t i = kinds.size(); i > 0; --i) {
+        NativeValue& arg = args[i - 1];
+        switch (kinds[i - 1]) {
+            case ArgKind::Object:
+                arg = NativeValue::ofObject(PageRunner::popObj());
+                break;
+            case ArgKind::Int:
+                arg = NativeValue::ofInt(PageRunner::popInt());
+                break;
+            case ArgKind::Long:
+                arg = NativeValue::ofLong(PageRunner::popLong());
+                break;
+            case ArgKind::Unsupported:
+                PageRunner::pop();
+                platform::Console::log("解析方法参数错误！！");
+                arg = NativeValue::null();
+                break;
+        }
+    }
+    return args;
+}
+
+}  // namespace NativeDispatch
+
+void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
+    Constant* ref = constantAt(index);
+    if (!ref) return;
+    if (ref->methodType == -1) setMethodType(*ref);
+    if (ref->methodType == -1) return;  // not a Methodref: nothing to call
+    const int32_t code = ref->methodType;
+
+    if (receiver) {
+        if (code == 100) {
+            NativeDispatch::analyseMethodParam(ref->memberType());
+            pop();
+        } else if (code >= 21 && code <= 34) {
+            StringNatives::invokeOnString(code);
+        } else if ((code >= 35 && code <= 50) || (code >= 56 && code <= 99)) {
+            platform::Console::log("error");
+        } else if (code >= 51 && code <= 55) {
+            StringNatives::invokeOnBuilder(code, ref->memberType());
+        } else {
+            pop();
+        }
+        return;
+    }
+
+    if (code >= 1 && code <= 20) {
+        StringNatives::invokeStatic(code);
+    } else if (code >= 101 && code <= 900) {
+        invokeBaseAPI(code);
+    } else if (code >= 901 && code <= 2000) {
+        NativeArgs params = NativeDispatch::analyseMethodParam(ref->memberType());
+        NativeValue result;
+        if (code <= 1000) {
+            result = invokeAppstoreAPI(code, params);
+        } else if (ExtMethodInterface* ext = getExtMethodInterface()) {
+            result = ext->invokeMethod(code, params);
+        }
+        pushByReturnKind(descriptor::getReturnType(ref->memberType()), std::move(result));
+    } else {
+        invokeScript(*ref);
+    }
+}
+
+void PageRunner::setMethodType(Constant& methodRef) {
+    if (methodRef.tag != Constant::Methodref || methodRef.methodType != -1) return;
+    methodRef.methodType = NativeBindingTable::bind(methodRef.className(), methodRef.memberName(),
+                                                    methodRef.memberType(), getExtMethodInterface());
+}
+
+void PageRunner::invokeScript(Constant& methodRef) {
+    if (!methodRef.method) {
+        if (methodRef.tag != Constant::Methodref && methodRef.tag != Constant::InterfaceMethodref) return;
+        PageRunner* owner = getPageRunner(methodRef.className());
+        methodRef.pageClass = owner;
+        // Not found: skipped now, looked up again on the next call.
+        methodRef.method = owner->getMethod(methodRef.memberName(), methodRef.memberType());
+        if (!methodRef.method) return;
+    }
+    Slot result = methodRef.pageClass->invokeMethod(methodRef.method);
+    if (methodRef.method->getReturnType() == descriptor::ReturnVoid) {
+        result.clear();
+        return;
+    }
+    // Re-expose the result the callee's return took off the stack.
+    OperandStack& st = stack();
+    if (st.top() >= OperandStack::kCapacity - 1) {
+        result.clear();
+        OperandStack::overflow();
+    }
+    st.slots()[st.top() + 1] = result;
+    st.setTopUnchecked(st.top() + 1);
+}

@@ -1,0 +1,446 @@
+// The interpreter: arithmetic, stack shuffles over ints and longs, branches and
+// switches, arrays, locals, calls and recursion, unsupported instructions and the
+// script errors that end a frame.
+#include <climits>
+
+#include "tests/classes/engine/vm/VmTestSupport.h"
+
+namespace vmtest {
+namespace {
+
+using Interp = VmTest;
+
+std::vector<uint8_t> ldcInt(PageBuilder& page, int32_t v) {
+    return u16op(OP_ldc_w, page.integer(v));
+}
+std::vector<uint8_t> ldcLong(PageBuilder& page, int64_t v) {
+    return u16op(OP_ldc2_w, page.longConstant(v));
+}
+
+TEST_F(Interp, IntArithmeticWrapsAndDivisionByZeroIsDefined) {
+    struct Case {
+        int32_t a, b;
+        Op op;
+        int32_t expected;
+    } cases[] = {
+        {INT_MAX, 1, OP_iadd, INT_MIN},
+        {INT_MIN, 1, OP_isub, INT_MAX},
+        {0x10000, 0x10000, OP_imul, 0},
+        {7, 0, OP_idiv, 0},
+        {7, 0, OP_irem, 7},
+        {INT_MIN, -1, OP_idiv, INT_MIN},
+        {INT_MIN, -1, OP_irem, 0},
+        {-7, 2, OP_idiv, -3},
+        {-7, 2, OP_irem, -1},
+        {-8, 28, OP_iushr, 15},
+        {-8, 28, OP_ishr, -1},
+        {1, 33, OP_ishl, 2},
+        {0b1100, 0b1010, OP_iand, 0b1000},
+        {0b1100, 0b1010, OP_ior, 0b1110},
+        {0b1100, 0b1010, OP_ixor, 0b0110},
+    };
+    for (const Case& c : cases) {
+        PageBuilder page(freshName());
+        auto code = op::code({ldcInt(page, c.a), ldcInt(page, c.b), {c.op, OP_ireturn}});
+        EXPECT_EQ(runInt(code, &page), c.expected) << c.a << " op" << int(c.op) << " " << c.b;
+    }
+}
+
+TEST_F(Interp, LongArithmeticWrapsAndShiftsTakeAnIntCount) {
+    struct Case {
+        int64_t a, b;
+        Op op;
+        int64_t expected;
+    } cases[] = {
+        {LLONG_MAX, 1, OP_ladd, LLONG_MIN},
+        {LLONG_MIN, -1, OP_ldiv, LLONG_MIN},
+        {5, 0, OP_ldiv, 0},
+        {5, 0, OP_lrem, 5},
+        {LLONG_MIN, -1, OP_lrem, 0},
+        {-1, 60, OP_lushr, 15},
+        {-16, 2, OP_lshr, -4},
+        {1, 65, OP_lshl, 2},
+        {3, 1LL << 40, OP_lmul, 3LL << 40},
+    };
+    for (const Case& c : cases) {
+        PageBuilder page(freshName());
+        bool shift = c.op == OP_lushr || c.op == OP_lshr || c.op == OP_lshl;
+        auto count = shift ? ldcInt(page, static_cast<int32_t>(c.b)) : ldcLong(page, c.b);
+        page.method("f", "()J", op::code({ldcLong(page, c.a), count, {c.op, OP_lreturn}}));
+        EXPECT_EQ(call(load(page), "f", "()J").asLong(), c.expected)
+            << c.a << " op" << int(c.op) << " " << c.b;
+    }
+}
+
+TEST_F(Interp, ConversionsAndComparisons) {
+    struct Case {
+        int32_t value;
+        std::vector<uint8_t> tail;
+        int32_t expected;
+    } cases[] = {
+        {130, {OP_i2b}, -126},
+        {40000, {OP_i2s}, -25536},
+        {65, {OP_i2c}, 65},
+        {INT_MIN, {OP_ineg}, INT_MIN},
+        {-3, {OP_i2l, OP_lneg, OP_l2i}, 3},
+        {5, {OP_i2l, OP_lconst_1, OP_lcmp}, 1},
+        {1, {OP_i2l, OP_lconst_1, OP_lcmp}, 0},
+        {0, {OP_i2l, OP_lconst_1, OP_lcmp}, -1},
+    };
+    for (const Case& c : cases) {
+        PageBuilder page(freshName());
+        auto code = op::code({ldcInt(page, c.value), c.tail, {OP_ireturn}});
+        EXPECT_EQ(runInt(code, &page), c.expected) << c.value;
+    }
+}
+
+// Runs pushes, one shuffle, then stores what is left (by the expected kinds) and
+// folds it into one decimal number, bottom entry first.
+int32_t shuffled(VmTest& t, PageBuilder& page, const std::string& pushes, Op shuffle,
+                 const std::string& kinds) {
+    std::vector<uint8_t> code;
+    int digit = 1;
+    for (char k : pushes) {
+        if (k == 'I')
+            code.insert(code.end(), {OP_bipush, static_cast<uint8_t>(digit)});
+        else
+            code.insert(code.end(), {OP_bipush, static_cast<uint8_t>(digit), OP_i2l});
+        ++digit;
+    }
+    code.push_back(shuffle);
+    for (size_t i = kinds.size(); i > 0; --i)
+        code.insert(code.end(),
+                    {kinds[i - 1] == 'J' ? uint8_t(OP_lstore) : uint8_t(OP_istore), uint8_t(20 + 2 * i)});
+    code.push_back(OP_iconst_0);
+    for (size_t i = 1; i <= kinds.size(); ++i) {
+        code.insert(code.end(), {OP_bipush, 10, OP_imul});
+        if (kinds[i - 1] == 'J')
+            code.insert(code.end(), {OP_lload, uint8_t(20 + 2 * i), OP_l2i});
+        else
+            code.insert(code.end(), {OP_iload, uint8_t(20 + 2 * i)});
+        code.push_back(OP_iadd);
+    }
+    code.push_back(OP_ireturn);
+    return t.runInt(code, &page);
+}
+
+TEST_F(Interp, StackShufflesTreatALongAsOneTwoWordValue) {
+    struct Case {
+        const char* pushes;  // kinds pushed, values 1, 2, 3, ... in order
+        Op shuffle;
+        const char* kinds;  // kinds left, bottom first
+        int32_t expected;   // values left, bottom first, as digits
+    } cases[] = {
+        {"I", OP_dup, "II", 11},
+        {"II", OP_dup_x1, "III", 212},
+        {"III", OP_dup_x2, "IIII", 3123},
+        {"IJI", OP_dup_x2, "IIJI", 1323},
+        {"II", OP_dup2, "IIII", 1212},
+        {"IJ", OP_dup2, "IJJ", 122},
+        {"III", OP_dup2_x1, "IIIII", 23123},
+        {"IJ", OP_dup2_x1, "JIJ", 212},
+        {"IIII", OP_dup2_x2, "IIIIII", 341234},
+        {"IIJ", OP_dup2_x2, "JIIJ", 3123},
+        {"JII", OP_dup2_x2, "IIJII", 23123},
+        {"JJ", OP_dup2_x2, "JJJ", 212},
+        {"III", OP_pop2, "I", 1},
+        {"IJ", OP_pop2, "I", 1},
+        {"II", OP_swap, "II", 21},
+    };
+    for (const Case& c : cases) {
+        PageBuilder page(freshName());
+        EXPECT_EQ(shuffled(*this, page, c.pushes, c.shuffle, c.kinds), c.expected)
+            << c.pushes << " op" << int(c.shuffle);
+    }
+}
+
+std::vector<uint8_t> switchMethod(bool table) {
+    // iload_0 at 0, the switch at 1 (two padding bytes), arms return 10, 20, 30; default 99.
+    std::vector<uint8_t> code{OP_iload_0, table ? uint8_t(OP_tableswitch) : uint8_t(OP_lookupswitch), 0, 0};
+    auto put = [&](int32_t v) {
+        auto b = op::s32(v);
+        code.insert(code.end(), b.begin(), b.end());
+    };
+    size_t armsAt = table ? 4 + 12 + 3 * 4 : 4 + 8 + 3 * 8;
+    int32_t arm = static_cast<int32_t>(armsAt) - 1;  // offsets from the switch at 1
+    put(arm + 9);                                    // default
+    if (table) {
+        put(-1), put(1);  // low, high
+        put(arm), put(arm + 3), put(arm + 6);
+    } else {
+        put(3);
+        put(-1000), put(arm);
+        put(0), put(arm + 3);
+        put(1000), put(arm + 6);
+    }
+    code.insert(code.end(), {OP_bipush, 10, OP_ireturn, OP_bipush, 20, OP_ireturn, OP_bipush, 30, OP_ireturn,
+                             OP_bipush, 99, OP_ireturn});
+    return code;
+}
+
+TEST_F(Interp, TableAndLookupSwitchJumpAsTheJvmDoes) {
+    PageBuilder page(freshName());
+    page.method("t", "(I)I", switchMethod(true));
+    page.method("l", "(I)I", switchMethod(false));
+    PageRunner* runner = load(page);
+    struct Case {
+        const char* method;
+        int32_t in, out;
+    } cases[] = {{"t", -1, 10},    {"t", 0, 20}, {"t", 1, 30},    {"t", 2, 99}, {"t", INT_MIN, 99},
+                 {"l", -1000, 10}, {"l", 0, 20}, {"l", 1000, 30}, {"l", 5, 99}};
+    for (const Case& c : cases) {
+        stack().pushInt(c.in);
+        EXPECT_EQ(call(runner, c.method, "(I)I").asInt(), c.out) << c.method << " " << c.in;
+        EXPECT_EQ(stack().top(), 0);
+    }
+}
+
+TEST_F(Interp, ReportedInstructionsPrintAndGoOn) {
+    PageBuilder page(freshName());
+    // nop; athrow leaves its operand; wide iinc; wide iload prints its message.
+    std::vector<uint8_t> code{OP_nop,    OP_bipush,     4,       OP_istore, 30, OP_aconst_null,
+                              OP_athrow, OP_pop,        OP_wide, OP_iinc,   0,  30,
+                              0xFF,      0xFE /* -2 */, OP_wide, OP_iload,  0,  30,
+                              OP_ireturn};
+    EXPECT_EQ(runInt(code, &page), 2);
+    EXPECT_TRUE(console_.contains("error: 0"));
+    EXPECT_TRUE(console_.contains("error: 191"));
+    EXPECT_TRUE(console_.contains("wide扩展地址指令：(21) !!!"));
+}
+
+TEST_F(Interp, SubroutinesAndInvokedynamicEndTheCall) {
+    struct Case {
+        std::vector<uint8_t> insn;
+    } cases[] = {{{OP_jsr, 0, 3}}, {{OP_jsr_w, 0, 0, 0, 5}}, {{OP_ret, 1}}, {{OP_invokedynamic, 0, 1, 0, 0}}};
+    for (const Case& c : cases) {
+        console_.clear();
+        PageBuilder page(freshName());
+        auto code = op::code({{OP_bipush, 5}, c.insn, {OP_bipush, 9, OP_ireturn}});
+        EXPECT_EQ(runInt(code, &page), 0) << int(c.insn[0]);
+        EXPECT_TRUE(console_.contains("the call ends")) << int(c.insn[0]);
+        EXPECT_EQ(stack().top(), 0) << "what the call left is dropped";
+    }
+}
+
+TEST_F(Interp, UnsupportedArraysKeepTheStackBalanced) {
+    PageBuilder page(freshName());
+    uint16_t six = page.classRef("[[[[[[I");
+    // newarray of char pushes null (and prints "error"); multianewarray over 5 dimensions pops its counts.
+    std::vector<uint8_t> code{OP_bipush, 77, OP_iconst_3, OP_newarray, 5,
+                              OP_ifnull, 0,  5,           OP_iconst_0, OP_ireturn};
+    code.insert(code.end(), 6, OP_iconst_1);
+    auto multi = u16op(OP_multianewarray, six);
+    code.insert(code.end(), multi.begin(), multi.end());
+    code.insert(code.end(), {6, OP_pop, OP_ireturn});
+    // ifnull jumps over "iconst_0, ireturn" to the counts.
+    EXPECT_EQ(runInt(code, &page), 77);
+    EXPECT_TRUE(console_.contains("error"));
+    EXPECT_TRUE(console_.contains("不支持维数大于5的多维数组!"));
+}
+
+TEST_F(Interp, ArraysFromEveryConstructor) {
+    PageBuilder page(freshName());
+    uint16_t twoD = page.classRef("[[I");
+    uint16_t intArray = page.classRef("[I");
+    auto code = op::code({
+        {OP_iconst_2, OP_iconst_3},
+        u16op(OP_multianewarray, twoD),
+        {2, OP_astore_1},
+        // a[1][2] = 300 in an int array; b = new byte[2]; b[0] = 300 reads 44
+        {OP_aload_1, OP_iconst_1, OP_aaload, OP_iconst_2},
+        u16op(OP_sipush, 300),
+        {OP_iastore},
+        {OP_iconst_2, OP_newarray, 8, OP_astore_2, OP_aload_2, OP_iconst_0},
+        u16op(OP_sipush, 300),
+        {OP_bastore},
+        // c = new int[3][] (anewarray of [I): elements null
+        {OP_iconst_3},
+        u16op(OP_anewarray, intArray),
+        {OP_astore_3},
+        // out of range reads 0: a[1][7]
+        {OP_aload_1, OP_iconst_1, OP_aaload, OP_bipush, 7, OP_iaload, OP_istore, 20},
+        // result = a[1][2] + b[0] + a.length*1000 + a[1].length*10000 + (c[0] == null ? 100000 : 0) + a[1][7]
+        {OP_aload_1, OP_iconst_1, OP_aaload, OP_iconst_2, OP_iaload},
+        {OP_aload_2, OP_iconst_0, OP_baload, OP_iadd},
+        {OP_aload_1, OP_arraylength},
+        u16op(OP_sipush, 1000),
+        {OP_imul, OP_iadd},
+        {OP_aload_1, OP_iconst_1, OP_aaload, OP_arraylength},
+        u16op(OP_sipush, 10000),
+        {OP_imul, OP_iadd},
+        {OP_aload_3, OP_iconst_0, OP_aaload, OP_ifnonnull, 0, 7},
+        ldcInt(page, 100000),
+        {OP_iadd},
+        {OP_iload, 20, OP_iadd, OP_ireturn},
+    });
+    EXPECT_EQ(runInt(code, &page), 300 + 44 + 2000 + 30000 + 100000);
+}
+
+TEST_F(Interp, LocalsBeyondTheDeclaredCountAndLongLocals) {
+    PageBuilder page(freshName());
+    page.method("f", "()I",
+                {OP_bipush, 9, OP_istore, 25, OP_lconst_1, OP_lstore, 40, OP_iload, 25, OP_lload, 40, OP_l2i,
+                 OP_iadd, OP_ireturn},
+                /*maxLocals=*/10);
+    EXPECT_EQ(call(load(page), "f", "()I").asInt(), 10);
+}
+
+TEST_F(Interp, RecursionGetsItsOwnLocalsAndResultsAreReExposed) {
+    // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), with n kept in local 0 across both calls.
+    PageBuilder page(freshName("Fib"));
+    uint16_t self = page.methodRef(page.className(), "fib", "(I)I");
+    page.method("fib", "(I)I",
+                op::code({{OP_iload_0, OP_iconst_2, OP_if_icmpge, 0, 5, OP_iload_0, OP_ireturn},
+                          {OP_iload_0, OP_iconst_1, OP_isub},
+                          u16op(OP_invokestatic, self),
+                          {OP_iload_0, OP_iconst_2, OP_isub},
+                          u16op(OP_invokestatic, self),
+                          {OP_iadd, OP_ireturn}}));
+    PageRunner* runner = load(page);
+    stack().pushInt(-5);  // a value of the caller below the arguments
+    stack().pushInt(20);
+    EXPECT_EQ(call(runner, "fib", "(I)I").asInt(), 6765);
+    EXPECT_EQ(stack().top(), 1);
+    EXPECT_EQ(stack().popInt(), -5);
+}
+
+TEST_F(Interp, RunawayRecursionIsAScriptErrorAndTheMachineGoesOn) {
+    PageBuilder page(freshName());
+    uint16_t self = page.methodRef(page.className(), "down", "(I)I");
+    page.method("down", "(I)I",
+                op::code({{OP_iload_0, OP_iconst_1, OP_iadd}, u16op(OP_invokestatic, self), {OP_ireturn}}));
+    page.method("ok", "()I", {OP_bipush, 3, OP_ireturn});
+    PageRunner* runner = load(page);
+    stack().pushInt(0);
+    EXPECT_THROW(call(runner, "down", "(I)I"), ScriptError);
+    PageRunner::resetAfterError();
+    EXPECT_EQ(stack().top(), 0);
+    EXPECT_EQ(call(runner, "ok", "()I").asInt(), 3);
+}
+
+TEST_F(Interp, OperandStackOverflowEndsTheCallWithAScriptError) {
+    PageBuilder page(freshName());
+    page.method("f", "()V", {OP_iconst_1, OP_goto, 0xFF, 0xFF});  // pushes forever
+    PageRunner* runner = load(page);
+    EXPECT_THROW(call(runner, "f", "()V"), ScriptError);
+    PageRunner::resetAfterError();
+    EXPECT_EQ(stack().top(), 0);
+}
+
+TEST_F(Interp, PoppingBelowTheStackIsAScriptError) {
+    PageBuilder page(freshName());
+    page.method("f", "()V", {OP_pop, OP_return});
+    EXPECT_THROW(call(load(page), "f", "()V"), ScriptError);
+}
+
+TEST_F(Interp, CodeThatCannotBeDecodedIsReportedAndItsCallsSkipped) {
+    PageBuilder page(freshName());
+    page.method("intoTheMiddle", "(I)I", {OP_goto, 0, 4, OP_sipush, 0, 1, OP_ireturn});
+    page.method("truncated", "(I)I", {OP_iconst_1, OP_sipush, 0});
+    PageRunner* runner = load(page);
+    for (const char* name : {"intoTheMiddle", "truncated"}) {
+        console_.clear();
+        stack().pushInt(7);
+        call(runner, name, "(I)I");
+        EXPECT_EQ(stack().top(), 1) << name << ": nothing popped";
+        stack().resetTo(0);
+        EXPECT_TRUE(console_.contains("cannot run")) << name;
+    }
+}
+
+TEST_F(Interp, ReferenceComparisonIsByValueAndANullTopIsNeverEqual) {
+    PageBuilder page(freshName());
+    uint16_t a = page.string("same");
+    uint16_t b = page.rawConstant(8, {op::hi(page.utf8("same")), op::lo(page.utf8("same"))});
+    auto ifeq = [](std::vector<uint8_t> pushes) {
+        // returns 1 when if_acmpeq branches
+        return op::code({pushes, {OP_if_acmpeq, 0, 5, OP_iconst_0, OP_ireturn, OP_iconst_1, OP_ireturn}});
+    };
+    page.method("strings", "()I", ifeq(op::code({u16op(OP_ldc_w, a), u16op(OP_ldc_w, b)})));
+    page.method("nulls", "()I", ifeq({OP_aconst_null, OP_aconst_null}));
+    page.method("nullTop", "()I", ifeq(op::code({u16op(OP_ldc_w, a), {OP_aconst_null}})));
+    PageRunner* runner = load(page);
+    EXPECT_EQ(call(runner, "strings", "()I").asInt(), 1);
+    EXPECT_EQ(call(runner, "nulls", "()I").asInt(), 0);
+    EXPECT_EQ(call(runner, "nullTop", "()I").asInt(), 0);
+}
+
+TEST_F(Interp, NewGetfieldAndPutfieldAsScriptsUseThem) {
+    PageBuilder page(freshName());
+    uint16_t builder = page.classRef("java/lang/StringBuilder");
+    uint16_t other = page.classRef("scriptPages/Thing");
+    uint16_t field = page.fieldRef("scriptPages/Thing", "x", "I");
+    // new StringBuilder pushes a builder; new of another class pushes nothing; getfield gives null.
+    page.method("f", "()I",
+                op::code({{OP_bipush, 6},
+                          u16op(OP_new, other),
+                          u16op(OP_new, builder),
+                          u16op(OP_getfield, field),
+                          {OP_ifnonnull, 0, 6},
+                          u16op(OP_putfield, field),
+                          {OP_ireturn}}));
+    EXPECT_EQ(call(load(page), "f", "()I").asInt(), 6);
+}
+
+TEST_F(Interp, StaticFieldsAreSharedByNameAcrossClassesAndLoadTheirOwner) {
+    std::string owner = freshName("Owner");
+    PageBuilder po(owner);
+    uint16_t own = po.fieldRef(owner, "shared", "J");
+    po.method("<clinit>", "()V", op::code({ldcLong(po, 40), u16op(OP_putstatic, own), {OP_return}}));
+    po.writeTo(root_);
+
+    PageBuilder a(freshName("A")), b(freshName("B"));
+    uint16_t fa = a.fieldRef(owner, "shared", "J");
+    a.method(
+        "bump", "()V",
+        op::code({u16op(OP_getstatic, fa), {OP_lconst_1, OP_ladd}, u16op(OP_putstatic, fa), {OP_return}}));
+    uint16_t fb = b.fieldRef(owner, "shared", "J");
+    b.method("read", "()J", op::code({u16op(OP_getstatic, fb), {OP_lreturn}}));
+    PageRunner* ra = load(a);
+    PageRunner* rb = load(b);
+    call(ra, "bump", "()V");
+    call(ra, "bump", "()V");
+    EXPECT_EQ(call(rb, "read", "()J").asLong(), 42)
+        << "the owner's <clinit> ran first, and both share one cell";
+}
+
+TEST_F(Interp, CallsAndTheirStackEffects) {
+    std::string callee = freshName("Callee");
+    PageBuilder pc(callee);
+    pc.method("add", "(II)I", {OP_iload_0, OP_iload_1, OP_iadd, OP_ireturn});
+    pc.method("nothing", "(I)V", {OP_return});
+    pc.method("big", "()J", {OP_lconst_1, OP_lreturn});
+    pc.writeTo(root_);
+
+    PageBuilder page(freshName());
+    uint16_t add = page.methodRef(callee, "add", "(II)I");
+    uint16_t nothing = page.methodRef(callee, "nothing", "(I)V");
+    uint16_t missing = page.methodRef(callee, "missing", "(I)I");
+    uint16_t big = page.methodRef(callee, "big", "()J");
+    // missing(5) is skipped and leaves its 5; nothing(1) takes its 1; add(2, 3) gives 5; pop2 drops big's
+    // long.
+    page.method("f", "()I",
+                op::code({{OP_iconst_5},
+                          u16op(OP_invokestatic, missing),
+                          {OP_iconst_1},
+                          u16op(OP_invokestatic, nothing),
+                          {OP_iconst_2, OP_iconst_3},
+                          u16op(OP_invokestatic, add),
+                          u16op(OP_invokestatic, big),
+                          {OP_pop2, OP_iadd, OP_ireturn}}));
+    EXPECT_EQ(runInt({}, nullptr), 0) << "an empty method returns at once";
+    EXPECT_EQ(call(load(page), "f", "()I").asInt(), 10);
+    EXPECT_EQ(stack().top(), 0);
+}
+
+TEST_F(Interp, InvokeByNameDropsTheResult) {
+    PageBuilder page(freshName());
+    page.method("draw", "()Ljava/lang/String;", op::code({u16op(OP_ldc_w, page.string("x")), {OP_areturn}}));
+    PageRunner* runner = load(page);
+    runner->invokeMethod(0, "draw", "()Ljava/lang/String;");
+    runner->invokeMethod(0, "absent", "()V");
+    EXPECT_EQ(stack().top(), 0);
+}
+
+}  // namespace
+}  // namespace vmtest
