@@ -67,4 +67,3 @@ static void BM_FramePass(benchmark::State& state) {
 }
 BENCHMARK(BM_FramePass)->Args({0, 0})->Args({4, 0})->Args({4, 1000});
 
-BENCHMARK_MAIN();
