@@ -22,8 +22,10 @@ void ProductsRequest::start() {
         if (started_) return;
         started_ = true;
     }
+    auto store = store_.lock();
+    if (!store) return;
     // The task holds the request, which lives until it has answered.
-    store_->poster().post([self = shared_from_this()] { self->answer(); }, store_->productsRequestDelay());
+    store->poster().post([self = shared_from_this()] { self->answer(); }, store->productsRequestDelay());
 }
 
 void ProductsRequest::cancel() {
@@ -38,9 +40,10 @@ void ProductsRequest::answer() {
         if (cancelled_) return;
         delegate = delegate_.lock();
     }
-    if (!delegate) return;
+    auto store = store_.lock();
+    if (!delegate || !store) return;
     ProductsResponse response;
-    if (auto error = store_->answerProducts(productIdentifiers_, response)) {
+    if (auto error = store->answerProducts(productIdentifiers_, response)) {
         delegate->request(*this, *error);
     } else {
         delegate->productsRequest(*this, response);

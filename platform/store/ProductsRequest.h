@@ -1,7 +1,8 @@
 // A request for the details of products by identifier. The store answers it later, on
 // the main thread, with the products it sells and the identifiers it does not know, or
-// with an error. The request keeps itself alive until it has answered; its delegate is
-// held weakly, so a delegate that is gone is told nothing.
+// with an error. The request keeps itself alive until it has answered; its delegate and
+// its store are held weakly, so a delegate that is gone is told nothing, and a store that
+// is gone answers nothing.
 #pragma once
 
 #include <memory>
@@ -44,7 +45,7 @@ class ProductsRequest : public std::enable_shared_from_this<ProductsRequest> {
     void answer();
 
     const std::vector<std::string> productIdentifiers_;
-    const std::shared_ptr<Store> store_;
+    const std::weak_ptr<Store> store_;
     std::mutex mutex_;
     std::weak_ptr<ProductsRequestDelegate> delegate_;
     bool started_ = false;

@@ -151,4 +151,17 @@ TEST_F(ProductsRequestTest, AnswersWaitForAPosterSetLater) {
     EXPECT_EQ(delegate_->answers, 1);
 }
 
+TEST_F(ProductsRequestTest, StoreGoneBeforeItAnswers) {
+    // A store that never had a poster holds the request's task; dropping the store must
+    // free both (the leak checker sees it otherwise).
+    auto store = std::make_shared<Store>();
+    ProductsRequest::create({"gold.100"}, store)->start();
+    store.reset();
+
+    start({"gold.100"});
+    store_.reset();
+    poster_.pumpAll();
+    EXPECT_EQ(delegate_->answers, 0);
+}
+
 }  // namespace
