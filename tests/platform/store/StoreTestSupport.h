@@ -2,9 +2,11 @@
 // tells it, and standard Base64 to look at receipts as the game sends them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/store/PaymentQueue.h"

@@ -224,6 +224,29 @@ TEST_F(RestartTest, DamagedFileIsKeptAsideAndReadableEntriesStay) {
     }
 }
 
+TEST_F(RestartTest, EveryTruncationIsRefusedAndKept) {
+    startRun();
+    store_->addPastPurchase({"100000000000042", "sword", 1, 1600000000000});
+    queue_->addPayment(Payment{"gold.100", 1, bytesOf(kOrder), "player-7"});
+    queue_->restoreCompletedTransactions();
+    poster_->pumpAll();
+    queue_.reset();
+    const std::string whole = readAll(file());
+    ASSERT_GT(whole.size(), 100u);
+
+    platform::ConsoleCapture console;  // one report per cut, checked below
+    TransactionFile transactions(file());
+    for (size_t length = 0; length < whole.size(); ++length) {
+        const std::string cut = whole.substr(0, length);
+        std::filesystem::remove(file().string() + ".damaged");
+        std::ofstream(file(), std::ios::trunc) << cut;
+        EXPECT_TRUE(transactions.load().empty()) << length;
+        EXPECT_EQ(readAll(file().string() + ".damaged"), cut) << length;
+    }
+    std::ofstream(file(), std::ios::trunc) << whole;
+    EXPECT_EQ(transactions.load().size(), 2u);
+}
+
 TEST_F(RestartTest, ReceiptsNeverReachTheConsole) {
     platform::ConsoleCapture console;
     startRun();
