@@ -1,0 +1,324 @@
+#include "platform/store/TransactionFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Console.h"
+#include "platform/foundation/JsonCheck.h"
+
+namespace platform {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kVersion = 1;
+// Far above what a queue of unfinished purchases holds.
+constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
+
+std::filesystem::path tempFileOf(const std::filesystem::path& file) {
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    return temp;
+}
+
+std::string toHex(const Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (uint8_t byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 15]);
+    }
+    return text;
+}
+
+std::optional<Bytes> fromHex(const std::string& text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    Bytes bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int high = value(text[i]), low = value(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+    }
+    return bytes;
+}
+
+Json pastToJson(const PaymentTransaction& original) {
+    return {{"transactionIdentifier", original.transactionIdentifier()},
+            {"productIdentifier", original.payment().productIdentifier},
+            {"quantity", original.payment().quantity},
+            {"date", original.transactionDate()}};
+}
+
+Json toJson(const TransactionRecord& record) {
+    Json entry = {{"transactionIdentifier", record.transactionIdentifier},
+                  {"state", transactionStateName(record.state)},
+                  {"productIdentifier", record.payment.productIdentifier},
+                  {"quantity", record.payment.quantity},
+                  {"receipt", toHex(record.receipt)},
+                  {"date", record.dateMs}};
+    if (record.payment.requestData) entry["requestData"] = toHex(*record.payment.requestData);
+    if (record.payment.applicationUsername)
+        entry["applicationUsername"] = *record.payment.applicationUsername;
+    if (record.error) entry["error"] = {{"code", record.error->code}, {"message", record.error->message}};
+    if (record.originalTransaction) entry["original"] = pastToJson(*record.originalTransaction);
+    return entry;
+}
+
+// Field readers: each gives false when the field is there but not of its kind.
+bool readString(const Json& entry, const char* key, std::string& out, bool required) {
+    auto found = entry.find(key);
+    if (found == entry.end()) return !required;
+    if (!found->is_string()) return false;
+    out = found->get<std::string>();
+    return !required || !out.empty();
+}
+
+bool readInt(const Json& entry, const char* key, int64_t low, int64_t high, int64_t& out) {
+    auto found = entry.find(key);
+    if (found == entry.end()) return true;
+    if (!found->is_number_integer()) return false;
+    if (found->is_number_unsigned() && found->get<uint64_t>() > static_cast<uint64_t>(high)) return false;
+    out = found->get<int64_t>();
+    return out >= low && out <= high;
+}
+
+bool readHex(const Json& entry, const char* key, std::optional<Bytes>& out) {
+    std::string text;
+    if (!entry.contains(key)) return true;
+    if (!readString(entry, key, text, false)) return false;
+    out = fromHex(text);
+    return out.has_value();
+}
+
+std::optional<TransactionRecord> pastFromJson(const Json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    TransactionRecord record;
+    int64_t quantity = 1;
+    if (!readString(entry, "transactionIdentifier", record.transactionIdentifier, true) ||
+        !readString(entry, "productIdentifier", record.payment.productIdentifier, true) ||
+        !readInt(entry, "quantity", 1, INT32_MAX, quantity) ||
+        !readInt(entry, "date", 0, INT64_MAX, record.dateMs)) {
+        return std::nullopt;
+    }
+    record.payment.quantity = static_cast<int>(quantity);
+    record.state = TransactionState::purchased;
+    return record;
+}
+
+std::optional<TransactionRecord> fromJson(const Json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    TransactionRecord record;
+    std::string state;
+    int64_t quantity = 1;
+    std::optional<Bytes> receipt;
+    if (!readString(entry, "transactionIdentifier", record.transactionIdentifier, true) ||
+        !readString(entry, "state", state, true) ||
+        !readString(entry, "productIdentifier", record.payment.productIdentifier, true) ||
+        !readInt(entry, "quantity", 1, INT32_MAX, quantity) ||
+        !readInt(entry, "date", 0, INT64_MAX, record.dateMs) || !readHex(entry, "receipt", receipt) ||
+        !readHex(entry, "requestData", record.payment.requestData)) {
+        return std::nullopt;
+    }
+    record.payment.quantity = static_cast<int>(quantity);
+    record.receipt = receipt.value_or(Bytes{});
+    auto parsedState = transactionStateNamed(state);
+    if (!parsedState || *parsedState == TransactionState::purchasing) return std::nullopt;
+    record.state = *parsedState;
+    if (entry.contains("applicationUsername")) {
+        std::string name;
+        if (!readString(entry, "applicationUsername", name, false)) return std::nullopt;
+        record.payment.applicationUsername = std::move(name);
+    }
+    if (auto error = entry.find("error"); error != entry.end()) {
+        if (!error->is_object()) return std::nullopt;
+        StoreError parsed;
+        int64_t code = 0;
+        if (!readInt(*error, "code", INT32_MIN, INT32_MAX, code) ||
+            !readString(*error, "message", parsed.message, false)) {
+            return std::nullopt;
+        }
+        parsed.code = static_cast<int>(code);
+        record.error = std::move(parsed);
+    }
+    if (auto original = entry.find("original"); original != entry.end()) {
+        auto past = pastFromJson(*original);
+        if (!past) return std::nullopt;
+        record.originalTransaction = std::make_shared<const PaymentTransaction>(std::move(*past));
+    }
+    return record;
+}
+
+bool makeDirectories(const std::filesystem::path& directory, std::string& error) {
+    std::filesystem::path partial;
+    for (const auto& part : directory) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot create " + partial.string() + ": " + errnoText(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool readFile(const std::filesystem::path& file, std::string& text, std::string& error) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = errnoText(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
+        error = "not a regular file of at most " + std::to_string(kMaxFileBytes) + " bytes";
+        ::close(fd);
+        return false;
+    }
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            error = got < 0 ? errnoText(errno) : "shorter than its size";
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return true;
+}
+
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::filesystem::path aside = file;
+        aside += attempt == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(attempt);
+        struct stat info {};
+        if (::lstat(aside.c_str(), &info) == 0) continue;
+        if (::rename(file.c_str(), aside.c_str()) == 0) return aside;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path TransactionFile::fileInHome(const std::filesystem::path& home) {
+    return home / "Library" / "Store" / "unfinished-transactions.json";
+}
+
+std::vector<TransactionRecord> TransactionFile::load() {
+    std::vector<TransactionRecord> records;
+    // A save that never reached its rename; the file itself is whole.
+    ::unlink(tempFileOf(file_).c_str());
+
+    struct stat info {};
+    if (::lstat(file_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return records;
+
+    std::string text, problem;
+    size_t dropped = 0;
+    if (readFile(file_, text, problem)) {
+        if (!checkJsonText(text).ok()) {
+            problem = "not JSON";
+        } else {
+            Json document = Json::parse(text, nullptr, false);
+            auto list = document.is_object() ? document.find("transactions") : document.end();
+            auto version = document.is_object() ? document.find("version") : document.end();
+            if (!document.is_object() || version == document.end() || *version != kVersion ||
+                list == document.end() || !list->is_array()) {
+                problem = "not a transaction file of version " + std::to_string(kVersion);
+            } else {
+                for (size_t i = 0; i < list->size(); ++i) {
+                    if (auto record = fromJson((*list)[i])) {
+                        records.push_back(std::move(*record));
+                    } else {
+                        Console::logf("store: %s: transaction %zu cannot be read; dropped", file_.c_str(), i);
+                        ++dropped;
+                    }
+                }
+                if (dropped == 0) return records;
+                problem = std::to_string(dropped) + " transaction(s) cannot be read";
+            }
+        }
+    }
+
+    if (auto aside = moveAside(file_)) {
+        Console::logf("store: %s is damaged (%s); kept it as %s", file_.c_str(), problem.c_str(),
+                      aside->c_str());
+        // The readable transactions are written again at once, so that they do not live
+        // only in the damaged copy.
+        if (!records.empty()) save(records);
+    } else {
+        Console::logf("store: %s is damaged (%s) and cannot be moved aside", file_.c_str(), problem.c_str());
+    }
+    return records;
+}
+
+bool TransactionFile::save(const std::vector<TransactionRecord>& records) {
+    Json list = Json::array();
+    for (const auto& record : records)
+        list.push_back(toJson(record));
+    const std::string text = Json{{"version", kVersion}, {"transactions", std::move(list)}}.dump(
+        -1, ' ', false, Json::error_handler_t::replace);
+
+    const auto directory = file_.parent_path();
+    const auto temp = tempFileOf(file_);
+    auto fail = [&](const std::string& why) {
+        ::unlink(temp.c_str());
+        Console::logf("store: could not write %s: %s", file_.c_str(), why.c_str());
+        return false;
+    };
+    std::string problem;
+    if (!directory.empty() && !makeDirectories(directory, problem)) return fail(problem);
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return fail(errnoText(errno));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(errnoText(errno));
+    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    int writeError = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written) return fail(errnoText(writeError));
+    if (::rename(temp.c_str(), file_.c_str()) != 0) return fail(errnoText(errno));
+    int directoryFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd >= 0) {
+        ::fsync(directoryFd);
+        ::close(directoryFd);
+    }
+    return true;
+}
+
+}  // namespace platform
