@@ -15,6 +15,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/JsonCheck.h"
+#include "platform/foundation/PrivateFile.h"
 
 namespace platform {
 namespace {
@@ -23,12 +24,6 @@ using Json = nlohmann::json;
 
 // Far above anything the runtime stores; a larger file is not ours.
 constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
-std::filesystem::path tempFileOf(const std::filesystem::path& file) {
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    return temp;
-}
-
 // The CBOR reader gives non-negative integers back as unsigned; the store holds signed
 // integers, as they were written.
 void normaliseIntegers(Json& value) {
@@ -41,83 +36,6 @@ void normaliseIntegers(Json& value) {
         for (auto& element : value)
             normaliseIntegers(element);
     }
-}
-
-std::string errnoText(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
-
-// Makes each missing directory of the path, owner-only.
-bool makeDirectories(const std::filesystem::path& directory, std::string& error) {
-    std::filesystem::path partial;
-    for (const auto& part : directory) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot create " + partial.string() + ": " + errnoText(errno);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Reads the whole file; false with errno set when it cannot be read.
-bool readFile(const std::filesystem::path& file, std::vector<uint8_t>& bytes, std::string& error) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errnoText(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    if (info.st_size > kMaxFileBytes) {
-        error = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        ::close(fd);
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error = got < 0 ? errnoText(errno) : "shorter than its size";
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    return true;
-}
-
-// Moves a file that cannot be read back out of the way, to a name not yet taken.
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file) {
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        std::filesystem::path aside = file;
-        aside += attempt == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(attempt);
-        struct stat info {};
-        if (::lstat(aside.c_str(), &info) == 0) continue;
-        if (::rename(file.c_str(), aside.c_str()) == 0) return aside;
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 int64_t saturateToInt64(double value) {
@@ -205,7 +123,7 @@ std::filesystem::path UserDefaults::standardHome() {
 
 void UserDefaults::load() {
     // A temporary file left by a write that never finished; the real file is whole.
-    const auto temp = tempFileOf(file_);
+    const auto temp = temporaryFileOf(file_);
     if (::unlink(temp.c_str()) == 0) {
         Console::logf("user defaults: removed the unfinished write %s", temp.c_str());
     }
@@ -219,9 +137,10 @@ void UserDefaults::load() {
         return;
     }
 
-    std::vector<uint8_t> bytes;
+    std::string text;
     std::string problem;
-    if (readFile(file_, bytes, problem)) {
+    if (readWholeFile(file_, kMaxFileBytes, text, problem)) {
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
         if (!checkCbor(bytes).ok()) {
             problem = "not a readable defaults file";
         } else {
@@ -386,38 +305,13 @@ bool UserDefaults::storeLocked(std::string_view key, Value value) {
 }
 
 bool UserDefaults::writeLocked() {
+    const std::vector<uint8_t> bytes = Json::to_cbor(values_);
     std::string problem;
-    const auto directory = file_.parent_path();
-    const auto temp = tempFileOf(file_);
-    auto fail = [&](std::string why) {
-        ::unlink(temp.c_str());
+    if (!writeFileAtomically(
+            file_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), problem)) {
         dirty_ = true;
-        Console::logf("user defaults: could not write %s: %s", file_.c_str(), why.c_str());
+        Console::logf("user defaults: could not write %s: %s", file_.c_str(), problem.c_str());
         return false;
-    };
-
-    if (!directory.empty() && !makeDirectories(directory, problem)) return fail(problem);
-
-    std::vector<uint8_t> bytes = Json::to_cbor(values_);
-
-    // A stale temporary file may have any mode; the new one is owner-only from the start.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return fail(temp.string() + ": " + errnoText(errno));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(temp.string() + ": " + errnoText(errno));
-    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int writeError = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        writeError = errno;
-    }
-    if (!written) return fail(temp.string() + ": " + errnoText(writeError));
-    if (::rename(temp.c_str(), file_.c_str()) != 0) return fail(errnoText(errno));
-
-    // The rename itself reaches the disk with the directory.
-    int directoryFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0) {
-        ::fsync(directoryFd);
-        ::close(directoryFd);
     }
     dirty_ = false;
     return true;

@@ -10,40 +10,13 @@
 #include <set>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/PrivateFile.h"
 
 namespace platform {
 namespace {
 
 // A behaviour document is a few kilobytes; anything this large is not one.
 constexpr off_t kMaxBehaviourBytes = 4 * 1024 * 1024;
-
-bool readText(const std::filesystem::path& file, std::string& text, std::string& error) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxBehaviourBytes) {
-        error = "not a regular file of at most " + std::to_string(kMaxBehaviourBytes) + " bytes";
-        ::close(fd);
-        return false;
-    }
-    text.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error = got < 0 ? std::strerror(errno) : "shorter than its size";
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    return true;
-}
 
 int64_t systemNowMs() {
     using namespace std::chrono;
@@ -76,7 +49,7 @@ Store::Store(StoreBehaviour behaviour, PostToMain postToMain)
 
 std::shared_ptr<Store> Store::loadFile(const std::filesystem::path& file, std::string& error) {
     std::string text;
-    if (!readText(file, text, error)) {
+    if (!readWholeFile(file, kMaxBehaviourBytes, text, error)) {
         error = file.string() + ": " + error;
         return nullptr;
     }

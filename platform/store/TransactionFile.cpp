@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/JsonCheck.h"
+#include "platform/foundation/PrivateFile.h"
 
 namespace platform {
 namespace {
@@ -22,16 +23,6 @@ using Json = nlohmann::json;
 constexpr int kVersion = 1;
 // Far above what a queue of unfinished purchases holds.
 constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
-
-std::string errnoText(int error) {
-    return std::strerror(error);
-}
-
-std::filesystem::path tempFileOf(const std::filesystem::path& file) {
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    return temp;
-}
 
 std::string toHex(const Bytes& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -168,71 +159,6 @@ std::optional<TransactionRecord> fromJson(const Json& entry) {
     return record;
 }
 
-bool makeDirectories(const std::filesystem::path& directory, std::string& error) {
-    std::filesystem::path partial;
-    for (const auto& part : directory) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot create " + partial.string() + ": " + errnoText(errno);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool readFile(const std::filesystem::path& file, std::string& text, std::string& error) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        error = errnoText(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes) {
-        error = "not a regular file of at most " + std::to_string(kMaxFileBytes) + " bytes";
-        ::close(fd);
-        return false;
-    }
-    text.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error = got < 0 ? errnoText(errno) : "shorter than its size";
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    return true;
-}
-
-std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file) {
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        std::filesystem::path aside = file;
-        aside += attempt == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(attempt);
-        struct stat info {};
-        if (::lstat(aside.c_str(), &info) == 0) continue;
-        if (::rename(file.c_str(), aside.c_str()) == 0) return aside;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::filesystem::path TransactionFile::fileInHome(const std::filesystem::path& home) {
@@ -242,14 +168,14 @@ std::filesystem::path TransactionFile::fileInHome(const std::filesystem::path& h
 std::vector<TransactionRecord> TransactionFile::load() {
     std::vector<TransactionRecord> records;
     // A save that never reached its rename; the file itself is whole.
-    ::unlink(tempFileOf(file_).c_str());
+    ::unlink(temporaryFileOf(file_).c_str());
 
     struct stat info {};
     if (::lstat(file_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return records;
 
     std::string text, problem;
     size_t dropped = 0;
-    if (readFile(file_, text, problem)) {
+    if (readWholeFile(file_, kMaxFileBytes, text, problem)) {
         if (!checkJsonText(text).ok()) {
             problem = "not JSON";
         } else {
@@ -293,30 +219,10 @@ bool TransactionFile::save(const std::vector<TransactionRecord>& records) {
     const std::string text = Json{{"version", kVersion}, {"transactions", std::move(list)}}.dump(
         -1, ' ', false, Json::error_handler_t::replace);
 
-    const auto directory = file_.parent_path();
-    const auto temp = tempFileOf(file_);
-    auto fail = [&](const std::string& why) {
-        ::unlink(temp.c_str());
-        Console::logf("store: could not write %s: %s", file_.c_str(), why.c_str());
-        return false;
-    };
     std::string problem;
-    if (!directory.empty() && !makeDirectories(directory, problem)) return fail(problem);
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return fail(errnoText(errno));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(errnoText(errno));
-    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    int writeError = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        writeError = errno;
-    }
-    if (!written) return fail(errnoText(writeError));
-    if (::rename(temp.c_str(), file_.c_str()) != 0) return fail(errnoText(errno));
-    int directoryFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0) {
-        ::fsync(directoryFd);
-        ::close(directoryFd);
+    if (!writeFileAtomically(file_, text, problem)) {
+        Console::logf("store: could not write %s: %s", file_.c_str(), problem.c_str());
+        return false;
     }
     return true;
 }
