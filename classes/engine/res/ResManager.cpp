@@ -48,6 +48,7 @@ struct State {
 
     std::atomic<bool> running{false};
     std::atomic<bool> closing{false};
+    std::atomic<bool> stopping{false};  // shutdown asked the loader to end its pass early
     std::atomic<int32_t> budget{ResManager::kInitialBudget};
     std::atomic<bool> ipad{false};
 
@@ -98,6 +99,7 @@ void ResManager::initManager() {
         s.channel.reset();
     }
     s.running = true;
+    s.stopping = false;
     std::lock_guard lock(s.threadMutex);
     if (!s.loader.joinable()) {
         s.loader = std::thread(loaderLoop);
@@ -155,7 +157,7 @@ std::shared_ptr<Res> ResManager::getRes(int id, bool isWaitForReady) {
     const bool onLoader = isLoaderThread();
     for (;;) {
         if (auto res = getRes(id)) return res;
-        if (monotonicMillis() - start >= kMainWaitMillis || (onLoader && !state().running)) {
+        if (monotonicMillis() - start >= kMainWaitMillis || (onLoader && state().stopping)) {
             Console::logf("异常，主线程载入资源超时：%i", id);
             return nullptr;
         }
@@ -386,7 +388,8 @@ bool ResManager::loaderPass() {
             s.pending.clear();
             break;
         }
-        if (std::next(it) != pending.rend() && s.running) sleep(kPollMillis);
+        if (s.stopping) break;
+        if (std::next(it) != pending.rend()) sleep(kPollMillis);
     }
 
     // 3 and 4. Data requests, newest first, each tried at most once a minute.
@@ -418,7 +421,7 @@ bool ResManager::loaderPass() {
                 }
                 if (bytes) channel->removeData(it->name);
             }
-            if (s.closing) break;
+            if (s.closing || s.stopping) break;
             if (due && std::next(it) != requests.rend()) sleep(kPollMillis);
         }
     }
@@ -434,7 +437,7 @@ bool ResManager::loaderPass() {
     s.closing = false;
     worked = worked || attempted;
     // A pass with nothing to do, or only requests that are not due yet, rests.
-    if (!worked) sleep(kPollMillis);
+    if (!worked && !s.stopping) sleep(kPollMillis);
     return worked;
 }
 
@@ -447,6 +450,7 @@ void ResManager::loaderLoop() {
 void ResManager::shutdown() {
     State& s = state();
     s.running = false;
+    s.stopping = true;
     std::thread loader;
     {
         std::lock_guard lock(s.threadMutex);
@@ -454,6 +458,7 @@ void ResManager::shutdown() {
     }
     if (loader.joinable()) loader.join();
     s.loaderId = std::thread::id();
+    s.stopping = false;
 }
 
 void ResManager::reset() {
