@@ -2,9 +2,12 @@
 // decoded-image cache, checked by reading the screen back.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/res/Png.h"
+#include "platform/gl/GLReleaseQueue.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/classes/engine/res/ResFixture.h"
@@ -164,6 +167,19 @@ TEST_F(PngDrawTest, DecodedPicturesAreSharedThroughTheCache) {
     png->clearImage();
     png->draw(screen.get(), 0, 0, 0);
     EXPECT_EQ(Png::decodeCount(), start + 2);
+}
+
+TEST_F(PngDrawTest, PicturesDroppedOnAnotherThreadAreDeletedOnTheMainThread) {
+    put(1, quadrantFile(1));
+    auto png = ResManager::getPng(1, true);
+    png->draw(screen.get(), 0, 0, 0);
+    ResManager::clearRes(1);  // the table and the cache let go; png is the last owner
+    Png::clearAllBufferImages();
+    platform::drainGLReleases();
+    std::thread loader([held = std::move(png)]() mutable { held.reset(); });
+    loader.join();
+    EXPECT_EQ(platform::pendingGLReleases(), 1u);  // the texture waits for the main thread
+    EXPECT_EQ(platform::drainGLReleases(), 1u);
 }
 
 TEST_F(PngDrawTest, UndecodablePicturesDrawNothing) {

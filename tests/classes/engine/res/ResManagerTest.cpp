@@ -342,6 +342,27 @@ TEST_F(LoaderThreadTest, MainThreadWaitSeesWhatTheLoaderFiles) {
     EXPECT_EQ(widthOf(res), 5);
 }
 
+TEST_F(LoaderThreadTest, LoaderPausesWhileWaitingForAMissingPart) {
+    // The loader reads animation 60, whose part 61 nobody has: it waits the full minute
+    // of (virtual) time, pausing 50 ms between attempts rather than spinning.
+    platform::VirtualClock clock;
+    platform::ClockOverride useClock(clock);
+    std::atomic<int> pauses{0};
+    ResManager::setSleeper([&](platform::Duration d) {
+        clock.advance(d);
+        ++pauses;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
+    put(60, resbuild::animationFile(60, 100, {{8, 8, 0, 0, {{{61, 0, 0}}}}}));
+    platform::ConsoleCapture console;
+    ResManager::initManager();
+    ResManager::getRes(60, false);
+    ASSERT_TRUE(waitFor([] { return ResManager::getRes(60) != nullptr; }, std::chrono::seconds(60)));
+    ResManager::shutdown();
+    EXPECT_TRUE(console.contains("异常，主线程载入资源超时：61"));
+    EXPECT_GE(pauses.load(), 1200);
+}
+
 // Run under ThreadSanitizer too: the main thread asks for, clears and drops resources
 // while the loader reads and files them.
 TEST_F(LoaderThreadTest, MainThreadAndLoaderShareTheTable) {
