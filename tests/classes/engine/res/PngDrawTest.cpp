@@ -7,6 +7,7 @@
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/res/Png.h"
+#include "platform/foundation/Console.h"
 #include "platform/gl/GLReleaseQueue.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
@@ -167,6 +168,18 @@ TEST_F(PngDrawTest, DecodedPicturesAreSharedThroughTheCache) {
     png->clearImage();
     png->draw(screen.get(), 0, 0, 0);
     EXPECT_EQ(Png::decodeCount(), start + 2);
+}
+
+TEST_F(PngDrawTest, ResourcesAreDrawnById) {
+    put(1, quadrantFile(1));
+    Res::draw(screen.get(), 1, 20, 20, 3);  // the whole picture turned both ways
+    EXPECT_TRUE(near(screenPixel(21, 21), kYellow, 0));
+    EXPECT_TRUE(near(screenPixel(43, 21), kWhite, 0));
+    Res::draw(screen.get(), static_cast<Res*>(nullptr), 0, 0, 0);
+    platform::ConsoleCapture console;
+    Res::draw(screen.get(), 2, 60, 20, 0);  // nobody has 2: nothing after the wait
+    EXPECT_TRUE(near(screenPixel(61, 21), kBlack, 0));
+    EXPECT_TRUE(console.contains("异常，主线程载入资源超时：2"));
 }
 
 TEST_F(PngDrawTest, PicturesDroppedOnAnotherThreadAreDeletedOnTheMainThread) {

@@ -248,6 +248,39 @@ TEST_F(SpriteDrawTest, FramesFollowTheClock) {
     }
 }
 
+TEST_F(SpriteDrawTest, SpritePaletteReplacesThePartPaletteWhenThePictureHasIt) {
+    // A 4 x 4 palette picture of one colour with three palettes: red, green, blue.
+    fixtures::PngSpec spec;
+    spec.width = spec.height = 4;
+    spec.colorType = 3;
+    spec.samples.assign(16, 0);
+    spec.palette = {255, 0, 0};
+    put(50, resbuild::paletteImageFile(50, fixtures::encodePng(spec),
+                                       {{{0, 255, 0}, std::nullopt}, {{0, 0, 255}, std::nullopt}}));
+    put(51, resbuild::paletteVariantFile(51, 50, 2));
+    // Part 1: picture 50 with palette 1; part 2: variant 51 (palette 2) without a palette of its own.
+    put(52, resbuild::animationFile(52, 100, {{12, 4, 0, 0, {{{50, 0, 0, 0, -1, 1}, {51, 8, 0}}}}}));
+    auto sprite = Sprite::sprite(ResManager::getSpriteInfo(52, true), 10, 10);
+    struct Case {
+        int spritePalette;
+        Rgba first;
+    };
+    const Case cases[] = {
+        {-1, kGreen},  // the part's own palette
+        {2, kBlue},    // the sprite's, which the picture has
+        {0, kRed},
+        {5, kGreen},  // more than the picture's palette count: the part's own
+    };
+    for (const Case& c : cases) {
+        fixtures::resetScreen();
+        sprite->colorIndex = c.spritePalette;
+        sprite->draw(screen.get(), 0);
+        EXPECT_TRUE(near(screenPixel(11, 11), c.first, 0)) << "sprite palette " << c.spritePalette;
+        // A variant part is drawn with the part's palette (none: the source's first), not its own.
+        EXPECT_TRUE(near(screenPixel(19, 11), kRed, 0)) << "sprite palette " << c.spritePalette;
+    }
+}
+
 TEST_F(SpriteDrawTest, MissingPartIsSkipped) {
     put(40, resbuild::imageFile(40, solidPicture(8, 8, kRed)));
     put(41, resbuild::animationFile(41, 100, {{20, 8, 0, 0, {{{77, 0, 0}, {40, 10, 0}}}}}));
