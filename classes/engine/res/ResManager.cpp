@@ -425,8 +425,9 @@ bool ResManager::loaderPass() {
             if (due && std::next(it) != requests.rend()) sleep(kPollMillis);
         }
     }
-    if (s.closing) {
-        // Closing empties both lists, with or without a channel to try the requests on.
+    // Closing empties both lists, with or without a channel to try the requests on; a
+    // close asked for from now on is seen by the next pass.
+    if (s.closing.exchange(false)) {
         {
             std::lock_guard lock(s.pendingMutex);
             s.pending.clear();
@@ -434,7 +435,6 @@ bool ResManager::loaderPass() {
         std::lock_guard lock(s.dataMutex);
         s.requests.clear();
     }
-    s.closing = false;
     worked = worked || attempted;
     // A pass with nothing to do, or only requests that are not due yet, rests.
     if (!worked && !s.stopping) sleep(kPollMillis);

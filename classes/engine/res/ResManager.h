@@ -54,6 +54,7 @@ class ResManager {
     static std::shared_ptr<Res> getRes(int id);
     // The entry point for every use of a resource: waiting (bundle first, then the
     // queue and the loader, at most 60 s) or not (none now, queued for the loader).
+    // Ids are signed 16-bit: one below 0 or above 32767 gives none and is not queued.
     static std::shared_ptr<Res> getRes(int id, bool isWaitForReady);
     static std::shared_ptr<Png> getPng(int id, bool isWaitForReady);
     static std::shared_ptr<SpriteInfo> getSpriteInfo(int id, bool isWaitForReady);
