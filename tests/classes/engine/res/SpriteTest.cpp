@@ -187,7 +187,7 @@ class SpriteDrawTest : public SpriteTest {
 };
 
 TEST_F(SpriteDrawTest, FlippedTwoPartFrame) {
-    // Part 1: the 16 x 16 quadrant picture at (4, 0); part 2: a blue 8 x 8 square at (24, 8).
+    // First part: the 16 x 16 quadrant picture at (4, 0); second: a blue 8 x 8 square at (24, 8).
     put(20, resbuild::imageFile(20, fixtures::encodeRgb(16, 16, fixtures::quadrantPixels(16, 16))));
     put(21, resbuild::imageFile(21, solidPicture(8, 8, kBlue)));
     put(22, resbuild::animationFile(22, 100, {{40, 16, 10, 16, {{{20, 4, 0}, {21, 24, 8}}}}}));
@@ -258,7 +258,7 @@ TEST_F(SpriteDrawTest, SpritePaletteReplacesThePartPaletteWhenThePictureHasIt) {
     put(50, resbuild::paletteImageFile(50, fixtures::encodePng(spec),
                                        {{{0, 255, 0}, std::nullopt}, {{0, 0, 255}, std::nullopt}}));
     put(51, resbuild::paletteVariantFile(51, 50, 2));
-    // Part 1: picture 50 with palette 1; part 2: variant 51 (palette 2) without a palette of its own.
+    // First part: picture 50 with palette 1; second: variant 51 (palette 2) without a palette of its own.
     put(52, resbuild::animationFile(52, 100, {{12, 4, 0, 0, {{{50, 0, 0, 0, -1, 1}, {51, 8, 0}}}}}));
     auto sprite = Sprite::sprite(ResManager::getSpriteInfo(52, true), 10, 10);
     struct Case {
