@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds a libFuzzer target in a clang build of its own (build/fuzz, with AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs it for a while on its seed corpus; what it
+# learns stays in build/fuzz/corpus/<target>.
+#   tools/fuzz.sh [target] [seconds]     (defaults: res_body_fuzz, 60)
+# Without clang it says so and does nothing.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+target="${1:-res_body_fuzz}"
+seconds="${2:-60}"
+
+if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
+  echo "skipped: clang is not installed; the fuzz targets need it (tools/setup.sh installs it)"
+  exit 0
+fi
+
+build="$root/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAGE_FUZZ=ON >/dev/null
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" res_fuzz_seeds >/dev/null
+
+seeds="$build/corpus/$target-seeds"
+work="$build/corpus/$target"
+mkdir -p "$work"
+"$build/tests/fuzz/res_fuzz_seeds" "$seeds"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+"$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$work" "$seeds"
