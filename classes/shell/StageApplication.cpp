@@ -1,5 +1,7 @@
 #include "classes/shell/StageApplication.h"
 
+#include <GLES/gl.h>
+
 #include <exception>
 
 #include "classes/engine/vm/PageRunner.h"
@@ -40,7 +42,17 @@ std::unique_ptr<StageApplication> StageApplication::launch() {
         platform::Console::log("stage: the screen cannot be made");
         return nullptr;
     }
+    shell->showLaunchScreen();
     return shell;
+}
+
+void StageApplication::showLaunchScreen() {
+    // The screen keeps what is drawn into it, so this stays until the game draws over it.
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(kLaunchRed, kLaunchGreen, kLaunchBlue, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
 }
 
 StageApplication::~StageApplication() {

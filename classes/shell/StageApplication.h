@@ -2,7 +2,8 @@
 // sets the screen from the device profile, makes the game's window, the root view
 // controller and its game view (MainCanvas) as the interface file connects them, launches
 // the delegate, asks the controller for its orientations (landscape) and lays the game
-// view out; then it turns the main run loop, whose frame timer runs the frames.
+// view out, and fills the screen with the launch colour; then it turns the main run loop,
+// whose frame timer runs the frames.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,11 @@ class Window;
 
 class StageApplication {
   public:
+    // The launch screen's colour: the screen shows it until the game first draws.
+    static constexpr float kLaunchRed = 0.12f;
+    static constexpr float kLaunchGreen = 0.16f;
+    static constexpr float kLaunchBlue = 0.22f;
+
     // The launched application; null (with a console line) when the screen cannot be made.
     static std::unique_ptr<StageApplication> launch();
     ~StageApplication();
@@ -36,6 +42,7 @@ class StageApplication {
 
   private:
     StageApplication() = default;
+    void showLaunchScreen();
 
     std::shared_ptr<platform::ui::Window> window_;
     std::shared_ptr<MainCanvas> canvas_;

@@ -23,6 +23,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
     // Fingers arrive as finger events only, never also as a copied mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Software drawing only: the window must not make a GL context of its own, which would
+    // take the place of the engine's on this thread.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Console::logf("window: no display (%s)", SDL_GetError());
         return nullptr;
@@ -33,7 +37,6 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
     window->pixelsPerPoint_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
     window->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                        height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    // The software renderer keeps away from GL: the engine's context stays the only one.
     if (window->window_ != nullptr) {
         window->renderer_ = SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -53,7 +56,8 @@ SdlWindow::~SdlWindow() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up for the process: the display libraries it loads keep
+    // process-wide state that does not survive being unloaded and loaded again.
 }
 
 uint32_t SdlWindow::windowId() const {
