@@ -30,6 +30,9 @@
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenAlertHost.h"
+#include "platform/ui/ScreenCompositor.h"
+#include "platform/ui/Window.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
 
@@ -215,11 +218,16 @@ int main(int argc, char** argv) {
         platform::Console::log("stage: frames run in real time");
     }
 
+    // Alerts and overlays are drawn over the game's frame in what is shown.
+    platform::ui::Application::shared().setAlertHost(
+        std::make_shared<platform::ui::ScreenAlertHost>(shell->window().frame()));
+    platform::ui::ScreenCompositor compositor(canvas.weak_from_this());
     platform::FrameCapture capture;
     const bool capturing = window || !options.screenshot.empty();
+    const double pixelsPerPoint = BaseView::getCurContentScaleFactor();
     if (capturing) {
         canvas.setPresentHook([&](const platform::ScreenFramebuffer& presented) {
-            capture.capture(presented);
+            capture.capture(compositor.compose(presented, pixelsPerPoint));
             if (window) window->show(capture);
         });
     }
@@ -228,7 +236,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (!options.screenshot.empty()) {
-        if (capture.empty()) capture.capture(screen);  // nothing presented: the screen as it stands
+        // Nothing presented: the screen as it stands.
+        if (capture.empty()) capture.capture(compositor.compose(screen, pixelsPerPoint));
         if (capture.writePng(options.screenshot)) {
             std::fprintf(stderr, "stage: screenshot written to %s\n", options.screenshot.c_str());
         } else {
@@ -236,6 +245,7 @@ int main(int argc, char** argv) {
         }
     }
     canvas.setPresentHook({});
+    platform::ui::Application::shared().setAlertHost(nullptr);
     shell.reset();
     window.reset();
     PageRunner::resetMachine();
