@@ -98,10 +98,10 @@ TEST_F(StageTest, InAWindowOnAnXDisplay) {
     if (!display.running()) GTEST_SKIP() << "no X display for the window: " << display.problem();
     const fs::path shot = dir / "window.png";
     const StageRun run =
-        stage("--frames 5 --screenshot '" + shot.string() + "'", "env DISPLAY=" + display.name());
+        stage("--frames 60 --screenshot '" + shot.string() + "'", "env DISPLAY=" + display.name());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("headless"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("frame 5"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 60,"), std::string::npos) << run.out;
     EXPECT_TRUE(platform::decodePictureFile(shot.string()));
 }
 

@@ -130,7 +130,7 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
     EXPECT_EQ(BaseView::touchState().actionFlags, 0);
 
     EXPECT_GE(capture.frames(), 6u);
-    EXPECT_TRUE(console.printed().find("frame 6") != std::string::npos) << console.printed();
+    EXPECT_TRUE(console.printed().find("stage demo: init") != std::string::npos) << console.printed();
     shell->canvas().setPresentHook({});
 }
 
