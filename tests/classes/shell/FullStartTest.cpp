@@ -18,6 +18,7 @@
 #include "classes/shell/GameMain.h"
 #include "classes/shell/MainCanvas.h"
 #include "classes/shell/StageApplication.h"
+#include "classes/shell/ViewStatus.h"
 #include "classes/shell/pvStageAppDelegate.h"
 #include "platform/foundation/Console.h"
 #include "platform/gl/ScreenFramebuffer.h"
@@ -128,6 +129,25 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
     EXPECT_EQ(BaseView::getPointReleasePosX(), 300);
     EXPECT_EQ(BaseView::getPointReleasePosY(), 150);
     EXPECT_EQ(BaseView::touchState().actionFlags, 0);
+
+    // Minimised: the game pauses while the timer goes on; restored: it goes on.
+    auto pushWindow = [&](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window->windowId();
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    pushWindow(SDL_WINDOWEVENT_MINIMIZED);
+    const uint64_t before = shell->canvas().framesStarted();
+    int passes = 0;
+    shell->run(1, [&] { return pump() && ++passes < 30; });
+    EXPECT_EQ(BaseView::getViewStatus(), kViewStatusBackground);
+    EXPECT_EQ(shell->canvas().framesStarted(), before);
+    pushWindow(SDL_WINDOWEVENT_RESTORED);
+    shell->run(1, pump);
+    EXPECT_EQ(BaseView::getViewStatus(), kViewStatusActive);
+    EXPECT_EQ(shell->canvas().framesStarted(), before + 1);
 
     EXPECT_GE(capture.frames(), 6u);
     EXPECT_TRUE(console.printed().find("stage demo: init") != std::string::npos) << console.printed();
