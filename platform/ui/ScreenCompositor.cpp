@@ -136,8 +136,15 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
     glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-    for (Window* window : Application::shared().windows()) {
-        if (visible(*window)) drawTree(*window, 1.0);
+    // Windows below the game's own lie under its frame and do not show.
+    const std::vector<Window*> stack = Application::shared().windows();
+    const auto gameView = gameView_.lock();
+    auto first = stack.begin();
+    for (auto it = stack.begin(); it != stack.end(); ++it) {
+        if (gameView && gameView->isDescendantOf(*it)) first = it;
+    }
+    for (auto it = first; it != stack.end(); ++it) {
+        if (visible(**it)) drawTree(**it, 1.0);
     }
     // The screen is opaque, whatever the blending did to its alpha.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);

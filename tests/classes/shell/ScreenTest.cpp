@@ -88,6 +88,18 @@ TEST_F(ScreenTest, TheLoadingOverlayDimsTheShownScreenButNotTheGamesFrame) {
     EXPECT_EQ(&compositor.compose(*view->screen(), 1.5), view->screen());
 }
 
+TEST_F(ScreenTest, WindowsBelowTheGamesWindowDoNotShow) {
+    SHELL_REQUIRE_GL();
+    auto below = std::make_shared<platform::ui::Window>(Rect(0, 0, 480, 320));
+    below->setBackgroundColor({1, 0, 0, 1});
+    below->makeKeyAndVisible();
+    window->makeKeyAndVisible();  // the game's window back on top
+    platform::ui::ScreenCompositor compositor(view);
+    const std::vector<uint8_t> pixels = compositor.compose(*view->screen(), 1.5).readRGBA();
+    EXPECT_EQ(pixelAt(pixels, 720, 100, 100), (std::vector<int>{255, 255, 255, 255}));
+    below->setHidden(true);
+}
+
 TEST_F(ScreenTest, AnAlertIsDrawnOverTheGame) {
     SHELL_REQUIRE_GL();
     auto host = std::make_shared<platform::ui::ScreenAlertHost>(Rect(0, 0, 480, 320));
