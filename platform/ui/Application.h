@@ -46,6 +46,8 @@ class Application {
     Window* keyWindow() const { return keyWindow_; }
     // Every living window, bottom to top: by level, then by the order last shown.
     std::vector<Window*> windows() const;
+    // Every living window in no particular order, without a copy (for per-frame checks).
+    const std::vector<Window*>& unorderedWindows() const { return windows_; }
 
     // Hands one touch event to the windows. A began whose id is still down first cancels the
     // earlier touch. Answers whether a view received the event; moves and ends of a touch that

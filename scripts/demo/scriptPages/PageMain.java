@@ -2,8 +2,12 @@ package scriptPages;
 
 import scriptAPI.baseAPI.BaseUtil;
 
-// A small demo page: counts frames and prints a line for each.
+// The demo game: shows what the engine can do so far. It starts, counts its frames and
+// reports the first few and then one a second (60 frames).
 public class PageMain {
+    static final int FRAMES_PER_SECOND = 60;
+    static final int FIRST_FRAMES_SHOWN = 3;
+
     static int frame;
     static long total;
     static String greeting;
@@ -20,7 +24,9 @@ public class PageMain {
 
     public static String draw() {
         String line = "frame " + frame + ", running total " + total;
-        BaseUtil.println(line);
+        if (frame <= FIRST_FRAMES_SHOWN || frame % FRAMES_PER_SECOND == 0) {
+            BaseUtil.println(line);
+        }
         return line;
     }
 }

@@ -1,0 +1,289 @@
+#include "platform/ui/ScreenCompositor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "classes/engine/graphics/PlatformFont.h"
+#include "classes/engine/graphics/Texture2D.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLReleaseQueue.h"
+#include "platform/gl/ScreenFramebuffer.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+struct ScreenCompositor::CachedText {
+    std::weak_ptr<const View> label;
+    std::string text;
+    double fontSize = 0;
+    int width = 0, height = 0;
+    int textWidth = 0;
+    std::unique_ptr<Texture2D> texture;
+};
+
+namespace {
+
+uint32_t powerOfTwo(int side) {
+    uint32_t p = 1;
+    while (p < static_cast<uint32_t>(side))
+        p <<= 1;
+    return p;
+}
+
+bool visible(const View& view) {
+    return !view.isHidden() && view.alpha() > 0.001;
+}
+
+// GL state the engine's drawing relies on, kept across the composition.
+struct SavedState {
+    GLint framebuffer = 0;
+    GLint viewport[4] = {};
+    GLint scissor[4] = {};
+    SavedState() {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+    }
+    ~SavedState() {
+        oes().bindFramebuffer(GL_FRAMEBUFFER_OES, static_cast<GLuint>(framebuffer));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        glEnable(GL_SCISSOR_TEST);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1, 1, 1, 1);
+    }
+};
+
+}  // namespace
+
+ScreenCompositor::ScreenCompositor(std::weak_ptr<View> gameView) : gameView_(std::move(gameView)) {}
+
+ScreenCompositor::~ScreenCompositor() {
+    releaseGLObject(GLObjectKind::texture, frameTexture_);
+}
+
+bool ScreenCompositor::hasViewsOverGame() const {
+    const auto game = gameView_.lock();
+    for (Window* window : Application::shared().unorderedWindows()) {
+        if (!visible(*window)) continue;
+        const bool holdsGame = game && game->isDescendantOf(window);
+        if (!holdsGame) return true;
+        // The game's window: anything besides the game view itself is over the frame.
+        for (const View* view = game.get(); view != nullptr; view = view->superview()) {
+            for (const auto& sub : view->subviews()) {
+                if (visible(*sub) && sub.get() != game.get() && !game->isDescendantOf(sub.get())) return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ScreenCompositor::prepare(const ScreenFramebuffer& game) {
+    if (!composite_ || composite_->width() != game.width() || composite_->height() != game.height()) {
+        composite_.reset();
+        releaseGLObject(GLObjectKind::texture, frameTexture_);
+        frameTexture_ = 0;
+        composite_ = ScreenFramebuffer::create(game.width(), game.height());
+        if (!composite_) return false;
+        textureW_ = static_cast<int>(powerOfTwo(game.width()));
+        textureH_ = static_cast<int>(powerOfTwo(game.height()));
+        glGenTextures(1, &frameTexture_);
+        glBindTexture(GL_TEXTURE_2D, frameTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureW_, textureH_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    return true;
+}
+
+const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game, double pixelsPerPoint) {
+    if (!hasViewsOverGame()) return game;
+    SavedState saved;
+    if (!prepare(game)) return game;
+    scale_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    screenH_ = game.height();
+    const GLfloat w = static_cast<GLfloat>(game.width()), h = static_cast<GLfloat>(game.height());
+
+    // The game's frame into the texture, then onto the compositor's screen.
+    oes().bindFramebuffer(GL_FRAMEBUFFER_OES, game.framebuffer());
+    glBindTexture(GL_TEXTURE_2D, frameTexture_);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, game.width(), game.height());
+    oes().bindFramebuffer(GL_FRAMEBUFFER_OES, composite_->framebuffer());
+    glViewport(0, 0, game.width(), game.height());
+    glDisable(GL_SCISSOR_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, w, 0, h, 0, 100);
+    glMatrixMode(GL_MODELVIEW);
+
+    const GLfloat s = w / static_cast<GLfloat>(textureW_), t = h / static_cast<GLfloat>(textureH_);
+    const GLfloat vertices[8] = {0, 0, w, 0, 0, h, w, h};
+    const GLfloat coordinates[8] = {0, 0, s, 0, 0, t, s, t};
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glColor4f(1, 1, 1, 1);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    // Windows below the game's own lie under its frame and do not show.
+    const std::vector<Window*> stack = Application::shared().windows();
+    const auto gameView = gameView_.lock();
+    auto first = stack.begin();
+    for (auto it = stack.begin(); it != stack.end(); ++it) {
+        if (gameView && gameView->isDescendantOf(*it)) first = it;
+    }
+    for (auto it = first; it != stack.end(); ++it) {
+        if (visible(**it)) drawTree(**it, 1.0);
+    }
+    // The screen is opaque, whatever the blending did to its alpha.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Texts of labels that are gone.
+    texts_.erase(
+        std::remove_if(texts_.begin(), texts_.end(), [](const CachedText& c) { return c.label.expired(); }),
+        texts_.end());
+    return *composite_;
+}
+
+void ScreenCompositor::screenBox(const View& view, float box[4]) const {
+    const Rect& b = view.bounds();
+    const Point corners[4] = {
+        view.convertPointToScreen({b.minX(), b.minY()}), view.convertPointToScreen({b.maxX(), b.minY()}),
+        view.convertPointToScreen({b.minX(), b.maxY()}), view.convertPointToScreen({b.maxX(), b.maxY()})};
+    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+    for (const Point& p : corners) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    box[0] = static_cast<float>(left * scale_);
+    box[1] = static_cast<float>(screenH_ - bottom * scale_);
+    box[2] = static_cast<float>(right * scale_);
+    box[3] = static_cast<float>(screenH_ - top * scale_);
+}
+
+void ScreenCompositor::drawTree(const View& view, double alpha) {
+    if (!visible(view)) return;
+    alpha *= view.alpha();
+    const auto game = gameView_.lock();
+    if (&view != game.get()) {
+        const Color& c = view.backgroundColor();
+        if (c.alpha > 0) fill(view, c.red, c.green, c.blue, c.alpha * alpha);
+        if (const auto* label = dynamic_cast<const Label*>(&view)) drawLabel(*label, alpha);
+        if (const auto* spinner = dynamic_cast<const ActivityIndicatorView*>(&view)) {
+            if (spinner->isAnimating()) drawSpinner(*spinner, alpha);
+        }
+    }
+    for (const auto& sub : view.subviews())
+        drawTree(*sub, alpha);
+}
+
+void ScreenCompositor::fill(const View& view, double red, double green, double blue, double alpha) {
+    float box[4];
+    screenBox(view, box);
+    const GLfloat vertices[8] = {box[0], box[1], box[2], box[1], box[0], box[3], box[2], box[3]};
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(static_cast<GLfloat>(red), static_cast<GLfloat>(green), static_cast<GLfloat>(blue),
+              static_cast<GLfloat>(alpha));
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int pixelWidth, int pixelHeight) {
+    for (CachedText& cached : texts_) {
+        if (cached.label.lock().get() == &label) {
+            if (cached.text != label.text() || cached.fontSize != label.fontSize() ||
+                cached.width != pixelWidth || cached.height != pixelHeight) {
+                cached.texture.reset();
+            }
+            if (cached.texture) return cached;
+            texts_.erase(texts_.begin() + (&cached - texts_.data()));
+            break;
+        }
+    }
+    CachedText made;
+    made.label = label.shared_from_this();
+    made.text = label.text();
+    made.fontSize = label.fontSize();
+    made.width = pixelWidth;
+    made.height = pixelHeight;
+    const auto font = PlatformFont::withSize(static_cast<int>(std::lround(label.fontSize() * scale_)));
+    const std::u16string text = utf16FromUtf8Lossy(label.text());
+    if (font && pixelWidth > 0 && pixelHeight > 0) {
+        made.textWidth = static_cast<int>(font->measure(text));
+        made.texture =
+            Texture2D::initWithString(text, {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)},
+                                      TextAlignment::left, font.get());
+    }
+    texts_.push_back(std::move(made));
+    return texts_.back();
+}
+
+void ScreenCompositor::drawLabel(const Label& label, double alpha) {
+    if (label.text().empty()) return;
+    float box[4];
+    screenBox(label, box);
+    const int w = static_cast<int>(box[2] - box[0]), h = static_cast<int>(box[3] - box[1]);
+    CachedText& text = textFor(label, w, h);
+    if (!text.texture) return;
+    const Color& c = label.textColor();
+    glColor4f(static_cast<GLfloat>(c.red), static_cast<GLfloat>(c.green), static_cast<GLfloat>(c.blue),
+              static_cast<GLfloat>(c.alpha * alpha));
+    if (text.textWidth < w) {
+        // One line is centred in the label, as the loading overlay and alerts lay their texts out.
+        const int line = std::min(h, static_cast<int>(std::lround(label.fontSize() * scale_)) + 2);
+        const float x = box[0] + static_cast<float>((w - text.textWidth) / 2);
+        const float top = box[3] - static_cast<float>((h - line) / 2);
+        text.texture->drawAtPoint(x, top, 0, 0, w, line, 0);
+    } else {
+        text.texture->drawAtPoint(box[0], box[3], 0, 0, w, h, 0);
+    }
+    glColor4f(1, 1, 1, 1);
+}
+
+void ScreenCompositor::drawSpinner(const View& spinner, double alpha) {
+    // Twelve spokes, one bright one turning once a second.
+    float box[4];
+    screenBox(spinner, box);
+    const float cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
+    const float radius = std::min(box[2] - box[0], box[3] - box[1]) / 2;
+    const double turn = std::fmod(toSeconds(Clock::current().now()), 1.0);
+    const int lead = static_cast<int>(turn * 12);
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (int i = 0; i < 12; ++i) {
+        const double angle = -i * M_PI / 6;  // clockwise on the screen
+        const float dx = static_cast<float>(std::cos(angle)), dy = static_cast<float>(std::sin(angle));
+        const int age = (lead - i + 12) % 12;
+        const float dot = radius * 0.16f;
+        const float px = cx + dx * radius * 0.7f, py = cy + dy * radius * 0.7f;
+        const GLfloat vertices[8] = {px - dot, py - dot, px + dot, py - dot,
+                                     px - dot, py + dot, px + dot, py + dot};
+        glColor4f(1, 1, 1, static_cast<GLfloat>(alpha * (1.0 - age / 14.0)));
+        glVertexPointer(2, GL_FLOAT, 0, vertices);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+}  // namespace platform::ui

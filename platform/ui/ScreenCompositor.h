@@ -1,0 +1,64 @@
+// The screen as shown: the game's frame with the UI layer's windows and views drawn over it
+// by the engine's GL renderer (background colours, labels, spinners, alpha down the tree).
+//
+// The game's screen keeps what the game drew from one frame to the next, so the views are
+// never drawn into it: when any view lies over the game, the frame is copied into a screen of
+// the compositor's own and the views are drawn there. With nothing over the game, the game's
+// screen is shown as it is, at no cost. The game view itself is the frame; its subviews are
+// drawn over it. The GL state the engine's drawing relies on is the same afterwards.
+// Main thread only.
+#pragma once
+
+#include <GLES/gl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class ScreenFramebuffer;
+class PlatformFont;
+}  // namespace platform
+class Texture2D;
+
+namespace platform::ui {
+
+class Label;
+class View;
+class Window;
+
+class ScreenCompositor {
+  public:
+    // gameView: the view whose content is the game's frame.
+    explicit ScreenCompositor(std::weak_ptr<View> gameView);
+    ~ScreenCompositor();
+    ScreenCompositor(const ScreenCompositor&) = delete;
+    ScreenCompositor& operator=(const ScreenCompositor&) = delete;
+
+    // The screen to show for this frame; pixelsPerPoint maps view points to screen pixels.
+    const ScreenFramebuffer& compose(const ScreenFramebuffer& game, double pixelsPerPoint);
+    // Whether any visible view lies over the game's frame.
+    bool hasViewsOverGame() const;
+
+  private:
+    struct CachedText;
+
+    bool prepare(const ScreenFramebuffer& game);
+    void drawTree(const View& view, double alpha);
+    void fill(const View& view, double red, double green, double blue, double alpha);
+    void drawLabel(const Label& label, double alpha);
+    void drawSpinner(const View& spinner, double alpha);
+    // The view's bounds on the screen in GL pixels: left, bottom, right, top.
+    void screenBox(const View& view, float box[4]) const;
+    CachedText& textFor(const Label& label, int pixelWidth, int pixelHeight);
+
+    std::weak_ptr<View> gameView_;
+    std::unique_ptr<ScreenFramebuffer> composite_;
+    GLuint frameTexture_ = 0;
+    int textureW_ = 0, textureH_ = 0;
+    int screenH_ = 0;
+    double scale_ = 1;
+    std::vector<CachedText> texts_;
+};
+
+}  // namespace platform::ui
