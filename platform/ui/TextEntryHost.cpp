@@ -8,11 +8,14 @@
 
 namespace platform::ui {
 
-void TextEntryHost::setWindow(std::shared_ptr<Window> window) {
-    window_ = std::move(window);
-    if (!window_) return;
-    for (const auto& dialog : shown_)
-        window_->addSubview(dialog->dialogView());
+void TextEntryHost::setWindow(const std::shared_ptr<Window>& window) {
+    window_ = window;
+    for (const auto& dialog : shown_) {
+        if (window)
+            window->addSubview(dialog->dialogView());
+        else
+            dialog->dialogView()->removeFromSuperview();
+    }
 }
 
 void TextEntryHost::present(std::shared_ptr<TextEntryDialog> dialog) {
@@ -21,7 +24,7 @@ void TextEntryHost::present(std::shared_ptr<TextEntryDialog> dialog) {
     if (found != shown_.end()) shown_.erase(found);
     shown_.push_back(dialog);
     // Adding again moves the view to the top.
-    if (window_) window_->addSubview(dialog->dialogView());
+    if (auto window = window_.lock()) window->addSubview(dialog->dialogView());
 }
 
 void TextEntryHost::remove(const TextEntryDialog& dialog) {

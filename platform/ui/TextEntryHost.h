@@ -36,9 +36,10 @@ class TextEntryDialog {
 
 class TextEntryHost {
   public:
-    // The window dialogs are added to; null for none (headless).
-    void setWindow(std::shared_ptr<Window> window);
-    Window* window() const { return window_.get(); }
+    // The window dialogs are added to (not owned); null for none (headless). Dialogs shown
+    // already move to the new window.
+    void setWindow(const std::shared_ptr<Window>& window);
+    Window* window() const { return window_.lock().get(); }
 
     // Shows the dialog on top; a dialog already shown is brought to the front.
     void present(std::shared_ptr<TextEntryDialog> dialog);
@@ -67,7 +68,7 @@ class TextEntryHost {
   private:
     TextField* focusedField() const;
 
-    std::shared_ptr<Window> window_;
+    std::weak_ptr<Window> window_;
     std::vector<std::shared_ptr<TextEntryDialog>> shown_;
 };
 
