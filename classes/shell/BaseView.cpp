@@ -6,15 +6,11 @@
 #include <exception>
 #include <limits>
 
-#include "classes/engine/api/BaseInput.h"
-#include "classes/engine/api/BasePaint.h"
-#include "classes/engine/api/BaseRes.h"
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/shell/BaseGame.h"
-#include "classes/shell/BaseViewInput.h"
 #include "classes/shell/ViewStatus.h"
 #include "platform/foundation/Console.h"
 #include "platform/gl/GLContext.h"
@@ -231,11 +227,6 @@ void BaseView::startEngine() {
     font = Font::FontWithSize(kDefaultFontSize);
     SysDef::setFont(font);
     if (g) g->setFont(font);
-    // The drawing, resource and input APIs draw on the screen and read this view's touches.
-    BaseRes::setGraphics(g);
-    BasePaint::setGraphics(g);
-    BasePaint::setFont(font);
-    BaseInput::setGameView(&BaseViewInput::shared());
 }
 
 void BaseView::startAnimation() {

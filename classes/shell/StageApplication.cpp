@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "classes/engine/api/BaseInput.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/shell/MainCanvas.h"
 #include "classes/shell/pvStageAppDelegate.h"
@@ -11,7 +10,6 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/TextEntryHost.h"
 #include "platform/ui/Window.h"
 
 std::unique_ptr<StageApplication> StageApplication::launch() {
@@ -29,8 +27,6 @@ std::unique_ptr<StageApplication> StageApplication::launch() {
         return nullptr;
     }
     shell->window_ = std::make_shared<platform::ui::Window>(landscape);
-    // Text-entry dialogs appear over the game view, in its window.
-    BaseInput::textEntryHost().setWindow(shell->window_);
     auto controller = std::make_shared<pvStageViewController>(shell->canvas_);
     shell->delegate_ = std::make_unique<pvStageAppDelegate>(shell->window_, controller);
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "classes/engine/api/BaseViewInput.h"
 #include "classes/engine/api/GameViewInput.h"
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/api/TextViewController.h"
@@ -13,7 +14,7 @@
 namespace {
 
 struct InputState {
-    GameViewInput* view = nullptr;
+    GameViewInput* view = &BaseViewInput::shared();
     std::shared_ptr<platform::ui::TextEntryHost> host;
     std::map<std::u16string, std::shared_ptr<TextViewController>, std::less<>> dialogs;
 };

@@ -32,7 +32,8 @@ class BaseInput {
     static bool invokeNative(int32_t code);
 
     // --- Engine side.
-    // The game view whose touch state the queries read; null for none (no touch).
+    // The game view whose touch state the queries read: BaseView's (BaseViewInput.h) until
+    // another is bound; null for none (no touch).
     static void setGameView(GameViewInput* view);
     static GameViewInput* gameView();
     // Where dialogs appear; a headless host until one is set.

@@ -16,6 +16,7 @@
 #include "classes/engine/vm/NSBaseArray.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/engine/vm/ScriptString.h"
+#include "classes/shell/BaseView.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Utf16.h"
 
@@ -85,6 +86,17 @@ std::optional<std::filesystem::path> picturePath(std::u16string_view path) {
 Ref<ScriptString> popString() {
     Ref<ScriptObject> object = PageRunner::popObj();
     return Ref<ScriptString>(asString(object.get()));
+}
+
+// Until the game view hands over its screen target and font, the first script call
+// adopts them: the game view's target (once it has laid out) and the default font.
+void adoptGameViewTarget() {
+    PaintState& s = state();
+    if (!s.screenGraphics) {
+        BaseView* view = BaseView::getInstance();
+        if (view && view->getCurGraphicsShared()) makeCurrent(view->getCurGraphicsShared());
+    }
+    if (!s.curFont && SysDef::getFont()) BasePaint::setFont(SysDef::getFont());
 }
 
 }  // namespace
@@ -307,6 +319,7 @@ void BasePaint::clearGraphics(const ScriptString* name) {
 
 bool BasePaint::invokeNative(int32_t code) {
     using P = PageRunner;
+    adoptGameViewTarget();
     switch (code) {
         case 251:
             P::pushInt(getFontHeight());

@@ -30,6 +30,8 @@ class BasePaint {
 
     // --- Engine side.
     // Makes the target current; the first target ever given also becomes the screen target.
+    // Until the game view gives one, the first script call adopts the game view's screen
+    // target and the default font.
     static void setGraphics(std::shared_ptr<Graphics> g);
     // Makes the font current and gives it to the current target.
     static void setFont(std::shared_ptr<Font> font);

@@ -2,8 +2,9 @@
 // touch state (current, start, temporary start and release points, the action flags and
 // the clear-state flag), its content scale and its screen orientation flag.
 //
-// The game view binds an implementation with BaseInput::setGameView. With none bound
-// there is no touch: points read -1 and nothing is pressed.
+// BaseViewInput reads BaseView's class state; tests bind their own with
+// BaseInput::setGameView. With none bound there is no touch: points read -1 and nothing is
+// pressed.
 #pragma once
 
 class GameViewInput {

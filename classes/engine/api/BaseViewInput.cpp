@@ -1,4 +1,4 @@
-#include "classes/shell/BaseViewInput.h"
+#include "classes/engine/api/BaseViewInput.h"
 
 #include "classes/shell/BaseView.h"
 

@@ -1,5 +1,6 @@
 // BaseViewInput: the game view's touch state, content scale and orientation flag as the
-// input API reads and changes them (GameViewInput over BaseView's class operations).
+// input API reads and changes them (GameViewInput over BaseView's class operations). It
+// is what BaseInput reads unless another view is bound.
 #pragma once
 
 #include "classes/engine/api/GameViewInput.h"
