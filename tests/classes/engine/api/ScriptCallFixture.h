@@ -60,10 +60,10 @@ struct ScriptResult {
 
 class ScriptCalls {
   public:
-    // A fresh machine reading pages from the test bundle.
-    static void startMachine() {
+    // A fresh machine reading pages from a bundle (the test bundle by default).
+    static void startMachine(const std::filesystem::path& bundle = STAGE_APICALLS_BUNDLE) {
         PageRunner::resetMachine();
-        PageRunner::setBundleRoot(STAGE_APICALLS_BUNDLE);
+        PageRunner::setBundleRoot(bundle);
         registerScriptApi();
     }
 
