@@ -1,20 +1,25 @@
-// A push button: a title and an action, run when a touch that began on the button ends
-// inside it (or when code sends the action).
+// A push button: a title (shown by a label that fills it) and an action, run when a touch
+// that began on the button ends inside it, or when code sends the action.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ui/View.h"
 
 namespace platform::ui {
 
+class Label;
+
 class Button : public View {
   public:
-    using View::View;
+    Button();
+    explicit Button(const Rect& frame);
 
-    const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
+    const std::string& title() const;
+    void setTitle(std::string title);
+    Label& titleLabel() { return *titleLabel_; }
     void setAction(std::function<void()> action) { action_ = std::move(action); }
 
     // Runs the action as a tap would.
@@ -24,13 +29,16 @@ class Button : public View {
 
     void touchesBegan(const Touch&) override {}
     void touchesMoved(const Touch&) override {}
-    void touchesEnded(const Touch& touch) override {
-        if (pointInside(touch.locationInView(this))) sendAction();
-    }
+    void touchesEnded(const Touch& touch) override;
     void touchesCancelled(const Touch&) override {}
 
+  protected:
+    void didChangeBoundsSize() override;
+
   private:
-    std::string title_;
+    void layoutTitle();
+
+    std::shared_ptr<Label> titleLabel_;
     std::function<void()> action_;
 };
 

@@ -8,37 +8,60 @@
 
 namespace platform::ui {
 
-void TextEntryHost::setWindow(const std::shared_ptr<Window>& window) {
-    window_ = window;
-    for (const auto& dialog : shown_) {
-        if (window)
-            window->addSubview(dialog->dialogView());
-        else
-            dialog->dialogView()->removeFromSuperview();
-    }
+TextEntryHost::~TextEntryHost() {
+    for (Shown& shown : shown_)
+        hide(shown);
+}
+
+void TextEntryHost::showOnScreen(const Rect& screen) {
+    screen_ = screen;
+}
+
+Window* TextEntryHost::windowOf(const TextEntryDialog& dialog) const {
+    for (const Shown& shown : shown_)
+        if (shown.dialog.get() == &dialog) return shown.window.get();
+    return nullptr;
+}
+
+void TextEntryHost::hide(Shown& shown) {
+    shown.dialog->dialogView()->removeFromSuperview();
+    if (shown.window) shown.window->setHidden(true);
 }
 
 void TextEntryHost::present(std::shared_ptr<TextEntryDialog> dialog) {
     if (!dialog) return;
-    auto found = std::find(shown_.begin(), shown_.end(), dialog);
-    if (found != shown_.end()) shown_.erase(found);
-    shown_.push_back(dialog);
-    // Adding again moves the view to the top.
-    if (auto window = window_.lock()) window->addSubview(dialog->dialogView());
+    Shown shown{dialog, nullptr};
+    auto found =
+        std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.dialog == dialog; });
+    if (found != shown_.end()) {
+        shown = std::move(*found);
+        shown_.erase(found);
+    }
+    if (screen_) {
+        if (!shown.window) {
+            shown.window = std::make_shared<Window>(*screen_);
+            shown.window->addSubview(dialog->dialogView());
+        }
+        // Showing again puts the window on top of its level.
+        shown.window->setHidden(true);
+        shown.window->setHidden(false);
+    }
+    shown_.push_back(std::move(shown));
 }
 
 void TextEntryHost::remove(const TextEntryDialog& dialog) {
     auto found =
-        std::find_if(shown_.begin(), shown_.end(), [&](const auto& d) { return d.get() == &dialog; });
+        std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.dialog.get() == &dialog; });
     if (found == shown_.end()) return;
-    // Kept alive until its view is out of the tree.
-    std::shared_ptr<TextEntryDialog> keep = *found;
+    // Kept alive until its view and window are gone.
+    Shown shown = std::move(*found);
     shown_.erase(found);
-    keep->dialogView()->removeFromSuperview();
+    hide(shown);
 }
 
 bool TextEntryHost::isShown(const TextEntryDialog& dialog) const {
-    return std::any_of(shown_.begin(), shown_.end(), [&](const auto& d) { return d.get() == &dialog; });
+    return std::any_of(shown_.begin(), shown_.end(),
+                       [&](const Shown& s) { return s.dialog.get() == &dialog; });
 }
 
 TextField* TextEntryHost::focusedField() const {

@@ -1,10 +1,10 @@
 // Where text-entry dialogs appear, and what a keyboard and a finger do to them.
 //
 // A dialog is a view with one text field and a confirm and a cancel button. Shown dialogs
-// are kept in order (the last is on top) and alive until they are taken away. When the
-// host has a window (the game view's), a dialog's view is added on top of that window's
-// views, so touches reach the dialog and not the game below it; without one the host is
-// headless and only keeps the order.
+// are kept in order (the last is on top) and alive until they are taken away. On screen,
+// each shown dialog lies in a window of its own over the whole screen, above the game's
+// window, so touches reach the dialog and not the game below it, and the screen's renderer
+// draws it (its texts are labels); headless, the host only keeps the order.
 //
 // The input operations act on the top dialog exactly as a real keyboard and finger do:
 // typing, pasting and deleting go through the field's delegate (its typing filter), and
@@ -13,8 +13,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/ui/Geometry.h"
 
 namespace platform::ui {
 
@@ -36,10 +39,13 @@ class TextEntryDialog {
 
 class TextEntryHost {
   public:
-    // The window dialogs are added to (not owned); null for none (headless). Dialogs shown
-    // already move to the new window.
-    void setWindow(const std::shared_ptr<Window>& window);
-    Window* window() const { return window_.lock().get(); }
+    // From now on, dialogs are shown in windows covering the screen (in points).
+    void showOnScreen(const Rect& screen);
+    bool isOnScreen() const { return screen_.has_value(); }
+    // The screen dialogs cover on screen.
+    const std::optional<Rect>& screen() const { return screen_; }
+    // The window a shown dialog lies in; null headless or when not shown.
+    Window* windowOf(const TextEntryDialog& dialog) const;
 
     // Shows the dialog on top; a dialog already shown is brought to the front.
     void present(std::shared_ptr<TextEntryDialog> dialog);
@@ -47,8 +53,8 @@ class TextEntryHost {
     void remove(const TextEntryDialog& dialog);
     bool isShown(const TextEntryDialog& dialog) const;
     bool hasShownDialog() const { return !shown_.empty(); }
-    const std::vector<std::shared_ptr<TextEntryDialog>>& shownDialogs() const { return shown_; }
-    TextEntryDialog* topDialog() const { return shown_.empty() ? nullptr : shown_.back().get(); }
+    size_t shownCount() const { return shown_.size(); }
+    TextEntryDialog* topDialog() const { return shown_.empty() ? nullptr : shown_.back().dialog.get(); }
 
     // --- Keyboard and finger on the top dialog. Each answers false when there is no dialog,
     // when the keyboard is down (the field is not first responder) for the keys, or when the
@@ -65,11 +71,19 @@ class TextEntryHost {
     bool tapField();
     bool tapOutsideField();
 
-  private:
-    TextField* focusedField() const;
+    ~TextEntryHost();
 
-    std::weak_ptr<Window> window_;
-    std::vector<std::shared_ptr<TextEntryDialog>> shown_;
+  private:
+    struct Shown {
+        std::shared_ptr<TextEntryDialog> dialog;
+        std::shared_ptr<Window> window;  // on screen only
+    };
+
+    TextField* focusedField() const;
+    void hide(Shown& shown);
+
+    std::optional<Rect> screen_;
+    std::vector<Shown> shown_;
 };
 
 }  // namespace platform::ui

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Utf16.h"
+#include "platform/ui/Label.h"
+
 namespace platform::ui {
 
 namespace {
@@ -14,6 +17,44 @@ bool isTrailSurrogate(char16_t unit) {
 }
 
 }  // namespace
+
+TextField::TextField() : TextField(Rect()) {}
+
+TextField::TextField(const Rect& frame) : View(frame), label_(std::make_shared<Label>()) {
+    label_->setUserInteractionEnabled(false);
+    addSubview(label_);
+    didChangeBoundsSize();
+}
+
+void TextField::setText(std::u16string text) {
+    text_ = std::move(text);
+    refreshLabel();
+}
+
+void TextField::setSecureTextEntry(bool secure) {
+    secure_ = secure;
+    refreshLabel();
+}
+
+void TextField::becomeFirstResponder() {
+    firstResponder_ = true;
+    refreshLabel();
+}
+
+void TextField::resignFirstResponder() {
+    firstResponder_ = false;
+    refreshLabel();
+}
+
+void TextField::didChangeBoundsSize() {
+    label_->setFrame(Rect(6, 0, bounds().width() > 12 ? bounds().width() - 12 : 0, bounds().height()));
+}
+
+void TextField::refreshLabel() {
+    std::string shown = utf8FromUtf16(displayText());
+    if (firstResponder_) shown += "|";
+    label_->setText(std::move(shown));
+}
 
 std::u16string TextField::displayText() const {
     if (!secure_) return text_;
@@ -30,6 +71,7 @@ bool TextField::replaceCharacters(TextRange range, std::u16string_view replaceme
     range.length = std::min(range.length, text_.size() - range.location);
     if (delegate_ && !delegate_->shouldChangeCharacters(*this, range, replacement)) return false;
     text_.replace(range.location, range.length, replacement);
+    refreshLabel();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 
 namespace platform::ui {
 
+class Label;
 class TextField;
 
 struct TextRange {
@@ -34,22 +36,25 @@ class TextFieldDelegate {
 
 class TextField : public View {
   public:
-    using View::View;
+    TextField();
+    explicit TextField(const Rect& frame);
 
     const std::u16string& text() const { return text_; }
-    void setText(std::u16string text) { text_ = std::move(text); }
+    void setText(std::u16string text);
     // What the field shows: the text, or one mask character per character when secret.
     std::u16string displayText() const;
 
     bool isSecureTextEntry() const { return secure_; }
-    void setSecureTextEntry(bool secure) { secure_ = secure; }
+    void setSecureTextEntry(bool secure);
+    // The label that shows the display text, with a caret while the keyboard is up.
+    Label& textLabel() { return *label_; }
 
     // Not owned; the delegate outlives the field or clears itself.
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
 
     bool isFirstResponder() const { return firstResponder_; }
-    void becomeFirstResponder() { firstResponder_ = true; }
-    void resignFirstResponder() { firstResponder_ = false; }
+    void becomeFirstResponder();
+    void resignFirstResponder();
 
     // --- Edits as the user makes them. Each answers whether the change was made.
     // A proposed change; a range outside the text is cut to it.
@@ -65,7 +70,13 @@ class TextField : public View {
     void touchesBegan(const Touch&) override {}
     void touchesEnded(const Touch&) override { becomeFirstResponder(); }
 
+  protected:
+    void didChangeBoundsSize() override;
+
   private:
+    void refreshLabel();
+
+    std::shared_ptr<Label> label_;
     std::u16string text_;
     bool secure_ = false;
     bool firstResponder_ = false;

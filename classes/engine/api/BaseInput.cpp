@@ -9,7 +9,9 @@
 #include "classes/engine/vm/NSBaseArray.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/engine/vm/ScriptString.h"
+#include "classes/shell/BaseView.h"
 #include "platform/ui/TextEntryHost.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -172,7 +174,10 @@ void BaseInput::showText(const ScriptString* name, const ScriptString* title, co
         screen.contentScale = v->getCurContentScaleFactor();
         screen.orientation = v->getScreenOrientation();
     }
-    textEntryHost();
+    // With the game view in a window, dialogs are shown on the screen over it.
+    platform::ui::TextEntryHost& host = textEntryHost();
+    BaseView* gameView = BaseView::getInstance();
+    if (!host.isOnScreen() && gameView && gameView->window()) host.showOnScreen(gameView->window()->frame());
     dialog->show(state().host, screen);
 }
 

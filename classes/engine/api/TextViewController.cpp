@@ -9,7 +9,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
-#include "platform/ui/Window.h"
 
 using platform::ui::Rect;
 using platform::ui::TextRange;
@@ -119,10 +118,9 @@ void TextViewController::show(const std::shared_ptr<platform::ui::TextEntryHost>
         loaded_ = true;
     }
     orientation_ = screen.orientation;
-    // A window that already lies landscape needs no turn; one held upright does.
-    const platform::ui::Window* window = host->window();
-    const bool windowUpright = !window || window->bounds().height() > window->bounds().width();
-    if (screen.orientation == 1 && windowUpright) {
+    // A screen that the host already holds landscape needs no turn; one held upright does.
+    const bool upright = !host->screen() || host->screen()->height() > host->screen()->width();
+    if (screen.orientation == 1 && upright) {
         const double scale = screen.contentScale > 0 ? screen.contentScale : 1;
         const int W = static_cast<int>(screen.screenW / scale);
         const int H = static_cast<int>(screen.screenH / scale);

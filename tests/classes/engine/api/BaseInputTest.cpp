@@ -190,17 +190,17 @@ TEST_F(InputApi, ShowingTwiceBringsToFrontAndModeOtherThanZeroShowsNothing) {
     ask("a", "A", "1");
     ask("b", "B", "2");
     ask("a", "A", "1");
-    ASSERT_EQ(host_->shownDialogs().size(), 2u);
+    ASSERT_EQ(host_->shownCount(), 2u);
     EXPECT_EQ(host_->topDialog(), BaseInput::dialogNamed(u"a").get());
 
     call("askWithMode", "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;II)V",
          {1, "m", "M", "t", 8, 0});
     EXPECT_EQ(BaseInput::dialogNamed(u"m"), nullptr);
-    EXPECT_EQ(host_->shownDialogs().size(), 2u);
+    EXPECT_EQ(host_->shownCount(), 2u);
     call("askWithMode", "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;II)V",
          {0, "m", "M", "t", 8, 0});
     EXPECT_NE(BaseInput::dialogNamed(u"m"), nullptr);
-    EXPECT_EQ(host_->shownDialogs().size(), 3u);
+    EXPECT_EQ(host_->shownCount(), 3u);
 }
 
 TEST_F(InputApi, GetTextAndClearTextOnNamesWithAndWithoutDialogs) {
@@ -246,6 +246,8 @@ TEST_F(InputApi, SecretTextIsMaskedAndNeverLogged) {
     ask("pw", "Password", "", 16, 0, true);
     EXPECT_TRUE(host_->typeText(u"s3cr\U0001F600t"));
     EXPECT_EQ(host_->topDialog()->entryField().displayText(), u"\u2022\u2022\u2022\u2022\u2022\u2022");
+    EXPECT_EQ(host_->topDialog()->entryField().textLabel().text(), "\u2022\u2022\u2022\u2022\u2022\u2022|")
+        << "the screen shows the masks only";
     host_->pressConfirm();
     EXPECT_EQ(answer("pw"), "s3cr\U0001F600t");
     for (const std::string& line : console_.lines())
@@ -349,7 +351,7 @@ TEST_F(InputApi, TouchesGoToTheDialogNotTheGameWhileItIsUp) {
     auto game = std::make_shared<GameView>();
     window->setRootView(game);
     window->makeKeyAndVisible();
-    host_->setWindow(window);
+    host_->showOnScreen(window->frame());
     view_.scale = 2;
     SysDef::setScreenW(640);
     SysDef::setScreenH(960);
@@ -358,22 +360,36 @@ TEST_F(InputApi, TouchesGoToTheDialogNotTheGameWhileItIsUp) {
     app.inject(platform::ui::TouchPhase::Ended, {100, 100});
     EXPECT_EQ(game->touches, 2);
 
-    ask("t", "T", "");
+    ask("t", "T", "ab");
+    auto* dialog = host_->topDialog();
+    ASSERT_NE(host_->windowOf(*dialog), nullptr);
+    EXPECT_EQ(app.windows().size(), 2u);
+    EXPECT_EQ(app.windows().back(), host_->windowOf(*dialog)) << "above the game's window";
+    // What the screen's renderer draws: labels for the title, the field and the buttons.
+    EXPECT_EQ(dialog->entryField().textLabel().text(), "ab|") << "with a caret while the keyboard is up";
+    EXPECT_EQ(dialog->confirmButton().titleLabel().text(), "确定");
+
     app.inject(platform::ui::TouchPhase::Began, {100, 300});
     app.inject(platform::ui::TouchPhase::Ended, {100, 300});
     EXPECT_EQ(game->touches, 2) << "the dialog covers the game";
-    EXPECT_FALSE(host_->topDialog()->entryField().isFirstResponder())
-        << "a tap on the dialog hides the keyboard";
+    EXPECT_FALSE(dialog->entryField().isFirstResponder()) << "a tap on the dialog hides the keyboard";
+    EXPECT_EQ(dialog->entryField().textLabel().text(), "ab");
+    // A tap on the field brings the keyboard back (the field lies at y 80 in points).
+    app.inject(platform::ui::TouchPhase::Began, {100, 80});
+    app.inject(platform::ui::TouchPhase::Ended, {100, 80});
+    EXPECT_TRUE(dialog->entryField().isFirstResponder());
 
     // A tap on the confirm button confirms.
     app.inject(platform::ui::TouchPhase::Began, {36, 460});
     app.inject(platform::ui::TouchPhase::Ended, {36, 460});
     EXPECT_FALSE(host_->hasShownDialog());
+    EXPECT_EQ(answer("t"), "ab");
+    EXPECT_EQ(app.windows().size(), 1u) << "the dialog's window is gone";
     app.inject(platform::ui::TouchPhase::Began, {100, 300});
     app.inject(platform::ui::TouchPhase::Ended, {100, 300});
     EXPECT_EQ(game->touches, 4);
 
-    host_->setWindow(nullptr);
+    window->setHidden(true);
     window.reset();
 }
 
