@@ -10,6 +10,7 @@
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "classes/shell/BaseView.h"
+#include "platform/ui/SdlKeyboard.h"
 #include "platform/ui/TextEntryHost.h"
 #include "platform/ui/Window.h"
 
@@ -177,7 +178,10 @@ void BaseInput::showText(const ScriptString* name, const ScriptString* title, co
     // With the game view in a window, dialogs are shown on the screen over it.
     platform::ui::TextEntryHost& host = textEntryHost();
     BaseView* gameView = BaseView::getInstance();
-    if (!host.isOnScreen() && gameView && gameView->window()) host.showOnScreen(gameView->window()->frame());
+    if (!host.isOnScreen() && gameView && gameView->window()) {
+        host.showOnScreen(gameView->window()->frame());
+        platform::ui::SdlKeyboard::attach(state().host);
+    }
     dialog->show(state().host, screen);
 }
 

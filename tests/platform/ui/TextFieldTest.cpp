@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SdlKeyboard.h"
 #include "platform/ui/TextEntryHost.h"
 #include "platform/ui/TextField.h"
 
@@ -98,6 +103,57 @@ TEST(Button, TitleIsALabelThatTakesNoTouches) {
     EXPECT_EQ(button.hitTest({40, 15}), &button);
     button.sendAction();
     EXPECT_EQ(pressed, 1);
+}
+
+}  // namespace
+}  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+// A dialog of a field and two buttons that count their presses.
+struct FakeDialog : TextEntryDialog {
+    std::shared_ptr<View> view = std::make_shared<View>();
+    std::shared_ptr<TextField> field = std::make_shared<TextField>();
+    std::shared_ptr<Button> ok = std::make_shared<Button>(), cancel = std::make_shared<Button>();
+    std::shared_ptr<View> dialogView() override { return view; }
+    TextField& entryField() override { return *field; }
+    Button& confirmButton() override { return *ok; }
+    Button& cancelButton() override { return *cancel; }
+    void tappedOutsideField() override { field->resignFirstResponder(); }
+};
+
+TEST(SdlKeyboard, TextBackspaceAndReturnReachTheTopDialog) {
+    TextEntryHost host;
+    auto dialog = std::make_shared<FakeDialog>();
+    RecordingDelegate delegate;
+    dialog->field->setDelegate(&delegate);
+    host.present(dialog);
+    dialog->field->becomeFirstResponder();
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "h\xC3\xA9");
+    EXPECT_TRUE(SdlKeyboard::handle(text, host));
+    EXPECT_EQ(dialog->field->text(), u"h\u00e9");
+    EXPECT_EQ(delegate.changes.size(), 2u) << "one change per typed character";
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    EXPECT_TRUE(SdlKeyboard::handle(key, host));
+    EXPECT_EQ(dialog->field->text(), u"h");
+    key.key.keysym.sym = SDLK_a;
+    EXPECT_FALSE(SdlKeyboard::handle(key, host)) << "letters come as text, not as keys";
+    key.key.keysym.sym = SDLK_RETURN;
+    EXPECT_TRUE(SdlKeyboard::handle(key, host));
+    EXPECT_EQ(delegate.returns, 1);
+
+    // With the keyboard down nothing is typed.
+    dialog->field->resignFirstResponder();
+    EXPECT_FALSE(SdlKeyboard::handle(text, host));
+    EXPECT_EQ(dialog->field->text(), u"h");
+    dialog->field->setDelegate(nullptr);
 }
 
 }  // namespace
