@@ -68,8 +68,10 @@ void TextViewController::makeViews() {
     textField->setDelegate(this);
     sure_ = std::make_shared<platform::ui::Button>();
     sure_->setTitle("确定");
+    sure_->setBackgroundColor({0.2, 0.5, 0.95, 1});
     back = std::make_shared<platform::ui::Button>();
     back->setTitle("返回");
+    back->setBackgroundColor({0.45, 0.45, 0.5, 1});
     view->addSubview(tilelable);
     view->addSubview(textField);
     view->addSubview(sure_);

@@ -221,6 +221,12 @@ TEST_F(PaintApi, ImageRegistryTable) {
     // Sizes no texture can have make an image of size 0.
     EXPECT_FALSE(call("blank", "(Ljava/lang/String;IIZ)Z", {"huge", -5, 1 << 30, 1}).asInt());
     EXPECT_EQ(call("imageWidth", "(Ljava/lang/String;)I", {"huge"}).asInt(), 0);
+    // An image of size 0 can be made the target: what is drawn into it goes nowhere.
+    call("paintInto", "(Ljava/lang/String;I)V", {"huge", 0xFF0000});
+    EXPECT_EQ(BasePaint::getCurGraphics(), screen_);
+    EXPECT_FALSE(inked(0, 0, 8, 8));
+    EXPECT_TRUE(call("draw", "(Ljava/lang/String;III)Z", {"huge", 0, 0, 0}).asInt());
+    EXPECT_FALSE(inked(0, 0, 8, 8));
 }
 
 TEST_F(PaintApi, NewImageLooksUpBundlePicturesByPath) {
