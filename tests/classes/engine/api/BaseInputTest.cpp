@@ -313,7 +313,7 @@ TEST_F(InputApi, TypingFilterTable) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        std::string name = "f" + std::to_string(n++);
+        const std::string name = std::to_string(n++);
         ask(name.c_str(), "F", "", c.max, c.limit);
         platform::ui::TextField& field = host_->topDialog()->entryField();
         field.setText(c.before);
