@@ -22,9 +22,12 @@ class Button : public View {
     Label& titleLabel() { return *titleLabel_; }
     void setAction(std::function<void()> action) { action_ = std::move(action); }
 
-    // Runs the action as a tap would.
+    // Runs the action as a tap would. The action may free the button (its dialog going
+    // away), so it runs from a copy.
     void sendAction() {
-        if (action_) action_();
+        if (!action_) return;
+        std::function<void()> action = action_;
+        action();
     }
 
     void touchesBegan(const Touch&) override {}

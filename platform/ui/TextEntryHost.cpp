@@ -101,15 +101,16 @@ bool TextEntryHost::pressReturn() {
 }
 
 bool TextEntryHost::pressConfirm() {
-    TextEntryDialog* top = topDialog();
-    if (!top) return false;
+    if (shown_.empty()) return false;
+    // The press may take the dialog away; it lives until the press is over.
+    std::shared_ptr<TextEntryDialog> top = shown_.back().dialog;
     top->confirmButton().sendAction();
     return true;
 }
 
 bool TextEntryHost::pressCancel() {
-    TextEntryDialog* top = topDialog();
-    if (!top) return false;
+    if (shown_.empty()) return false;
+    std::shared_ptr<TextEntryDialog> top = shown_.back().dialog;
     top->cancelButton().sendAction();
     return true;
 }
