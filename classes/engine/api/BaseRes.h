@@ -7,8 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+class Graphics;
 
 class BaseRes {
   public:
     static bool invokeNative(int32_t code);
+
+    // The drawing target resources, sprites and maps draw into. The game view sets it at
+    // start; BasePaint's setCurGraphics and resetCurGraphics keep it on BasePaint's target.
+    static void setGraphics(std::shared_ptr<Graphics> g);
+    static const std::shared_ptr<Graphics>& getGraphics();
 };

@@ -1,32 +1,94 @@
 package scriptPages;
 
+import scriptAPI.baseAPI.BaseInput;
+import scriptAPI.baseAPI.BasePaint;
 import scriptAPI.baseAPI.BaseUtil;
 
-// The demo game: shows what the engine can do so far. It starts, counts its frames and
-// reports the first few and then one a second (60 frames).
+// The demo: a title, a greeting and wrapped text; a badge painted once into an image and
+// drawn with each flip; and a button that asks the player's name in a text-entry dialog.
 public class PageMain {
     static final int FRAMES_PER_SECOND = 60;
     static final int FIRST_FRAMES_SHOWN = 3;
+    static final int BUTTON_W = 200;
+    static final int BUTTON_H = 56;
 
     static int frame;
-    static long total;
-    static String greeting;
+    static int width;
+    static int height;
+    static String name = "";
 
     public static void init() {
-        greeting = "stage demo";
-        BaseUtil.println(greeting + ": init");
+        // The screen target's clip starts as the whole screen.
+        int[] clip = BasePaint.getClip();
+        width = clip[2];
+        height = clip[3];
+
+        BasePaint.createImage("badge", 48, 48, true);
+        BasePaint.setCurGraphics("badge");
+        BasePaint.setColor(0x2060C0);
+        BasePaint.fillRect(0, 0, 48, 48);
+        BasePaint.setColor(0xFFD040);
+        BasePaint.fillRect(8, 8, 32, 32);
+        BasePaint.setColor(0xC02020);
+        BasePaint.fillRect(8, 8, 16, 16);
+        BasePaint.resetCurGraphics();
+        BaseUtil.println("stage demo: init " + width + "x" + height);
+    }
+
+    static int buttonX() {
+        return width - BUTTON_W - 20;
+    }
+
+    static boolean onButton(int x, int y) {
+        return x >= buttonX() && x <= buttonX() + BUTTON_W && y >= 20 && y <= 20 + BUTTON_H;
     }
 
     public static void run() {
         frame++;
-        total += frame;
+        int[] released = BaseInput.getPointReleasePos();
+        if (onButton(released[0], released[1])) {
+            BaseInput.showText("name", "What is your name?", name, 0, 1, 12, 0, false);
+        }
+        String typed = BaseInput.getText("name", "");
+        if (!typed.equals(name)) {
+            name = typed;
+            BaseUtil.println("name: " + name);
+        }
     }
 
     public static String draw() {
-        String line = "frame " + frame + ", running total " + total;
-        if (frame <= FIRST_FRAMES_SHOWN || frame % FRAMES_PER_SECOND == 0) {
-            BaseUtil.println(line);
+        BasePaint.setClip(0, 0, width, height);
+        BasePaint.setColor(0x101828);
+        BasePaint.fillRect(0, 0, width, height);
+
+        BasePaint.setFont(0, 28);
+        BasePaint.setColor(0xFFFFFF);
+        BasePaint.drawString("stage demo", 20, 16, 0);
+        BasePaint.resetDefaultFont();
+
+        String greeting = name.length() == 0 ? "Hello, stranger!" : "Hello, " + name + "!";
+        BasePaint.setColor(0xFFD040);
+        BasePaint.drawString(greeting, 20, 60, 0);
+
+        BasePaint.setColor(0xC0C8D8);
+        BasePaint.drawStringRect("Tap the button to enter your name.<br/>Below, one badge drawn with each flip.",
+                20, 96, 20, 96, width - 40, 90);
+
+        int x = 20 + frame % 60;
+        for (int flip = 0; flip < 4; flip++) {
+            BasePaint.drawImage("badge", x + flip * 64, height - 100, flip, 0);
         }
-        return line;
+
+        BasePaint.setColor(0x3080F0);
+        BasePaint.fillRect(buttonX(), 20, BUTTON_W, BUTTON_H);
+        BasePaint.setColor(0xFFFFFF);
+        BasePaint.drawRect(buttonX(), 20, BUTTON_W, BUTTON_H);
+        BasePaint.drawString("Your name", buttonX() + 16, 36, 0);
+
+        // The first frames and then one a second, so a run without a window shows it is alive.
+        if (frame <= FIRST_FRAMES_SHOWN || frame % FRAMES_PER_SECOND == 0) {
+            BaseUtil.println("frame " + frame + ", " + greeting);
+        }
+        return greeting;
     }
 }

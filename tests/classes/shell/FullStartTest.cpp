@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ShellTestSupport.h"
+#include "classes/engine/api/BaseInput.h"
 #include "classes/engine/api/ScriptApi.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/vm/PageRunner.h"
@@ -126,9 +127,15 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
     EXPECT_TRUE(BaseView::isPointAction(1, 290, 140, 20, 20));
     push(SDL_MOUSEBUTTONUP, 300, 150);
     shell->run(2, pump);
-    EXPECT_EQ(BaseView::getPointReleasePosX(), 300);
-    EXPECT_EQ(BaseView::getPointReleasePosY(), 150);
     EXPECT_EQ(BaseView::touchState().actionFlags, 0);
+    EXPECT_FALSE(BaseInput::isTextEntryShown());
+
+    // A tap on the demo's name button (top right) opens its text-entry dialog.
+    push(SDL_MOUSEBUTTONDOWN, 600, 48);
+    shell->run(2, pump);
+    push(SDL_MOUSEBUTTONUP, 600, 48);
+    shell->run(2, pump);
+    EXPECT_TRUE(BaseInput::isTextEntryShown());
 
     // Minimised: the game pauses while the timer goes on; restored: it goes on.
     auto pushWindow = [&](Uint8 what) {

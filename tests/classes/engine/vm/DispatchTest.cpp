@@ -259,6 +259,8 @@ TEST_F(Dispatch, ApiCodesGoToTheirClassAndUnbuiltOnesReportOnce) {
     auto lines = console_.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "error: invokeBaseMath"), 1);
     EXPECT_TRUE(console_.contains("native method 302 is not built yet"));
+    // A drawing class that builds none of its codes.
+    NativeApi::setEntry(NativeApiClass::BasePaint, [](int32_t) { return false; });
     call(runner, "paint", "()V");
     EXPECT_TRUE(console_.contains("error: invokeBasePaint"));
 }

@@ -1,0 +1,25 @@
+// The desktop window's keyboard as the keyboard of text-entry dialogs: typed text goes to
+// the top dialog's field as typing, Backspace deletes, Return and keypad Enter press the
+// return key. The window's own event loop stays as it is: the keys are watched as SDL
+// queues them, on the thread that pumps the window's events (the main thread).
+#pragma once
+
+#include <memory>
+
+union SDL_Event;
+
+namespace platform::ui {
+
+class TextEntryHost;
+
+class SdlKeyboard {
+  public:
+    // Feeds the window's keyboard to the host (the latest host given) when a window is
+    // open; does nothing without one.
+    static void attach(const std::shared_ptr<TextEntryHost>& host);
+
+    // One event for the host: whether it was a key the host took.
+    static bool handle(const SDL_Event& event, TextEntryHost& host);
+};
+
+}  // namespace platform::ui

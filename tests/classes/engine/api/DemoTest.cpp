@@ -1,0 +1,93 @@
+// The demo bundle end to end without a window: it draws text and pictures on the screen,
+// and a tap on its button asks the player's name, which is typed and confirmed through the
+// text-entry host and greeted on the next frames.
+#include <gtest/gtest.h>
+
+#include "classes/engine/api/BaseInput.h"
+#include "classes/engine/api/BasePaint.h"
+#include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/SysDef.h"
+#include "classes/engine/graphics/Font.h"
+#include "platform/foundation/Console.h"
+#include "platform/ui/TextEntryHost.h"
+#include "tests/classes/engine/api/FakeGameView.h"
+#include "tests/classes/engine/api/ScriptCallFixture.h"
+#include "tests/classes/engine/graphics/GLTestEnvironment.h"
+
+namespace {
+
+using fixtures::near;
+using fixtures::screenPixel;
+
+class Demo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixtures::ScriptCalls::startMachine(STAGE_DEMO_BUNDLE);
+        BasePaint::reset();
+        BaseInput::reset();
+        fixtures::resetScreen();
+        screen_ = fixtures::makeScreenGraphics();
+        SysDef::setFont(Font::FontWithSize(18));
+        BaseRes::setGraphics(screen_);
+        BasePaint::setGraphics(screen_);
+        BasePaint::setFont(SysDef::getFont());
+        host_ = std::make_shared<platform::ui::TextEntryHost>();
+        BaseInput::setTextEntryHost(host_);
+        BaseInput::setGameView(&view_);
+        page_ = PageRunner::getPageRunner("scriptPages/PageMain");
+        page_->invokeMethod(0, "init", "()V");
+    }
+    void TearDown() override {
+        BaseInput::reset();
+        BaseInput::setGameView(nullptr);
+        BasePaint::reset();
+        PageRunner::resetMachine();
+    }
+    void frame() {
+        page_->invokeMethod(0, "run", "()V");
+        page_->invokeMethod(0, "draw", "()Ljava/lang/String;");
+        view_.endFrame();
+        ASSERT_EQ(PageRunner::stack().top(), 0);
+    }
+
+    std::shared_ptr<Graphics> screen_;
+    std::shared_ptr<platform::ui::TextEntryHost> host_;
+    fixtures::FakeGameView view_;
+    PageRunner* page_ = nullptr;
+    platform::ConsoleCapture console_;
+};
+
+TEST_F(Demo, DrawsTextAndPicturesAndTakesATypedName) {
+    ASSERT_FALSE(page_->isEmpty());
+    EXPECT_NE(console_.printed().find("stage demo: init 480x320\n"), std::string::npos) << console_.printed();
+    frame();
+    EXPECT_TRUE(near(screenPixel(5, 200), {0x10, 0x18, 0x28, 255}, 2)) << "the background";
+    // The first badge (no flip) at (21, 220): blue border, red top-left square, yellow.
+    EXPECT_TRUE(near(screenPixel(23, 222), {0x20, 0x60, 0xC0, 255}, 3));
+    EXPECT_TRUE(near(screenPixel(33, 232), {0xC0, 0x20, 0x20, 255}, 3));
+    EXPECT_TRUE(near(screenPixel(50, 250), {0xFF, 0xD0, 0x40, 255}, 3));
+    // The second badge is mirrored top to bottom: its red square is at the bottom left.
+    EXPECT_TRUE(near(screenPixel(85 + 12, 220 + 36), {0xC0, 0x20, 0x20, 255}, 3));
+    // The button, and the title's ink on the background.
+    EXPECT_TRUE(near(screenPixel(300, 70), {0x30, 0x80, 0xF0, 255}, 3));
+    bool inked = false;
+    for (int x = 20; x < 120 && !inked; ++x)
+        for (int y = 16; y < 46 && !inked; ++y)
+            inked = near(screenPixel(x, y), {255, 255, 255, 255}, 40);
+    EXPECT_TRUE(inked);
+
+    // A tap on the button shows the dialog.
+    view_.began(300, 50);
+    view_.ended();
+    frame();
+    ASSERT_TRUE(host_->hasShownDialog());
+    EXPECT_TRUE(host_->typeText(u"Ann"));
+    frame();
+    EXPECT_EQ(console_.printed().find("name: Ann"), std::string::npos) << "not before it is confirmed";
+    EXPECT_TRUE(host_->pressConfirm());
+    frame();
+    EXPECT_NE(console_.printed().find("name: Ann\n"), std::string::npos);
+    EXPECT_FALSE(host_->hasShownDialog());
+}
+
+}  // namespace

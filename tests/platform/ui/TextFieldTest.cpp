@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SdlKeyboard.h"
+#include "platform/ui/TextEntryHost.h"
+#include "platform/ui/TextField.h"
+
+namespace platform::ui {
+namespace {
+
+// Records every proposed change and answers as told.
+struct RecordingDelegate : TextFieldDelegate {
+    struct Change {
+        std::size_t location, length;
+        std::u16string replacement;
+    };
+    std::vector<Change> changes;
+    bool allow = true;
+    int returns = 0;
+
+    bool shouldChangeCharacters(TextField&, TextRange range, std::u16string_view replacement) override {
+        changes.push_back({range.location, range.length, std::u16string(replacement)});
+        return allow;
+    }
+    bool textFieldShouldReturn(TextField&) override {
+        ++returns;
+        return true;
+    }
+};
+
+TEST(TextField, EveryUserEditIsAProposedChange) {
+    TextField field;
+    RecordingDelegate delegate;
+    field.setDelegate(&delegate);
+    field.setText(u"ab\U0001F600");  // from code: no change proposed
+    EXPECT_TRUE(delegate.changes.empty());
+
+    EXPECT_TRUE(field.deleteBackward());
+    ASSERT_EQ(delegate.changes.size(), 1u);
+    EXPECT_EQ(delegate.changes[0].location, 2u) << "a surrogate pair goes as one character";
+    EXPECT_EQ(delegate.changes[0].length, 2u);
+    EXPECT_EQ(field.text(), u"ab");
+
+    EXPECT_TRUE(field.insertText(u"cd"));
+    EXPECT_EQ(delegate.changes.back().location, 2u);
+    EXPECT_EQ(field.text(), u"abcd");
+
+    // A range past the end is cut to the text.
+    EXPECT_TRUE(field.replaceCharacters({3, 50}, u"X"));
+    EXPECT_EQ(delegate.changes.back().length, 1u);
+    EXPECT_EQ(field.text(), u"abcX");
+
+    delegate.allow = false;
+    EXPECT_FALSE(field.insertText(u"z"));
+    EXPECT_FALSE(field.deleteBackward());
+    EXPECT_EQ(field.text(), u"abcX") << "a refused change changes nothing";
+
+    field.setText(u"");
+    EXPECT_FALSE(field.deleteBackward()) << "nothing to delete";
+    EXPECT_TRUE(field.returnKey());
+    EXPECT_EQ(delegate.returns, 1);
+}
+
+TEST(TextField, LabelShowsMasksAndTheCaret) {
+    TextField field(Rect(0, 0, 100, 30));
+    field.setText(u"p\U0001F600w");
+    EXPECT_EQ(field.textLabel().text(), "p\U0001F600w");
+    field.setSecureTextEntry(true);
+    EXPECT_EQ(field.displayText(), u"\u2022\u2022\u2022");
+    field.becomeFirstResponder();
+    EXPECT_EQ(field.textLabel().text(), "\u2022\u2022\u2022|");
+    field.resignFirstResponder();
+    EXPECT_EQ(field.textLabel().text(), "\u2022\u2022\u2022");
+}
+
+TEST(TextEntryHost, KeysNeedADialogWithItsKeyboardUp) {
+    TextEntryHost host;
+    EXPECT_FALSE(host.typeText(u"a"));
+    EXPECT_FALSE(host.paste(u"a"));
+    EXPECT_FALSE(host.deleteBackward());
+    EXPECT_FALSE(host.pressReturn());
+    EXPECT_FALSE(host.pressConfirm());
+    EXPECT_FALSE(host.pressCancel());
+    EXPECT_FALSE(host.tapField());
+    EXPECT_FALSE(host.tapOutsideField());
+    EXPECT_FALSE(host.hasShownDialog());
+}
+
+TEST(Button, TitleIsALabelThatTakesNoTouches) {
+    Button button(Rect(0, 0, 80, 30));
+    int pressed = 0;
+    button.setAction([&] { ++pressed; });
+    button.setTitle("OK");
+    EXPECT_EQ(button.titleLabel().text(), "OK");
+    EXPECT_EQ(button.hitTest({40, 15}), &button);
+    button.sendAction();
+    EXPECT_EQ(pressed, 1);
+}
+
+}  // namespace
+}  // namespace platform::ui
+
+namespace platform::ui {
+namespace {
+
+// A dialog of a field and two buttons that count their presses.
+struct FakeDialog : TextEntryDialog {
+    std::shared_ptr<View> view = std::make_shared<View>();
+    std::shared_ptr<TextField> field = std::make_shared<TextField>();
+    std::shared_ptr<Button> ok = std::make_shared<Button>(), cancel = std::make_shared<Button>();
+    std::shared_ptr<View> dialogView() override { return view; }
+    TextField& entryField() override { return *field; }
+    Button& confirmButton() override { return *ok; }
+    Button& cancelButton() override { return *cancel; }
+    void tappedOutsideField() override { field->resignFirstResponder(); }
+};
+
+TEST(SdlKeyboard, TextBackspaceAndReturnReachTheTopDialog) {
+    TextEntryHost host;
+    auto dialog = std::make_shared<FakeDialog>();
+    RecordingDelegate delegate;
+    dialog->field->setDelegate(&delegate);
+    host.present(dialog);
+    dialog->field->becomeFirstResponder();
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "h\xC3\xA9");
+    EXPECT_TRUE(SdlKeyboard::handle(text, host));
+    EXPECT_EQ(dialog->field->text(), u"h\u00e9");
+    EXPECT_EQ(delegate.changes.size(), 2u) << "one change per typed character";
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    EXPECT_TRUE(SdlKeyboard::handle(key, host));
+    EXPECT_EQ(dialog->field->text(), u"h");
+    key.key.keysym.sym = SDLK_a;
+    EXPECT_FALSE(SdlKeyboard::handle(key, host)) << "letters come as text, not as keys";
+    key.key.keysym.sym = SDLK_RETURN;
+    EXPECT_TRUE(SdlKeyboard::handle(key, host));
+    EXPECT_EQ(delegate.returns, 1);
+
+    // With the keyboard down nothing is typed.
+    dialog->field->resignFirstResponder();
+    EXPECT_FALSE(SdlKeyboard::handle(text, host));
+    EXPECT_EQ(dialog->field->text(), u"h");
+    dialog->field->setDelegate(nullptr);
+}
+
+}  // namespace
+}  // namespace platform::ui
