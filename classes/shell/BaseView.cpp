@@ -8,6 +8,7 @@
 
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/graphics/Font.h"
+#include "classes/engine/res/ResManager.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/shell/BaseGame.h"
@@ -29,6 +30,11 @@ struct ViewClassState {
     bool clearState = false;
     bool engineStarted = false;
 };
+
+BaseView::EngineStartListener& engineStartListener() {
+    static auto* listener = new BaseView::EngineStartListener();  // lives to the end of the process
+    return *listener;
+}
 
 ViewClassState& state() {
     static ViewClassState* s = new ViewClassState();  // lives to the end of the process
@@ -223,10 +229,16 @@ void BaseView::initGameInfo() {
     startEngine();
 }
 
+void BaseView::setEngineStartListener(EngineStartListener listener) {
+    engineStartListener() = std::move(listener);
+}
+
 void BaseView::startEngine() {
+    ResManager::initManager();
     font = Font::FontWithSize(kDefaultFontSize);
     SysDef::setFont(font);
     if (g) g->setFont(font);
+    if (engineStartListener()) engineStartListener()(g, font);
 }
 
 void BaseView::startAnimation() {

@@ -104,6 +104,11 @@ class BaseView : public platform::ui::View {
     // that fails is not tried again.
     void initGameInfo();
     static bool isEngineStarted();
+    // The script's drawing and resource classes sit above the shell; they register here to be
+    // handed the screen target and the default font when the engine starts.
+    using EngineStartListener =
+        std::function<void(const std::shared_ptr<Graphics>& screen, const std::shared_ptr<Font>& font)>;
+    static void setEngineStartListener(EngineStartListener listener);
 
     void startAnimation();
     void stopAnimation();

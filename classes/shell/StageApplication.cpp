@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "classes/engine/res/ResManager.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/shell/MainCanvas.h"
 #include "classes/shell/pvStageAppDelegate.h"
@@ -57,6 +58,7 @@ void StageApplication::showLaunchScreen() {
 
 StageApplication::~StageApplication() {
     if (canvas_) canvas_->stopAnimation();
+    ResManager::shutdown();
     if (window_) {
         window_->setRootView(nullptr);
         window_->setHidden(true);

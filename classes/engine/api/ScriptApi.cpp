@@ -13,6 +13,7 @@
 #include "classes/engine/vm/ExtMethods.h"
 #include "classes/engine/vm/NativeApi.h"
 #include "classes/engine/vm/PageRunner.h"
+#include "classes/shell/BaseView.h"
 
 void registerScriptApi() {
     NativeApi::setEntry(NativeApiClass::BaseExt, &BaseExt::invokeNative);
@@ -24,4 +25,10 @@ void registerScriptApi() {
     NativeApi::setEntry(NativeApiClass::BaseUtil, &BaseUtil::invokeNative);
     NativeApi::setAppstoreEntry(&AppstoreAPI::invokeNative);
     PageRunner::setExtMethodInterface(std::make_shared<ExtMethods>());
+    BaseView::setEngineStartListener(
+        [](const std::shared_ptr<Graphics>& screen, const std::shared_ptr<Font>& font) {
+            BaseRes::setGraphics(screen);
+            BasePaint::setGraphics(screen);
+            BasePaint::setFont(font);
+        });
 }

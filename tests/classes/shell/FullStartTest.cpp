@@ -12,6 +12,10 @@
 
 #include "ShellTestSupport.h"
 #include "classes/engine/api/BaseInput.h"
+#include "classes/engine/api/BasePaint.h"
+#include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/SysDef.h"
+#include "classes/engine/res/ResManager.h"
 #include "classes/engine/api/ScriptApi.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/vm/PageRunner.h"
@@ -63,6 +67,24 @@ TEST_F(FullStartTest, InitOnceThenRunAndDrawEveryFrame) {
     EXPECT_EQ(PageRunner::stack().top(), 0);
     ASSERT_NE(GameMain::entryClass(), nullptr);
     EXPECT_EQ(GameMain::entryClass()->className(), "scriptPages/PageMain");
+}
+
+TEST_F(FullStartTest, EngineStartHandsTheScreenAndFontToTheScriptApiAndStartsTheLoader) {
+    SHELL_REQUIRE_GL();
+    useBundle("shelltest");
+    platform::ConsoleCapture console;
+    auto shell = StageApplication::launch();
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(ResManager::isRunning());
+    shell->run(1);
+    const auto& screen = shell->canvas().getCurGraphicsShared();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(BasePaint::getCurGraphics(), screen);
+    EXPECT_EQ(BaseRes::getGraphics(), screen);
+    EXPECT_EQ(SysDef::getFont(), shell->canvas().getCurFont());
+    EXPECT_TRUE(ResManager::isRunning());
+    shell.reset();
+    EXPECT_FALSE(ResManager::isRunning()) << "the loader thread stops with the application";
 }
 
 TEST_F(FullStartTest, TheScreenShowsTheLaunchColourUntilTheGameDraws) {
