@@ -13,6 +13,8 @@
 #include "classes/engine/vm/ExtMethods.h"
 #include "classes/engine/vm/NativeApi.h"
 #include "classes/engine/vm/PageRunner.h"
+#include "platform/net/HttpClient.h"
+#include "platform/store/Store.h"
 
 void registerScriptApi() {
     NativeApi::setEntry(NativeApiClass::BaseExt, &BaseExt::invokeNative);
@@ -24,4 +26,6 @@ void registerScriptApi() {
     NativeApi::setEntry(NativeApiClass::BaseUtil, &BaseUtil::invokeNative);
     NativeApi::setAppstoreEntry(&AppstoreAPI::invokeNative);
     PageRunner::setExtMethodInterface(std::make_shared<ExtMethods>());
+    // The store answers on the main run loop, where the purchase API and the script run.
+    platform::Store::defaultStore()->setPostToMain(platform::HttpClient::mainRunLoopPoster());
 }
