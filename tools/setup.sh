@@ -16,6 +16,8 @@ PACKAGES=(
   libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei
   # GL, window, sound
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
+  # a display server for the window tests
+  xvfb xauth
   libopenal-dev libsndfile1-dev
 )
 

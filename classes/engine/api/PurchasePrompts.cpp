@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "platform/ui/ActivityOverlay.h"
-#include "platform/ui/AlertView.h"
+#include "classes/engine/core/OrvelAPI.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -12,11 +11,6 @@ namespace {
 PurchasePrompts::ViewProvider& viewProvider() {
     static PurchasePrompts::ViewProvider provider;
     return provider;
-}
-
-platform::ui::ActivityOverlay& overlay() {
-    static platform::ui::ActivityOverlay* overlay = new platform::ui::ActivityOverlay();
-    return *overlay;
 }
 
 std::shared_ptr<platform::ui::View> gameView() {
@@ -30,19 +24,17 @@ std::shared_ptr<platform::ui::View> gameView() {
 }  // namespace
 
 void PurchasePrompts::showMessage(std::string text) {
-    auto alert = std::make_shared<platform::ui::AlertView>(std::move(text), std::string(),
-                                                           std::vector<std::string>{"确定"});
-    alert->show();
+    OrvelAPI::showMessageView(std::move(text));
 }
 
 void PurchasePrompts::showLoading() {
     std::shared_ptr<platform::ui::View> view = gameView();
     if (!view) return;  // nothing on screen to cover
-    overlay().show(view, kLoadingText);
+    OrvelAPI::showProgress(kLoadingText, view);
 }
 
 void PurchasePrompts::hideLoading() {
-    overlay().hide();
+    OrvelAPI::hideProgress();
 }
 
 void PurchasePrompts::setViewProvider(ViewProvider provider) {

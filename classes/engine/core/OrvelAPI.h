@@ -1,6 +1,8 @@
 // OrvelAPI: engine-wide class operations that the interpreter's string methods, the
 // binding table and the API classes lean on: string search and cutting over UTF-16
-// units, time in milliseconds, and paths inside the application bundle.
+// units, time in milliseconds, sleeping, paths inside the application bundle, the
+// relation of two rectangles, ceiling division, the iPad test, an alert box and the one
+// loading overlay (the alert and the overlay on the main thread only).
 //
 // The string operations keep the engine's long-standing results where they differ from
 // Java: an empty search string is never found, an empty prefix or suffix never matches.
@@ -9,13 +11,55 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace platform::ui {
+class View;
+}
+class UIProgressHUD;
+
 class OrvelAPI {
   public:
+    // inField results.
+    static constexpr int32_t kRectInside = 2;
+    static constexpr int32_t kRectApart = 1;
+    static constexpr int32_t kRectOverlapping = 4;
+
+    // 2 when rectangle 1 lies strictly inside rectangle 2, 1 when they are apart (touching
+    // edges count as overlapping), else 4.
+    static int32_t inField(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, int32_t y2, int32_t w2,
+                           int32_t h2);
+    // a / b rounded away from zero when there is a remainder: truncating division, plus 1
+    // when a % b is not 0. Division by 0 divides as the script machine does (a / 0 is 0,
+    // a % 0 is a).
+    static int32_t divEnter(int32_t a, int32_t divider);
+
+    // Blocks the calling thread for that many milliseconds (under a virtual clock, moves it
+    // on instead); 0 or less returns at once.
+    static void sleep(int64_t millis);
+    static void waitGame(int64_t millis) { sleep(millis); }
+
+    // True when the device's model begins with "iPad" and it is a pad; asked once.
+    static bool isIpad();
+    // Forgets the answer, so the next isIpad asks the device profile again (tests).
+    static void forgetIpadAnswer();
+
+    // The bytes decoded as UTF-8; nullopt when they are not UTF-8.
+    static std::optional<std::u16string> toString(std::string_view bytes);
+
+    // An alert titled with the text, with the single button "确定".
+    static void showMessageView(std::string text);
+    // A new loading overlay with the text over the view, replacing the one shown before.
+    static void showProgress(std::string text, const std::shared_ptr<platform::ui::View>& view);
+    // Hides the overlay, if one was shown; it stays the current one until the next show.
+    static void hideProgress();
+    // The current overlay; null before the first showProgress.
+    static UIProgressHUD* currentProgress();
+
     // The parts of string between occurrences of the separator, empty parts kept
     // (",a,,b" by "," gives "", "a", "", "b"). An empty separator gives the whole string.
     static std::vector<std::u16string> Split(std::u16string_view string, std::u16string_view withStr);

@@ -1,0 +1,51 @@
+// Shared set-up for the shell tests: one GL context for the program, a virtual clock, a
+// known phone screen, a headless alert host, and the process-wide view and script state
+// put back to their start around every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "classes/shell/BaseGame.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/VirtualClock.h"
+#include "platform/ui/HeadlessAlertHost.h"
+
+namespace shelltest {
+
+// True when the program's GL context could be made.
+bool haveGL();
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    platform::VirtualClock clock;
+    platform::ClockOverride clockOverride{clock};
+    std::shared_ptr<platform::ui::HeadlessAlertHost> alerts;
+};
+
+// Skips a test that needs GL when there is none.
+#define SHELL_REQUIRE_GL() \
+    if (!shelltest::haveGL()) GTEST_SKIP() << "no GL context on this machine"
+
+// A game that counts its calls and runs what a test hands it.
+struct RecordingGame : BaseGame {
+    int inits = 0, runs = 0, draws = 0;
+    std::function<void()> onRun, onDraw;
+
+    void initGame() override { ++inits; }
+    void run() override {
+        ++runs;
+        if (onRun) onRun();
+    }
+    void draw(Graphics&) override {
+        ++draws;
+        if (onDraw) onDraw();
+    }
+};
+
+}  // namespace shelltest
