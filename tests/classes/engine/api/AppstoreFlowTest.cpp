@@ -173,6 +173,17 @@ TEST_F(AppstoreFlowTest, ServerErrorStatusIsRetriedNotTakenAsAVerdict) {
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"fail!"}) << "a retry of an old purchase shows nothing";
 }
 
+TEST_F(AppstoreFlowTest, VerificationThatTimesOutWaits) {
+    platform::ScopedSettings settings(nlohmann::json{{"appstore", {{"verifyTimeoutSeconds", 1}}}});
+    initStore(server_.prefix());
+    server_.script(Reply{200, "0`too late", std::chrono::milliseconds(5000)});
+    buy(kOrder, "gold.100");
+    ASSERT_TRUE(pumpUntil([] { return !AppstoreAPI::waitingVerifications().empty(); }));
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"fail!"});
+    EXPECT_TRUE(console_.contains("timed out"));
+    EXPECT_EQ(unfinished(), 1u);
+}
+
 TEST_F(AppstoreFlowTest, UnreachableServerIsRetriedOnlyAfter180Seconds) {
     initStore("http://127.0.0.1:" + std::to_string(fixtures::unusedLoopbackPort()) + "/verify?game=t");
     buy(kOrder, "gold.100");

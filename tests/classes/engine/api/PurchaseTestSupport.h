@@ -52,6 +52,7 @@ class VerificationServer {
     struct Reply {
         int status = 200;
         std::string body;
+        std::chrono::milliseconds delay{0};  // real time before the answer
     };
     struct Received {
         std::string target;  // as sent, query included
@@ -76,6 +77,7 @@ class VerificationServer {
                     reply.body = issued(got.receipt) ? "0`ok" : "-1`unknown receipt";
                 }
             }
+            if (reply.delay.count() > 0) server_.pause(reply.delay);
             response.status = reply.status;
             response.set_content(reply.body, "text/plain; charset=utf-8");
         });
