@@ -337,6 +337,22 @@ TEST_F(AppstoreFlowTest, RestartDeliversTheUnfinishedPurchaseAgain) {
     EXPECT_TRUE(overlayShown());
 }
 
+TEST_F(AppstoreFlowTest, RestoredPurchasesAreFinishedWithoutEndingTheOneUnderWay) {
+    initStore(server_.prefix());
+    store_->addPastPurchase({"old-1", "sword", 1, 1'600'000'000'000});
+    store_->setPurchaseScript("gold.100", {platform::PurchaseOutcome::noAnswer, {}, 0});
+    buy(kOrder, "gold.100");
+    queue_->restoreCompletedTransactions();
+    ASSERT_TRUE(pumpUntil([&] { return console_.contains("恢复交易！"); }));
+    pumpPending();
+    ASSERT_EQ(unfinished(), 1u) << "the restored transaction is finished, the purchase still runs";
+    EXPECT_EQ(queue_->transactions().at(0)->payment().productIdentifier, "gold.100");
+    EXPECT_EQ(AppstoreAPI::getBuyState(), -1);
+    EXPECT_TRUE(overlayShown());
+    EXPECT_TRUE(alertTitles().empty());
+    EXPECT_EQ(server_.count(), 0u) << "restores are not verified";
+}
+
 TEST_F(AppstoreFlowTest, BuyStateEndsAfter180SecondsWithoutAnAnswer) {
     initStore(server_.prefix());
     store_->setPurchaseScript("gold.100", {platform::PurchaseOutcome::noAnswer, {}, 0});
