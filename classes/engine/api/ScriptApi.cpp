@@ -14,6 +14,8 @@
 #include "classes/engine/vm/NativeApi.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/shell/BaseView.h"
+#include "platform/net/HttpClient.h"
+#include "platform/store/Store.h"
 
 void registerScriptApi() {
     NativeApi::setEntry(NativeApiClass::BaseExt, &BaseExt::invokeNative);
@@ -31,4 +33,6 @@ void registerScriptApi() {
             BasePaint::setGraphics(screen);
             BasePaint::setFont(font);
         });
+    // The store answers on the main run loop, where the purchase API and the script run.
+    platform::Store::defaultStore()->setPostToMain(platform::HttpClient::mainRunLoopPoster());
 }
