@@ -14,10 +14,10 @@
 #include "classes/engine/api/BaseInput.h"
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
-#include "classes/engine/api/SysDef.h"
-#include "classes/engine/res/ResManager.h"
 #include "classes/engine/api/ScriptApi.h"
+#include "classes/engine/api/SysDef.h"
 #include "classes/engine/core/OrvelAPI.h"
+#include "classes/engine/res/ResManager.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/shell/BaseView.h"
 #include "classes/shell/GameMain.h"
@@ -28,6 +28,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenCompositor.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
 #include "tests/fixtures/XvfbDisplay.h"
@@ -114,8 +115,10 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
     auto window = platform::SdlWindow::open("stage", screen.width(), screen.height(), 1.5);
     ASSERT_TRUE(window);
     platform::FrameCapture capture;
+    // As the executable shows it: the UI layer's windows drawn over the game's frame.
+    platform::ui::ScreenCompositor compositor(shell->canvas().weak_from_this());
     shell->canvas().setPresentHook([&](const platform::ScreenFramebuffer& presented) {
-        capture.capture(presented);
+        capture.capture(compositor.compose(presented, BaseView::getCurContentScaleFactor()));
         window->show(capture);
     });
 
@@ -151,6 +154,12 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
     shell->run(2, pump);
     EXPECT_EQ(BaseView::touchState().actionFlags, 0);
     EXPECT_FALSE(BaseInput::isTextEntryShown());
+    // The red of a pixel of the shown frame, counted from the top.
+    auto redAt = [&](int x, int yFromTop) {
+        const int row = capture.height() - 1 - yFromTop;  // rows are bottom first
+        return capture.pixels()[(static_cast<size_t>(row) * capture.width() + x) * 4];
+    };
+    EXPECT_LT(redAt(100, 120), 64) << "the game's dark background";
 
     // A tap on the demo's name button (top right) opens its text-entry dialog.
     push(SDL_MOUSEBUTTONDOWN, 600, 48);
@@ -158,6 +167,8 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
     push(SDL_MOUSEBUTTONUP, 600, 48);
     shell->run(2, pump);
     EXPECT_TRUE(BaseInput::isTextEntryShown());
+    // The dialog's white text field lies across the top of the shown frame.
+    EXPECT_GT(redAt(100, 120), 240) << "the text-entry dialog is drawn over the game";
 
     // Minimised: the game pauses while the timer goes on; restored: it goes on.
     auto pushWindow = [&](Uint8 what) {
