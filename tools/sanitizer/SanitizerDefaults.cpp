@@ -1,0 +1,17 @@
+// Defaults for the sanitizer build, compiled into every executable of that build, so that
+// a test behaves the same whether ctest, a developer or another test starts it.
+//
+// The suppressed leaks are inside system libraries and cannot be freed by the project:
+// fontconfig keeps a node of its parsed configuration unreachable (once per process), and
+// the window library's session-bus connection keeps a buffer libdbus never frees.
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
