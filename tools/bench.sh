@@ -10,3 +10,5 @@ cmake --build "$build"
 for bench in "$build"/bench/*_bench; do
     "$bench" "$@"
 done
+# The script programs against java -Xint.
+"$root/tools/scriptbench.sh" "$build"

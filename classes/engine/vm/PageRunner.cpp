@@ -224,7 +224,7 @@ bool PageRunner::readConstantPool(OvDataInputStream& dis, std::string& problem) 
                 dis.readShort();
                 break;  // Module, Package
             default:
-                problem = "unknown constant tag " + std::to_string(c.tag) + " at entry " + std::to_string(i);
+                problem = std::string("unknown constant tag ").append(std::to_string(c.tag)).append(" at entry ").append(std::to_string(i));
                 return false;
         }
         if (dis.overrun()) {
@@ -332,7 +332,7 @@ Variable* PageRunner::getField(int32_t index) {
     Constant* ref = constantAt(index);
     if (!ref) {
         // A damaged index still gets a cell of its own, so the instruction has somewhere to go.
-        std::string name = "#" + std::to_string(index);
+        std::string name = std::string("#").append(std::to_string(index));
         if (Variable* cell = fieldNamed(name)) return cell;
         return makeField(name, "I");
     }
