@@ -28,6 +28,10 @@ public class PageMain {
         return a + (int) b + c + d.length() + (int) e + f;
     }
 
+    static int depth(int n) {
+        return n == 0 ? 0 : 1 + depth(n - 1);
+    }
+
     static boolean isEven(int n) {
         return n == 0 ? true : Helper.isOdd(n - 1);
     }
@@ -36,6 +40,7 @@ public class PageMain {
         BaseUtil.println("init starts; Helper.counter = " + Helper.counter);
         BaseUtil.println("fib(18) = " + fib(18) + " after " + calls + " calls");
         BaseUtil.println("ackermann(2, 3) = " + ackermann(2, 3));
+        BaseUtil.println("depth(2000) = " + depth(2000));
         BaseUtil.println("3^39 = " + power(3L, 39));
         BaseUtil.println("many = " + many(1, 2L, 3, "four", 5L, 6));
         BaseUtil.println("isEven(7) = " + (isEven(7) ? 1 : 0) + ", isEven(10) = " + (isEven(10) ? 1 : 0));

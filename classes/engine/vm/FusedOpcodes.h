@@ -1,0 +1,30 @@
+// The first code of each family of fused instructions (Opcodes.def, FUSED_OPCODE rows).
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t kFusedLocalLocal = 256;       // + operator index
+constexpr uint16_t kFusedLocalConstant = 267;    // + operator index
+constexpr uint16_t kFusedStackLocal = 278;       // + operator index
+constexpr uint16_t kFusedStackConstant = 289;    // + operator index
+constexpr uint16_t kFusedCompareLocals = 300;    // + comparison index
+constexpr uint16_t kFusedCompareConstant = 306;  // + comparison index
+constexpr uint16_t kFusedArrayLoad = 312;
+constexpr uint16_t kFusedIncrementGoto = 313;
+constexpr uint16_t kOpcodeCount = 314;
+
+// The constants above follow the FUSED_OPCODE rows.
+namespace fused_opcode_check {
+enum : uint16_t {
+#define OPCODE(code, mnemonic, length, handler, doc)
+#define FUSED_OPCODE(code, name, doc) name = code,
+#include "classes/engine/vm/Opcodes.def"
+#undef OPCODE
+    end
+};
+static_assert(fused_ll_iadd == kFusedLocalLocal && fused_lc_iadd == kFusedLocalConstant);
+static_assert(fused_sl_iadd == kFusedStackLocal && fused_sc_iadd == kFusedStackConstant);
+static_assert(fused_cmp_ll_eq == kFusedCompareLocals && fused_cmp_lc_eq == kFusedCompareConstant);
+static_assert(fused_array_load == kFusedArrayLoad && fused_iinc_goto == kFusedIncrementGoto);
+static_assert(fused_iinc_goto + 1 == kOpcodeCount);
+}  // namespace fused_opcode_check
