@@ -11,7 +11,13 @@ constexpr uint16_t kFusedCompareLocals = 300;    // + comparison index
 constexpr uint16_t kFusedCompareConstant = 306;  // + comparison index
 constexpr uint16_t kFusedArrayLoad = 312;
 constexpr uint16_t kFusedIncrementGoto = 313;
-constexpr uint16_t kOpcodeCount = 314;
+constexpr uint16_t kFusedLongLocalLocal = 314;     // + operator index
+constexpr uint16_t kFusedLongLocalConstant = 325;  // + operator index
+constexpr uint16_t kFusedLongStackLocal = 336;     // + operator index
+constexpr uint16_t kFusedLongStackConstant = 347;  // + operator index
+constexpr uint16_t kFusedArrayStoreLocal = 358;
+constexpr uint16_t kFusedArrayStoreConstant = 359;
+constexpr uint16_t kOpcodeCount = 360;
 
 // The constants above follow the FUSED_OPCODE rows.
 namespace fused_opcode_check {
@@ -26,5 +32,9 @@ static_assert(fused_ll_iadd == kFusedLocalLocal && fused_lc_iadd == kFusedLocalC
 static_assert(fused_sl_iadd == kFusedStackLocal && fused_sc_iadd == kFusedStackConstant);
 static_assert(fused_cmp_ll_eq == kFusedCompareLocals && fused_cmp_lc_eq == kFusedCompareConstant);
 static_assert(fused_array_load == kFusedArrayLoad && fused_iinc_goto == kFusedIncrementGoto);
-static_assert(fused_iinc_goto + 1 == kOpcodeCount);
+static_assert(fused_ll_ladd == kFusedLongLocalLocal && fused_lc_ladd == kFusedLongLocalConstant);
+static_assert(fused_sl_ladd == kFusedLongStackLocal && fused_sc_ladd == kFusedLongStackConstant);
+static_assert(fused_array_store_local == kFusedArrayStoreLocal);
+static_assert(fused_array_store_const == kFusedArrayStoreConstant &&
+              fused_array_store_const + 1 == kOpcodeCount);
 }  // namespace fused_opcode_check

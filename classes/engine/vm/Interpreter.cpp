@@ -172,6 +172,11 @@ Ref<NSBaseArray> multiArray(int32_t type, const int32_t* counts, int32_t d, int3
 // caller moves the stack pointer.
 namespace arrayops {
 
+__attribute__((noinline)) int32_t nullArrayInt() {
+    reportNullArray();
+    return 0;
+}
+
 NSBaseArray* arrayIn(const Slot& slot) {
     NSBaseArray* array = asArray(slot.asRef());
     if (!array) reportNullArray();
@@ -179,14 +184,6 @@ NSBaseArray* arrayIn(const Slot& slot) {
 }
 
 // top[-1]: array, top[0]: index. Both entries are cleared.
-__attribute__((noinline)) int32_t loadInt(Slot* top) {
-    NSBaseArray* array = arrayIn(top[-1]);
-    int32_t value = array ? array->getIntegerValue(top[0].asInt()) : 0;
-    top[0].clear();
-    top[-1].clear();
-    return value;
-}
-
 __attribute__((noinline)) int64_t loadLong(Slot* top) {
     NSBaseArray* array = arrayIn(top[-1]);
     int64_t value = array ? array->getLongValue(top[0].asInt()) : 0;
@@ -382,6 +379,7 @@ Slot PageRunner::invokeMethod(Method* method) {
     Slot* sp = S + base;
     const Insn* const code = method->insns().data();
     const int32_t* const switches = method->switchData().data();
+    const int64_t* const longConstants = method->longConstants().data();
     Constant* const pool = constantPool.data();
     const Insn* ip = code;
     const Insn* in;
@@ -535,8 +533,11 @@ Slot PageRunner::invokeMethod(Method* method) {
     // small; top points at the last operand, and each returns what is pushed.
     op_iaload : {
         NEED(2);
-        int32_t value = arrayops::loadInt(sp);
-        *--sp = Slot::ofInt(value);
+        NSBaseArray* a = asArray(sp[-1].asRef());
+        int32_t value = a ? a->getIntegerValue(sp[0].asInt()) : arrayops::nullArrayInt();
+        if (UNLIKELY(sp[0].kind == StackKind::Reference)) sp[0].clear();
+        (--sp)->clear();
+        *sp = Slot::ofInt(value);
         NEXT();
     }
     op_laload : {
@@ -551,11 +552,16 @@ Slot PageRunner::invokeMethod(Method* method) {
         *--sp = Slot::adoptRef(element);
         NEXT();
     }
-    op_iastore:
+    op_iastore : {
         NEED(3);
-        arrayops::storeInt(sp);
-        sp -= 3;
+        if (NSBaseArray* a = asArray(sp[-2].asRef()); LIKELY(a && sp[0].kind == StackKind::Int))
+            a->setValue(sp[-1].asInt(), sp[0].i);
+        else
+            arrayops::storeInt(sp);
+        for (int k = 0; k < 3; ++k)
+            (sp--)->clear();
         NEXT();
+    }
     op_lastore:
         NEED(3);
         arrayops::storeLong(sp);
@@ -1041,6 +1047,70 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_COMPARE(ge, >=)
         FUSED_COMPARE(gt, >)
         FUSED_COMPARE(le, <=)
+#define FUSED_LONG_RESULT(expr)                                      \
+    do {                                                             \
+        int64_t r = (expr);                                          \
+        if (in->c >= 0) {                                            \
+            Slot& l = locals[in->c];                                 \
+            if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
+            l = Slot::ofLong(r);                                     \
+        } else {                                                     \
+            ROOM(1);                                                 \
+            putLong(sp, r);                                          \
+        }                                                            \
+        ip = in + in->span;                                          \
+        NEXT();                                                      \
+    } while (0)
+#define LONG_LOCAL(x) locals[x].asLong()
+#define LONG_CONSTANT(x) longConstants[x]
+#define INT_LOCAL(x) locals[x].asInt()
+#define INT_CONSTANT(x) (x)
+#define FUSED_LONG(name, RIGHT_LOCAL, RIGHT_CONSTANT, expr) \
+    op_fused_ll_##name : {                                  \
+        int64_t a = locals[in->a].asLong();                 \
+        auto b = RIGHT_LOCAL(in->b);                        \
+        FUSED_LONG_RESULT(expr);                            \
+    }                                                       \
+    op_fused_lc_##name : {                                  \
+        int64_t a = locals[in->a].asLong();                 \
+        auto b = RIGHT_CONSTANT(in->b);                     \
+        FUSED_LONG_RESULT(expr);                            \
+    }                                                       \
+    op_fused_sl_##name : {                                  \
+        NEED(1);                                            \
+        auto b = RIGHT_LOCAL(in->b);                        \
+        int64_t a = takeLong(sp);                           \
+        FUSED_LONG_RESULT(expr);                            \
+    }                                                       \
+    op_fused_sc_##name : {                                  \
+        NEED(1);                                            \
+        auto b = RIGHT_CONSTANT(in->b);                     \
+        int64_t a = takeLong(sp);                           \
+        FUSED_LONG_RESULT(expr);                            \
+    }
+        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, wrapAdd(a, b))
+        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, wrapSub(a, b))
+        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, wrapMul(a, b))
+        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, safeDiv(a, b))
+        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, safeRem(a, b))
+        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, a & b)
+        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, a | b)
+        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, a ^ b)
+        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
+        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, a >> (b & 63))
+        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+
+    op_fused_array_store_local:
+    op_fused_array_store_const : {
+        NSBaseArray* a = asArray(locals[in->a].asRef());
+        int32_t value = in->op == kFusedArrayStoreLocal ? locals[in->c].asInt() : in->c;
+        if (a)
+            a->setValue(locals[in->b].asInt(), value);
+        else
+            arrayops::nullArrayInt();
+        ip = in + in->span;
+        NEXT();
+    }
     op_fused_array_load : {
         NSBaseArray* a = asArray(locals[in->a].asRef());
         int32_t index = locals[in->b].asInt();

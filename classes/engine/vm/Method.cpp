@@ -290,6 +290,43 @@ int binaryIndex(uint16_t op) {
     }
 }
 
+// The fused family of a long operator, in the order of the FUSED_OPCODE rows; -1 when none.
+int longBinaryIndex(uint16_t op) {
+    switch (op) {
+        case 97:
+            return 0;  // ladd
+        case 101:
+            return 1;  // lsub
+        case 105:
+            return 2;  // lmul
+        case 109:
+            return 3;  // ldiv
+        case 113:
+            return 4;  // lrem
+        case 127:
+            return 5;  // land
+        case 129:
+            return 6;  // lor
+        case 131:
+            return 7;  // lxor
+        case 121:
+            return 8;  // lshl
+        case 123:
+            return 9;  // lshr
+        case 125:
+            return 10;  // lushr
+        default:
+            return -1;
+    }
+}
+
+bool isLongLoad(const Insn& i) {
+    return i.op == 22 || (i.op >= 30 && i.op <= 33);
+}
+bool isLongStore(const Insn& i) {
+    return i.op == 55 || (i.op >= 63 && i.op <= 66);
+}
+
 }  // namespace
 
 void Method::fuse() {
@@ -365,6 +402,19 @@ void Method::fuse() {
             i += 2;
             continue;
         }
+        // aload a, iload b, iload c | const c, iastore | bastore | sastore
+        if (free(i, 4) && (first.op == 25 || (first.op >= 42 && first.op <= 45)) &&
+            isIntLoad(insns_[i + 1]) &&
+            (insns_[i + 3].op == 79 || insns_[i + 3].op == 84 || insns_[i + 3].op == 86) &&
+            (isIntLoad(insns_[i + 2]) || constant(insns_[i + 2], value))) {
+            bool fromLocal = isIntLoad(insns_[i + 2]);
+            first.b = insns_[i + 1].a;
+            first.c = fromLocal ? insns_[i + 2].a : value;
+            first.op = fromLocal ? kFusedArrayStoreLocal : kFusedArrayStoreConstant;
+            first.span = 4;
+            i += 3;
+            continue;
+        }
         // iload b | const b, <int operator> [, istore c]: the other operand is on the stack
         if (free(i, 2) && binaryIndex(insns_[i + 1].op) >= 0 &&
             (isIntLoad(first) || constant(first, value))) {
@@ -377,6 +427,67 @@ void Method::fuse() {
                 first.c = insns_[i + 2].a;
                 first.span = 3;
             }
+            i += first.span - 1;
+            continue;
+        }
+        // Long operators: lload a, lload b | const b, <op> [, lstore c]; or the left operand on
+        // the stack. Shifts take an int count (iload or an int constant).
+        int64_t wide = 0;
+        auto longConstant = [&](const Insn& k) {
+            if (k.op == 9 || k.op == 10) {
+                wide = k.a;
+                return true;
+            }
+            if (k.op == 20 && owner) {
+                Constant* c = owner->constantAt(k.a);
+                if (c && c->tag == Constant::Long) {
+                    wide = c->long1;
+                    return true;
+                }
+            }
+            return false;
+        };
+        auto rightOperand = [&](const Insn& k, int family, bool& fromLocal, int32_t& operand) {
+            bool shift = family >= 8;
+            if (shift ? isIntLoad(k) : isLongLoad(k)) {
+                fromLocal = true;
+                operand = k.a;
+                return true;
+            }
+            fromLocal = false;
+            if (shift) return constant(k, operand);
+            if (!longConstant(k)) return false;
+            operand = static_cast<int32_t>(longConstants_.size());
+            longConstants_.push_back(wide);
+            return true;
+        };
+        auto storeAfter = [&](size_t at, size_t span) {
+            if (free(i, span + 1) && isLongStore(insns_[at])) {
+                first.c = insns_[at].a;
+                first.span = static_cast<uint8_t>(span + 1);
+            }
+        };
+        bool fromLocal = false;
+        int32_t operand = 0;
+        if (free(i, 3) && isLongLoad(first) && longBinaryIndex(insns_[i + 2].op) >= 0 &&
+            rightOperand(insns_[i + 1], longBinaryIndex(insns_[i + 2].op), fromLocal, operand)) {
+            int family = longBinaryIndex(insns_[i + 2].op);
+            first.b = operand;
+            first.op =
+                static_cast<uint16_t>((fromLocal ? kFusedLongLocalLocal : kFusedLongLocalConstant) + family);
+            first.span = 3;
+            storeAfter(i + 3, 3);
+            i += first.span - 1;
+            continue;
+        }
+        if (free(i, 2) && longBinaryIndex(insns_[i + 1].op) >= 0 &&
+            rightOperand(first, longBinaryIndex(insns_[i + 1].op), fromLocal, operand)) {
+            int family = longBinaryIndex(insns_[i + 1].op);
+            first.b = operand;
+            first.op =
+                static_cast<uint16_t>((fromLocal ? kFusedLongStackLocal : kFusedLongStackConstant) + family);
+            first.span = 2;
+            storeAfter(i + 2, 2);
             i += first.span - 1;
             continue;
         }

@@ -61,6 +61,8 @@ class Method {
         threaded_ = true;
     }
     const std::vector<int32_t>& switchData() const { return switchData_; }
+    // 64-bit constants of fused long instructions.
+    const std::vector<int64_t>& longConstants() const { return longConstants_; }
     // Local slots a call needs: every index the code names fits.
     int32_t localsSize() const { return localsSize_; }
 
@@ -75,5 +77,6 @@ class Method {
     bool threaded_ = false;
     std::vector<Insn> insns_;
     std::vector<int32_t> switchData_;
+    std::vector<int64_t> longConstants_;
     int32_t localsSize_ = 0;
 };
