@@ -375,6 +375,7 @@ Slot PageRunner::invokeMethod(Method* method) {
 
     const int32_t base = st.top();
     Slot* const S = st.slots();
+    Slot* const bottom = S + base;
     Slot* const spMax = S + OperandStack::kCapacity - 1;
     Slot* sp = S + base;
     const Insn* const code = method->insns().data();
@@ -403,8 +404,9 @@ Slot PageRunner::invokeMethod(Method* method) {
         in = ip++;          \
         goto * in->handler; \
     } while (0)
+// A call never pops below its own base: what lies there belongs to its caller.
 #define NEED(n) \
-    if (UNLIKELY(sp - S < (n))) OperandStack::underflow()
+    if (UNLIKELY(sp - bottom < (n))) OperandStack::underflow()
 #define ROOM(n) \
     if (UNLIKELY(sp + (n) > spMax)) OperandStack::overflow()
 #define JUMP(cond)                   \

@@ -54,10 +54,14 @@ PageRunner* PageRunner::getPageRunner(std::string_view className) {
         // Already reported; the class stays empty and cached, so it is not read again.
     }
     m.classes.emplace(name, std::move(owned));
+    // A class may load in the middle of a caller's instruction: a failing initialiser
+    // leaves the caller's stack as it found it.
+    const int32_t top = m.stack.top();
     try {
         runner->invokeMethod(0, "<clinit>", "()V");
     } catch (const ScriptError& e) {
         platform::Console::logf("载入页面文件出错：%s", e.what());
+        if (m.stack.top() >= top) m.stack.resetTo(top);
     }
     return runner;
 }
@@ -224,7 +228,10 @@ bool PageRunner::readConstantPool(OvDataInputStream& dis, std::string& problem) 
                 dis.readShort();
                 break;  // Module, Package
             default:
-                problem = std::string("unknown constant tag ").append(std::to_string(c.tag)).append(" at entry ").append(std::to_string(i));
+                problem = std::string("unknown constant tag ")
+                              .append(std::to_string(c.tag))
+                              .append(" at entry ")
+                              .append(std::to_string(i));
                 return false;
         }
         if (dis.overrun()) {
