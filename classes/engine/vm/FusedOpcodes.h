@@ -17,7 +17,13 @@ constexpr uint16_t kFusedLongStackLocal = 336;     // + operator index
 constexpr uint16_t kFusedLongStackConstant = 347;  // + operator index
 constexpr uint16_t kFusedArrayStoreLocal = 358;
 constexpr uint16_t kFusedArrayStoreConstant = 359;
-constexpr uint16_t kOpcodeCount = 360;
+constexpr uint16_t kQuickGetStaticInt = 360;
+constexpr uint16_t kQuickGetStaticLong = 361;
+constexpr uint16_t kQuickGetStaticRef = 362;
+constexpr uint16_t kQuickPutStaticInt = 363;
+constexpr uint16_t kQuickPutStaticLong = 364;
+constexpr uint16_t kQuickPutStaticRef = 365;
+constexpr uint16_t kOpcodeCount = 366;
 
 // The constants above follow the FUSED_OPCODE rows.
 namespace fused_opcode_check {
@@ -35,6 +41,7 @@ static_assert(fused_array_load == kFusedArrayLoad && fused_iinc_goto == kFusedIn
 static_assert(fused_ll_ladd == kFusedLongLocalLocal && fused_lc_ladd == kFusedLongLocalConstant);
 static_assert(fused_sl_ladd == kFusedLongStackLocal && fused_sc_ladd == kFusedLongStackConstant);
 static_assert(fused_array_store_local == kFusedArrayStoreLocal);
-static_assert(fused_array_store_const == kFusedArrayStoreConstant &&
-              fused_array_store_const + 1 == kOpcodeCount);
+static_assert(fused_array_store_const == kFusedArrayStoreConstant);
+static_assert(quick_getstatic_int == kQuickGetStaticInt && quick_putstatic_ref == kQuickPutStaticRef);
+static_assert(quick_putstatic_ref + 1 == kOpcodeCount);
 }  // namespace fused_opcode_check

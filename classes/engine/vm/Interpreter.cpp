@@ -879,6 +879,8 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_return_:
         goto done;
 
+    // getstatic and putstatic resolve their cell on the first run, then the instruction
+    // is quickened to the form for the cell's kind (QUICK_OPCODE rows).
     op_getstatic : {
         Variable* cell = pool[in->a].field;
         if (UNLIKELY(!cell)) {
@@ -886,20 +888,11 @@ Slot PageRunner::invokeMethod(Method* method) {
             cell = getField(in->a);
             RELOAD();
         }
-        ROOM(1);
-        switch (cell->valueType) {
-            case Variable::IntValue:
-                putInt(sp, cell->intValue);
-                break;
-            case Variable::LongValue:
-                putLong(sp, cell->longValue);
-                break;
-            default:
-                retainObject(cell->value.get());
-                putRef(sp, cell->value.get());
-                break;
-        }
-        NEXT();
+        const void* quick = cell->valueType == Variable::IntValue    ? table[kQuickGetStaticInt]
+                            : cell->valueType == Variable::LongValue ? table[kQuickGetStaticLong]
+                                                                     : table[kQuickGetStaticRef];
+        const_cast<Insn*>(in)->handler = quick;
+        goto* quick;
     }
     op_putstatic : {
         Variable* cell = pool[in->a].field;
@@ -908,20 +901,39 @@ Slot PageRunner::invokeMethod(Method* method) {
             cell = getField(in->a);
             RELOAD();
         }
-        NEED(1);
-        switch (cell->valueType) {
-            case Variable::IntValue:
-                cell->intValue = takeInt(sp);
-                break;
-            case Variable::LongValue:
-                cell->longValue = takeLong(sp);
-                break;
-            default:
-                arrayops::storeCell(cell, takeRef(sp));
-                break;
-        }
+        const void* quick = cell->valueType == Variable::IntValue    ? table[kQuickPutStaticInt]
+                            : cell->valueType == Variable::LongValue ? table[kQuickPutStaticLong]
+                                                                     : table[kQuickPutStaticRef];
+        const_cast<Insn*>(in)->handler = quick;
+        goto* quick;
+    }
+    op_quick_getstatic_int:
+        ROOM(1);
+        putInt(sp, pool[in->a].field->intValue);
+        NEXT();
+    op_quick_getstatic_long:
+        ROOM(1);
+        putLong(sp, pool[in->a].field->longValue);
+        NEXT();
+    op_quick_getstatic_ref : {
+        ROOM(1);
+        ScriptObject* value = pool[in->a].field->value.get();
+        retainObject(value);
+        putRef(sp, value);
         NEXT();
     }
+    op_quick_putstatic_int:
+        NEED(1);
+        pool[in->a].field->intValue = takeInt(sp);
+        NEXT();
+    op_quick_putstatic_long:
+        NEED(1);
+        pool[in->a].field->longValue = takeLong(sp);
+        NEXT();
+    op_quick_putstatic_ref:
+        NEED(1);
+        arrayops::storeCell(pool[in->a].field, takeRef(sp));
+        NEXT();
     op_getfield:
         NEED(1);
         releaseObject(takeRef(sp));
