@@ -23,7 +23,9 @@ constexpr uint16_t kQuickGetStaticRef = 362;
 constexpr uint16_t kQuickPutStaticInt = 363;
 constexpr uint16_t kQuickPutStaticLong = 364;
 constexpr uint16_t kQuickPutStaticRef = 365;
-constexpr uint16_t kOpcodeCount = 366;
+constexpr uint16_t kFusedStackStore = 366;  // + operator index
+constexpr uint16_t kFusedIfLocal = 377;     // + comparison index
+constexpr uint16_t kOpcodeCount = 383;
 
 // The constants above follow the FUSED_OPCODE rows.
 namespace fused_opcode_check {
@@ -43,5 +45,6 @@ static_assert(fused_sl_ladd == kFusedLongStackLocal && fused_sc_ladd == kFusedLo
 static_assert(fused_array_store_local == kFusedArrayStoreLocal);
 static_assert(fused_array_store_const == kFusedArrayStoreConstant);
 static_assert(quick_getstatic_int == kQuickGetStaticInt && quick_putstatic_ref == kQuickPutStaticRef);
-static_assert(quick_putstatic_ref + 1 == kOpcodeCount);
+static_assert(fused_ss_iadd == kFusedStackStore && fused_if_l_eq == kFusedIfLocal);
+static_assert(fused_if_l_le + 1 == kOpcodeCount);
 }  // namespace fused_opcode_check

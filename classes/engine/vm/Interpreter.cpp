@@ -1114,6 +1114,41 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, a >> (b & 63))
         FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
 
+#define FUSED_STACK_STORE(name, expr)                            \
+    op_fused_ss_##name : {                                       \
+        NEED(2);                                                 \
+        int32_t b = takeInt(sp);                                 \
+        int32_t a = takeInt(sp);                                 \
+        Slot& l = locals[in->c];                                 \
+        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
+        l = Slot::ofInt(expr);                                   \
+        ip = in + in->span;                                      \
+        NEXT();                                                  \
+    }
+        FUSED_STACK_STORE(iadd, wrapAdd(a, b))
+        FUSED_STACK_STORE(isub, wrapSub(a, b))
+        FUSED_STACK_STORE(imul, wrapMul(a, b))
+        FUSED_STACK_STORE(idiv, safeDiv(a, b))
+        FUSED_STACK_STORE(irem, safeRem(a, b))
+        FUSED_STACK_STORE(iand, a & b)
+        FUSED_STACK_STORE(ior, a | b)
+        FUSED_STACK_STORE(ixor, a ^ b)
+        FUSED_STACK_STORE(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
+        FUSED_STACK_STORE(ishr, a >> (b & 31))
+        FUSED_STACK_STORE(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+#define FUSED_IF_LOCAL(name, op)                   \
+    op_fused_if_l_##name : {                       \
+        bool taken = locals[in->a].asInt() op 0;   \
+        ip = taken ? code + in->c : in + in->span; \
+        NEXT();                                    \
+    }
+        FUSED_IF_LOCAL(eq, ==)
+        FUSED_IF_LOCAL(ne, !=)
+        FUSED_IF_LOCAL(lt, <)
+        FUSED_IF_LOCAL(ge, >=)
+        FUSED_IF_LOCAL(gt, >)
+        FUSED_IF_LOCAL(le, <=)
+
     op_fused_array_store_local:
     op_fused_array_store_const : {
         NSBaseArray* a = asArray(locals[in->a].asRef());

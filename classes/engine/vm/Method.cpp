@@ -491,6 +491,22 @@ void Method::fuse() {
             i += first.span - 1;
             continue;
         }
+        // <int operator>, istore c: both operands on the stack
+        if (free(i, 2) && binaryIndex(first.op) >= 0 && isIntStore(insns_[i + 1])) {
+            first.c = insns_[i + 1].a;
+            first.op = static_cast<uint16_t>(kFusedStackStore + binaryIndex(first.op));
+            first.span = 2;
+            i += 1;
+            continue;
+        }
+        // iload a, if<cond> target
+        if (free(i, 2) && isIntLoad(first) && insns_[i + 1].op >= 153 && insns_[i + 1].op <= 158) {
+            first.c = insns_[i + 1].a;
+            first.op = static_cast<uint16_t>(kFusedIfLocal + (insns_[i + 1].op - 153));
+            first.span = 2;
+            i += 1;
+            continue;
+        }
         // iinc a b, goto target
         if (free(i, 2) && first.op == 132 && (insns_[i + 1].op == 167 || insns_[i + 1].op == 200)) {
             first.c = insns_[i + 1].a;
