@@ -1,6 +1,7 @@
 // The first code of each family of fused instructions (Opcodes.def, FUSED_OPCODE rows).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint16_t kFusedLocalLocal = 256;       // + operator index
@@ -47,4 +48,21 @@ static_assert(fused_array_store_const == kFusedArrayStoreConstant);
 static_assert(quick_getstatic_int == kQuickGetStaticInt && quick_putstatic_ref == kQuickPutStaticRef);
 static_assert(fused_ss_iadd == kFusedStackStore && fused_if_l_eq == kFusedIfLocal);
 static_assert(fused_if_l_le + 1 == kOpcodeCount);
+
+// The rows stand in code order (the interpreter's table is built in row order): the
+// page's opcodes 0-201, then the fused and quickened forms from 256.
+constexpr uint16_t kRowCodes[] = {
+#define OPCODE(code, mnemonic, length, handler, doc) code,
+#define FUSED_OPCODE(code, name, doc) code,
+#include "classes/engine/vm/Opcodes.def"
+#undef OPCODE
+};
+constexpr bool rowsInCodeOrder() {
+    for (size_t i = 0; i < sizeof kRowCodes / sizeof kRowCodes[0]; ++i) {
+        size_t expected = i < 202 ? i : i - 202 + 256;
+        if (kRowCodes[i] != expected) return false;
+    }
+    return sizeof kRowCodes / sizeof kRowCodes[0] == 202 + (kOpcodeCount - 256);
+}
+static_assert(rowsInCodeOrder(), "Opcodes.def rows must stand in code order");
 }  // namespace fused_opcode_check

@@ -385,17 +385,24 @@ Slot PageRunner::invokeMethod(Method* method) {
     const Insn* ip = code;
     const Insn* in;
 
-    static const void* table[kOpcodeCount];
-    static bool tableReady = false;
-    if (UNLIKELY(!tableReady)) {
-        for (auto& entry : table)
-            entry = &&op_silent;
-#define OPCODE(code, mnemonic, length, handler, doc) table[code] = &&op_##handler;
-#define FUSED_OPCODE(code, name, doc) table[code] = &&op_##name;
+    // One handler per code, in code order: the page's opcodes 0-201, the unused 202-255,
+    // then the fused and quickened forms from 256. Constant data, made by the compiler.
+#define SILENT_2 &&op_silent, &&op_silent,
+#define SILENT_8 SILENT_2 SILENT_2 SILENT_2 SILENT_2
+    static const void* const table[] = {
+#define OPCODE(code, mnemonic, length, handler, doc) &&op_##handler,
+#define FUSED_OPCODE(code, name, doc)
 #include "classes/engine/vm/Opcodes.def"
 #undef OPCODE
-        tableReady = true;
-    }
+        SILENT_8 SILENT_8 SILENT_8 SILENT_8 SILENT_8 SILENT_8 SILENT_2 SILENT_2 SILENT_2
+#define OPCODE(code, mnemonic, length, handler, doc)
+#define FUSED_OPCODE(code, name, doc) &&op_##name,
+#include "classes/engine/vm/Opcodes.def"
+#undef OPCODE
+    };
+#undef SILENT_2
+#undef SILENT_8
+    static_assert(sizeof table / sizeof table[0] == kOpcodeCount, "one handler per code");
     // The method is threaded on its first run: each instruction keeps its handler's address.
     if (UNLIKELY(!method->isThreaded())) method->thread(table);
 
