@@ -1014,7 +1014,7 @@ Slot PageRunner::invokeMethod(Method* method) {
             ROOM(1);                                                 \
             putInt(sp, r);                                           \
         }                                                            \
-        ip = in + in->span;                                          \
+        ip = in->d >= 0 ? code + in->d : in + in->span;              \
         NEXT();                                                      \
     } while (0)
 #define FUSED_BINARY(name, expr)           \
@@ -1129,7 +1129,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         Slot& l = locals[in->c];                                 \
         if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
         l = Slot::ofInt(expr);                                   \
-        ip = in + in->span;                                      \
+        ip = in->d >= 0 ? code + in->d : in + in->span;          \
         NEXT();                                                  \
     }
         FUSED_STACK_STORE(iadd, wrapAdd(a, b))

@@ -363,6 +363,15 @@ void Method::fuse() {
             if (isTarget[j]) return false;
         return true;
     };
+    // A store that a goto follows jumps itself: one dispatch fewer at the end of a loop.
+    auto absorbGoto = [&](size_t i) {
+        Insn& first = insns_[i];
+        size_t next = i + first.span;
+        if (free(i, first.span + 1u) && (insns_[next].op == 167 || insns_[next].op == 200)) {
+            first.d = insns_[next].a;
+            first.span = static_cast<uint8_t>(first.span + 1);
+        }
+    };
     for (size_t i = 0; i < n; ++i) {
         Insn& first = insns_[i];
         int32_t value = 0;
@@ -377,6 +386,7 @@ void Method::fuse() {
             if (free(i, 4) && isIntStore(insns_[i + 3])) {
                 first.c = insns_[i + 3].a;
                 first.span = 4;
+                absorbGoto(i);
             }
             i += first.span - 1;
             continue;
@@ -426,6 +436,7 @@ void Method::fuse() {
             if (free(i, 3) && isIntStore(insns_[i + 2])) {
                 first.c = insns_[i + 2].a;
                 first.span = 3;
+                absorbGoto(i);
             }
             i += first.span - 1;
             continue;
@@ -496,7 +507,8 @@ void Method::fuse() {
             first.c = insns_[i + 1].a;
             first.op = static_cast<uint16_t>(kFusedStackStore + binaryIndex(first.op));
             first.span = 2;
-            i += 1;
+            absorbGoto(i);
+            i += first.span - 1;
             continue;
         }
         // iload a, if<cond> target

@@ -474,7 +474,13 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
                  OP_iload_1,  OP_iaload,   OP_iastore, OP_aload_0,  OP_iload_1,  OP_iaload,
                  OP_aload_0,  OP_iload_2,  OP_iaload,  OP_iadd,     OP_bipush,   7,
                  OP_istore_1, OP_aload_0,  OP_iload_1, OP_iaload,   OP_iadd,     OP_ireturn});
+    // for (j = 0; j < 20; j += 3) sum += j;  the store of "j += 3" takes the loop's goto with it.
+    page.method("loop", "()I", {OP_iconst_0, OP_istore_0,  OP_iconst_0, OP_istore_1, OP_iload_1, OP_bipush,
+                                20,          OP_if_icmpge, 0,           14,          OP_iload_0, OP_iload_1,
+                                OP_iadd,     OP_istore_0,  OP_iload_1,  OP_iconst_3, OP_iadd,    OP_istore_1,
+                                OP_goto,     0xFF,         0xF2,        OP_iload_0,  OP_ireturn});
     PageRunner* runner = load(page);
+    EXPECT_EQ(call(runner, "loop", "()I").asInt(), 63);
     EXPECT_EQ(call(runner, "ints", "()I").asInt(), 23);
     stack().pushInt(0);
     EXPECT_EQ(call(runner, "target", "(I)I").asInt(), 105);
