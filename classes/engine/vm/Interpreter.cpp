@@ -50,7 +50,13 @@ constexpr int32_t kLocalsCapacity = 256 * 1024;
 // Larger arrays are refused rather than risking the process on one script statement.
 constexpr int64_t kMaxArrayElements = 16 * 1024 * 1024;
 
+// Locals not in use are always cleared ints (a call clears its own when it ends), so a
+// new call finds its locals zeroed without touching them.
 struct CallStack {
+    CallStack() {
+        for (int32_t i = 0; i < kLocalsCapacity; ++i)
+            locals[i] = Slot::ofInt(0);
+    }
     std::unique_ptr<Slot[]> locals{new Slot[kLocalsCapacity]};
     int32_t localsTop = 0;
     int32_t depth = 0;
@@ -348,8 +354,6 @@ Slot PageRunner::invokeMethod(Method* method) {
     if (calls.localsTop + localCount > kLocalsCapacity)
         throw ScriptError("script locals exhausted in " + method->name);
     Slot* const locals = &calls.locals[calls.localsTop];
-    for (int32_t i = 0; i < localCount; ++i)
-        locals[i] = Slot::ofInt(0);
     calls.localsTop += localCount;
     ++calls.depth;
     CallScope scope{calls, locals, localCount};
