@@ -1018,7 +1018,7 @@ Slot PageRunner::invokeMethod(Method* method) {
             ROOM(1);                                                 \
             putInt(sp, r);                                           \
         }                                                            \
-        ip = in->d >= 0 ? code + in->d : in + in->span;              \
+        ip = in + in->next;                                          \
         NEXT();                                                      \
     } while (0)
 #define FUSED_BINARY(name, expr)           \
@@ -1083,7 +1083,7 @@ Slot PageRunner::invokeMethod(Method* method) {
             ROOM(1);                                                 \
             putLong(sp, r);                                          \
         }                                                            \
-        ip = in + in->span;                                          \
+        ip = in + in->next;                                          \
         NEXT();                                                      \
     } while (0)
 #define LONG_LOCAL(x) locals[x].asLong()
@@ -1133,7 +1133,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         Slot& l = locals[in->c];                                 \
         if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
         l = Slot::ofInt(expr);                                   \
-        ip = in->d >= 0 ? code + in->d : in + in->span;          \
+        ip = in + in->next;                                      \
         NEXT();                                                  \
     }
         FUSED_STACK_STORE(iadd, wrapAdd(a, b))
@@ -1168,7 +1168,7 @@ Slot PageRunner::invokeMethod(Method* method) {
             a->setValue(locals[in->b].asInt(), value);
         else
             arrayops::nullArrayInt();
-        ip = in + in->span;
+        ip = in + in->next;
         NEXT();
     }
     op_fused_array_load : {
@@ -1177,7 +1177,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         ROOM(1);
         if (!a) reportNullArray();
         putInt(sp, a ? a->getIntegerValue(index) : 0);
-        ip = in + in->span;
+        ip = in + in->next;
         NEXT();
     }
     op_fused_iinc_goto : {

@@ -364,12 +364,14 @@ void Method::fuse() {
         return true;
     };
     // A store that a goto follows jumps itself: one dispatch fewer at the end of a loop.
+    std::vector<bool> jumps(n, false);
     auto absorbGoto = [&](size_t i) {
         Insn& first = insns_[i];
         size_t next = i + first.span;
         if (free(i, first.span + 1u) && (insns_[next].op == 167 || insns_[next].op == 200)) {
-            first.d = insns_[next].a;
             first.span = static_cast<uint8_t>(first.span + 1);
+            first.next = insns_[next].a - static_cast<int32_t>(i);
+            jumps[i] = true;
         }
     };
     for (size_t i = 0; i < n; ++i) {
@@ -528,4 +530,6 @@ void Method::fuse() {
             continue;
         }
     }
+    for (size_t i = 0; i < n; ++i)
+        if (!jumps[i]) insns_[i].next = insns_[i].span;
 }

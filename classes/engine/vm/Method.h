@@ -26,7 +26,8 @@ struct Insn {
     int32_t b = 0;                  // iinc amount, second operand, array element type
     int32_t c = -1;                 // fused: the local the result goes to (-1: pushed), or the branch target
     int32_t pc = 0;                 // byte position, for messages
-    int32_t d = -1;                 // fused store: the target of a goto that follows it (-1: none)
+    int32_t next = 1;               // fused: where the next instruction is, relative to this one
+                                    // (past the run, or the target of a goto it took with it)
 };
 
 class Method {
