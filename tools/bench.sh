@@ -6,3 +6,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 for bench in "$root"/build/release/bench/*_bench; do
     "$bench" "$@"
 done
+# The script programs against java -Xint.
+"$root/tools/scriptbench.sh" "$build"

@@ -8,9 +8,12 @@
 // lives in a local variable and is written back around every call out. Each call
 // takes its locals from one preallocated locals stack, so recursion works and no
 // call allocates. Slow paths (messages, arrays, calls) stay out of the loop.
+#include <sys/resource.h>
+
 #include <cstring>
 #include <limits>
 
+#include "classes/engine/vm/FusedOpcodes.h"
 #include "classes/engine/vm/NSBaseArray.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "platform/foundation/Console.h"
@@ -20,15 +23,44 @@
 
 namespace {
 
-constexpr int32_t kMaxCallDepth = 2000;
+constexpr int32_t kMaxCallDepth = 10000;
+// Script calls nest as C++ calls, so they may use the thread's stack up to its limit
+// less 1 MB for the natives the deepest call runs: runaway recursion is a script
+// error, never a crash.
+uintptr_t nativeStackBudget() {
+    static const uintptr_t budget = [] {
+        rlimit limit{};
+        uintptr_t bytes = 8u << 20;
+        if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) bytes = limit.rlim_cur;
+        return bytes > (2u << 20) ? bytes - (1u << 20) : bytes / 2;
+    }();
+    return budget;
+}
+
+[[noreturn]] __attribute__((noinline)) void throwTooDeep(int32_t depth, const std::string& cls,
+                                                         const std::string& method) {
+    throw ScriptError(std::string("script calls nested too deep (")
+                          .append(std::to_string(depth))
+                          .append(") in ")
+                          .append(cls)
+                          .append(".")
+                          .append(method));
+}
 constexpr int32_t kLocalsCapacity = 256 * 1024;
 // Larger arrays are refused rather than risking the process on one script statement.
 constexpr int64_t kMaxArrayElements = 16 * 1024 * 1024;
 
+// Locals not in use are always cleared ints (a call clears its own when it ends), so a
+// new call finds its locals zeroed without touching them.
 struct CallStack {
+    CallStack() {
+        for (int32_t i = 0; i < kLocalsCapacity; ++i)
+            locals[i] = Slot::ofInt(0);
+    }
     std::unique_ptr<Slot[]> locals{new Slot[kLocalsCapacity]};
     int32_t localsTop = 0;
     int32_t depth = 0;
+    uintptr_t stackBase = 0;  // the stack address of the outermost call
 };
 
 CallStack& callStack() {
@@ -142,6 +174,169 @@ Ref<NSBaseArray> multiArray(int32_t type, const int32_t* counts, int32_t d, int3
     return array;
 }
 
+// Slow paths of the loop, out of line. Each takes the stack entries it works on; the
+// caller moves the stack pointer.
+namespace arrayops {
+
+__attribute__((noinline)) int32_t nullArrayInt() {
+    reportNullArray();
+    return 0;
+}
+
+NSBaseArray* arrayIn(const Slot& slot) {
+    NSBaseArray* array = asArray(slot.asRef());
+    if (!array) reportNullArray();
+    return array;
+}
+
+// top[-1]: array, top[0]: index. Both entries are cleared.
+__attribute__((noinline)) int64_t loadLong(Slot* top) {
+    NSBaseArray* array = arrayIn(top[-1]);
+    int64_t value = array ? array->getLongValue(top[0].asInt()) : 0;
+    top[0].clear();
+    top[-1].clear();
+    return value;
+}
+
+// The element with a count of its own.
+__attribute__((noinline)) ScriptObject* loadRef(Slot* top) {
+    NSBaseArray* array = arrayIn(top[-1]);
+    int32_t index = top[0].asInt();
+    ScriptObject* element = nullptr;
+    if (array && array->getDimension() > 1)
+        element = array->getArrayValue(index);
+    else if (array && array->getType() == NSBaseArray::Object)
+        element = array->getObjValue(index);
+    else if (array)
+        element = array->getStringValue(index);
+    retainObject(element);
+    top[0].clear();
+    top[-1].clear();
+    return element;
+}
+
+// top[-2]: array, top[-1]: index, top[0]: value. All three entries are cleared.
+__attribute__((noinline)) void storeInt(Slot* top) {
+    if (NSBaseArray* array = arrayIn(top[-2])) array->setValue(top[-1].asInt(), top[0].asInt());
+    top[0].clear();
+    top[-1].clear();
+    top[-2].clear();
+}
+
+__attribute__((noinline)) void storeLong(Slot* top) {
+    if (NSBaseArray* array = arrayIn(top[-2])) array->setValue(top[-1].asInt(), top[0].asLong());
+    top[0].clear();
+    top[-1].clear();
+    top[-2].clear();
+}
+
+__attribute__((noinline)) void storeRef(Slot* top) {
+    NSBaseArray* array = arrayIn(top[-2]);
+    int32_t index = top[-1].asInt();
+    ScriptObject* value = top[0].asRef();
+    if (array && array->getDimension() > 1)
+        array->setArrayValue(index, value);
+    else if (array && array->getType() == NSBaseArray::Object)
+        array->setObjValue(index, value);
+    else if (array)
+        array->setStringValue(index, value);
+    top[0].clear();
+    top[-1].clear();
+    top[-2].clear();
+}
+
+// Replaces the entry with the array's length.
+__attribute__((noinline)) int32_t length(Slot* top) {
+    NSBaseArray* array = arrayIn(top[0]);
+    int32_t n = array ? array->getLength() : 0;
+    top[0].clear();
+    return n;
+}
+
+// newarray: a new array with a count of its own, or null for char, float and double.
+__attribute__((noinline)) ScriptObject* newArray(int32_t jvmType, int32_t count) {
+    int32_t type = 0;
+    switch (jvmType) {
+        case 4:
+        case 8:
+            type = NSBaseArray::Byte;
+            break;
+        case 9:
+            type = NSBaseArray::Short;
+            break;
+        case 10:
+            type = NSBaseArray::Int;
+            break;
+        case 11:
+            type = NSBaseArray::Long;
+            break;
+        default:
+            break;
+    }
+    if (type == 0) {
+        // char, float and double arrays do not exist here; null keeps the stack balanced.
+        platform::Console::log("error");
+        return nullptr;
+    }
+    checkArrayLength(count);
+    return NSBaseArray::initWithInfo(type, count).leak();
+}
+
+__attribute__((noinline)) ScriptObject* newObjectArray(int32_t type, int32_t dimension, int32_t count) {
+    if (type == 0) {
+        platform::Console::log("不支持的对象数组构造");
+        return nullptr;
+    }
+    checkArrayLength(count);
+    return NSBaseArray::initWithInfo(type, count, dimension).leak();
+}
+
+// multianewarray: counts[0..d-1] hold the lengths, outermost first; the entries are cleared.
+__attribute__((noinline)) ScriptObject* newMultiArray(int32_t type, int32_t d, Slot* counts,
+                                                      const Constant& cls) {
+    int32_t lengths[5] = {0, 0, 0, 0, 0};
+    for (int32_t i = 0; i < d; ++i) {
+        if (i < 5) lengths[i] = counts[i].asInt();
+        counts[i].clear();
+    }
+    if (d > 5) {
+        platform::Console::log("不支持维数大于5的多维数组!");
+        return nullptr;
+    }
+    if (type == 0) {
+        platform::Console::logf("Cann't allocate such type array: %s", cls.className().c_str());
+        return nullptr;
+    }
+    int64_t total = 1;
+    for (int32_t i = 0; i < d; ++i) {
+        total *= lengths[i] > 0 ? lengths[i] : 1;
+        checkArrayLength(total);
+    }
+    return d == 0 ? nullptr : multiArray(type, lengths, d, 0).leak();
+}
+
+// if_acmp: top[-1] and top[0] compared by value and cleared.
+__attribute__((noinline)) bool takeTwoAndCompare(Slot* top) {
+    bool equal = sameValue(top[0].asRef(), top[-1].asRef());
+    top[0].clear();
+    top[-1].clear();
+    return equal;
+}
+
+// ldc of a String entry: the pool's string, made once, with a count for the stack.
+__attribute__((noinline)) ScriptObject* constantString(Constant& c) {
+    if (!c.string && c.constant1 && c.constant1->tag == Constant::Utf8 && c.constant1->text)
+        c.string = ScriptString::make(*c.constant1->text);
+    retainObject(c.string.get());
+    return c.string.get();
+}
+
+__attribute__((noinline)) void storeCell(Variable* cell, ScriptObject* owned) {
+    cell->value = Ref<ScriptObject>::adopt(owned);
+}
+
+}  // namespace arrayops
+
 }  // namespace
 
 Slot PageRunner::invokeMethod(Method* method) {
@@ -150,15 +345,15 @@ Slot PageRunner::invokeMethod(Method* method) {
     if (!method->prepare()) return result;
 
     CallStack& calls = callStack();
-    if (calls.depth >= kMaxCallDepth)
-        throw ScriptError("script calls nested deeper than " + std::to_string(kMaxCallDepth) + " in " +
-                          className_ + "." + method->name);
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (calls.depth == 0) calls.stackBase = here;
+    if (calls.depth >= kMaxCallDepth ||
+        (calls.stackBase > here && calls.stackBase - here > nativeStackBudget()))
+        throwTooDeep(calls.depth, className_, method->name);
     const int32_t localCount = method->localsSize();
     if (calls.localsTop + localCount > kLocalsCapacity)
         throw ScriptError("script locals exhausted in " + method->name);
     Slot* const locals = &calls.locals[calls.localsTop];
-    for (int32_t i = 0; i < localCount; ++i)
-        locals[i] = Slot::ofInt(0);
     calls.localsTop += localCount;
     ++calls.depth;
     CallScope scope{calls, locals, localCount};
@@ -184,32 +379,45 @@ Slot PageRunner::invokeMethod(Method* method) {
 
     const int32_t base = st.top();
     Slot* const S = st.slots();
+    Slot* const bottom = S + base;
     Slot* const spMax = S + OperandStack::kCapacity - 1;
     Slot* sp = S + base;
     const Insn* const code = method->insns().data();
     const int32_t* const switches = method->switchData().data();
+    const int64_t* const longConstants = method->longConstants().data();
     Constant* const pool = constantPool.data();
     const Insn* ip = code;
     const Insn* in;
 
-    static void* table[256];
-    static bool tableReady = false;
-    if (UNLIKELY(!tableReady)) {
-        for (auto& entry : table)
-            entry = &&op_silent;
-#define OPCODE(code, mnemonic, length, handler, doc) table[code] = &&op_##handler;
+    // One handler per code, in code order: the page's opcodes 0-201, the unused 202-255,
+    // then the fused and quickened forms from 256. Constant data, made by the compiler.
+#define SILENT_2 &&op_silent, &&op_silent,
+#define SILENT_8 SILENT_2 SILENT_2 SILENT_2 SILENT_2
+    static const void* const table[] = {
+#define OPCODE(code, mnemonic, length, handler, doc) &&op_##handler,
+#define FUSED_OPCODE(code, name, doc)
 #include "classes/engine/vm/Opcodes.def"
 #undef OPCODE
-        tableReady = true;
-    }
+        SILENT_8 SILENT_8 SILENT_8 SILENT_8 SILENT_8 SILENT_8 SILENT_2 SILENT_2 SILENT_2
+#define OPCODE(code, mnemonic, length, handler, doc)
+#define FUSED_OPCODE(code, name, doc) &&op_##name,
+#include "classes/engine/vm/Opcodes.def"
+#undef OPCODE
+    };
+#undef SILENT_2
+#undef SILENT_8
+    static_assert(sizeof table / sizeof table[0] == kOpcodeCount, "one handler per code");
+    // The method is threaded on its first run: each instruction keeps its handler's address.
+    if (UNLIKELY(!method->isThreaded())) method->thread(table);
 
-#define NEXT()               \
-    do {                     \
-        in = ip++;           \
-        goto* table[in->op]; \
+#define NEXT()              \
+    do {                    \
+        in = ip++;          \
+        goto * in->handler; \
     } while (0)
+// A call never pops below its own base: what lies there belongs to its caller.
 #define NEED(n) \
-    if (UNLIKELY(sp - S < (n))) OperandStack::underflow()
+    if (UNLIKELY(sp - bottom < (n))) OperandStack::underflow()
 #define ROOM(n) \
     if (UNLIKELY(sp + (n) > spMax)) OperandStack::overflow()
 #define JUMP(cond)                   \
@@ -273,11 +481,8 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_ldc : {
         Constant& c = pool[in->a];
         if (c.tag == Constant::String) {
-            if (!c.string && c.constant1 && c.constant1->tag == Constant::Utf8 && c.constant1->text)
-                c.string = ScriptString::make(*c.constant1->text);
             ROOM(1);
-            retainObject(c.string.get());
-            putRef(sp, c.string.get());
+            putRef(sp, arrayops::constantString(c));
         } else if (c.tag == Constant::Integer) {
             ROOM(1);
             putInt(sp, c.int1);
@@ -337,169 +542,73 @@ Slot PageRunner::invokeMethod(Method* method) {
         NEXT();
     }
 
+    // Array instructions: the work is out of line (arrayops), so the loop's own frame stays
+    // small; top points at the last operand, and each returns what is pushed.
     op_iaload : {
-        {
-            NEED(2);
-            int32_t index = takeInt(sp);
-            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-            NSBaseArray* a = asArray(array.get());
-            if (!a) reportNullArray();
-            putInt(sp, a ? a->getIntegerValue(index) : 0);
-        }
+        NEED(2);
+        NSBaseArray* a = asArray(sp[-1].asRef());
+        int32_t value = a ? a->getIntegerValue(sp[0].asInt()) : arrayops::nullArrayInt();
+        if (UNLIKELY(sp[0].kind == StackKind::Reference)) sp[0].clear();
+        (--sp)->clear();
+        *sp = Slot::ofInt(value);
         NEXT();
     }
     op_laload : {
-        {
-            NEED(2);
-            int32_t index = takeInt(sp);
-            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-            NSBaseArray* a = asArray(array.get());
-            if (!a) reportNullArray();
-            putLong(sp, a ? a->getLongValue(index) : 0);
-        }
+        NEED(2);
+        int64_t value = arrayops::loadLong(sp);
+        *--sp = Slot::ofLong(value);
         NEXT();
     }
     op_aaload : {
-        {
-            NEED(2);
-            int32_t index = takeInt(sp);
-            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-            NSBaseArray* a = asArray(array.get());
-            ScriptObject* element = nullptr;
-            if (!a)
-                reportNullArray();
-            else if (a->getDimension() > 1)
-                element = a->getArrayValue(index);
-            else if (a->getType() == NSBaseArray::Object)
-                element = a->getObjValue(index);
-            else
-                element = a->getStringValue(index);
-            retainObject(element);
-            putRef(sp, element);
-        }
+        NEED(2);
+        ScriptObject* element = arrayops::loadRef(sp);
+        *--sp = Slot::adoptRef(element);
         NEXT();
     }
     op_iastore : {
-        {
-            NEED(3);
-            int32_t value = takeInt(sp);
-            int32_t index = takeInt(sp);
-            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-            if (NSBaseArray* a = asArray(array.get()))
-                a->setValue(index, value);
-            else
-                reportNullArray();
-        }
+        NEED(3);
+        if (NSBaseArray* a = asArray(sp[-2].asRef()); LIKELY(a && sp[0].kind == StackKind::Int))
+            a->setValue(sp[-1].asInt(), sp[0].i);
+        else
+            arrayops::storeInt(sp);
+        for (int k = 0; k < 3; ++k)
+            (sp--)->clear();
         NEXT();
     }
-    op_lastore : {
-        {
-            NEED(3);
-            int64_t value = takeLong(sp);
-            int32_t index = takeInt(sp);
-            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-            if (NSBaseArray* a = asArray(array.get()))
-                a->setValue(index, value);
-            else
-                reportNullArray();
-        }
+    op_lastore:
+        NEED(3);
+        arrayops::storeLong(sp);
+        sp -= 3;
         NEXT();
-    }
-    op_aastore : {
-        {
-            NEED(3);
-            Ref<ScriptObject> value = Ref<ScriptObject>::adopt(takeRef(sp));
-            int32_t index = takeInt(sp);
-            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-            NSBaseArray* a = asArray(array.get());
-            if (!a)
-                reportNullArray();
-            else if (a->getDimension() > 1)
-                a->setArrayValue(index, value.get());
-            else if (a->getType() == NSBaseArray::Object)
-                a->setObjValue(index, value.get());
-            else
-                a->setStringValue(index, value.get());
-        }
+    op_aastore:
+        NEED(3);
+        arrayops::storeRef(sp);
+        sp -= 3;
         NEXT();
-    }
     op_arraylength : {
-        {
-            NEED(1);
-            Ref<ScriptObject> array = Ref<ScriptObject>::adopt(takeRef(sp));
-            NSBaseArray* a = asArray(array.get());
-            if (!a) reportNullArray();
-            putInt(sp, a ? a->getLength() : 0);
-        }
+        NEED(1);
+        int32_t n = arrayops::length(sp);
+        *sp = Slot::ofInt(n);
         NEXT();
     }
     op_newarray : {
         NEED(1);
         int32_t count = takeInt(sp);
-        int32_t type = 0;
-        switch (in->small) {
-            case 4:
-            case 8:
-                type = NSBaseArray::Byte;
-                break;
-            case 9:
-                type = NSBaseArray::Short;
-                break;
-            case 10:
-                type = NSBaseArray::Int;
-                break;
-            case 11:
-                type = NSBaseArray::Long;
-                break;
-            default:
-                break;
-        }
-        if (type == 0) {
-            // char, float and double arrays do not exist here; null keeps the stack balanced.
-            platform::Console::log("error");
-            putRef(sp, nullptr);
-            NEXT();
-        }
-        checkArrayLength(count);
-        putRef(sp, NSBaseArray::initWithInfo(type, count).leak());
+        putRef(sp, arrayops::newArray(in->small, count));
         NEXT();
     }
     op_anewarray : {
         NEED(1);
         int32_t count = takeInt(sp);
-        if (in->extra == 0) {
-            platform::Console::log("不支持的对象数组构造");
-            putRef(sp, nullptr);
-            NEXT();
-        }
-        checkArrayLength(count);
-        putRef(sp, NSBaseArray::initWithInfo(in->extra, count, in->b).leak());
+        putRef(sp, arrayops::newObjectArray(in->small, in->b, count));
         NEXT();
     }
     op_multianewarray : {
-        const int32_t d = in->small;
-        NEED(d);
-        if (d > 5) {
-            platform::Console::log("不支持维数大于5的多维数组!");
-            for (int32_t i = 0; i < d; ++i)
-                takeInt(sp);
-            putRef(sp, nullptr);
-            NEXT();
-        }
-        int32_t counts[5] = {0, 0, 0, 0, 0};
-        for (int32_t i = d - 1; i >= 0; --i)
-            counts[i] = takeInt(sp);
-        if (in->b == 0) {
-            platform::Console::logf("Cann't allocate such type array: %s", pool[in->a].className().c_str());
-            putRef(sp, nullptr);
-            NEXT();
-        }
-        int64_t total = 1;
-        for (int32_t i = 0; i < d; ++i) {
-            total *= counts[i] > 0 ? counts[i] : 1;
-            checkArrayLength(total);
-        }
-        putRef(sp, d == 0 ? nullptr : multiArray(in->b, counts, d, 0).leak());
+        NEED(in->small);
+        sp -= in->small;
+        ROOM(1);
+        ScriptObject* array = arrayops::newMultiArray(in->b, in->small, sp + 1, pool[in->a]);
+        putRef(sp, array);
         NEXT();
     }
 
@@ -720,12 +829,8 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_if_acmpeq:
     op_if_acmpne : {
         NEED(2);
-        bool equal;
-        {
-            Ref<ScriptObject> top = Ref<ScriptObject>::adopt(takeRef(sp));
-            Ref<ScriptObject> other = Ref<ScriptObject>::adopt(takeRef(sp));
-            equal = sameValue(top.get(), other.get());
-        }
+        bool equal = arrayops::takeTwoAndCompare(sp);
+        sp -= 2;
         JUMP(in->op == 165 ? equal : !equal);
     }
     op_ifnull:
@@ -785,6 +890,8 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_return_:
         goto done;
 
+    // getstatic and putstatic resolve their cell on the first run, then the instruction
+    // is quickened to the form for the cell's kind (QUICK_OPCODE rows).
     op_getstatic : {
         Variable* cell = pool[in->a].field;
         if (UNLIKELY(!cell)) {
@@ -792,20 +899,11 @@ Slot PageRunner::invokeMethod(Method* method) {
             cell = getField(in->a);
             RELOAD();
         }
-        ROOM(1);
-        switch (cell->valueType) {
-            case Variable::IntValue:
-                putInt(sp, cell->intValue);
-                break;
-            case Variable::LongValue:
-                putLong(sp, cell->longValue);
-                break;
-            default:
-                retainObject(cell->value.get());
-                putRef(sp, cell->value.get());
-                break;
-        }
-        NEXT();
+        const void* quick = cell->valueType == Variable::IntValue    ? table[kQuickGetStaticInt]
+                            : cell->valueType == Variable::LongValue ? table[kQuickGetStaticLong]
+                                                                     : table[kQuickGetStaticRef];
+        const_cast<Insn*>(in)->handler = quick;
+        goto* quick;
     }
     op_putstatic : {
         Variable* cell = pool[in->a].field;
@@ -814,20 +912,39 @@ Slot PageRunner::invokeMethod(Method* method) {
             cell = getField(in->a);
             RELOAD();
         }
-        NEED(1);
-        switch (cell->valueType) {
-            case Variable::IntValue:
-                cell->intValue = takeInt(sp);
-                break;
-            case Variable::LongValue:
-                cell->longValue = takeLong(sp);
-                break;
-            default:
-                cell->value = Ref<ScriptObject>::adopt(takeRef(sp));
-                break;
-        }
+        const void* quick = cell->valueType == Variable::IntValue    ? table[kQuickPutStaticInt]
+                            : cell->valueType == Variable::LongValue ? table[kQuickPutStaticLong]
+                                                                     : table[kQuickPutStaticRef];
+        const_cast<Insn*>(in)->handler = quick;
+        goto* quick;
+    }
+    op_quick_getstatic_int:
+        ROOM(1);
+        putInt(sp, pool[in->a].field->intValue);
+        NEXT();
+    op_quick_getstatic_long:
+        ROOM(1);
+        putLong(sp, pool[in->a].field->longValue);
+        NEXT();
+    op_quick_getstatic_ref : {
+        ROOM(1);
+        ScriptObject* value = pool[in->a].field->value.get();
+        retainObject(value);
+        putRef(sp, value);
         NEXT();
     }
+    op_quick_putstatic_int:
+        NEED(1);
+        pool[in->a].field->intValue = takeInt(sp);
+        NEXT();
+    op_quick_putstatic_long:
+        NEED(1);
+        pool[in->a].field->longValue = takeLong(sp);
+        NEXT();
+    op_quick_putstatic_ref:
+        NEED(1);
+        arrayops::storeCell(pool[in->a].field, takeRef(sp));
+        NEXT();
     op_getfield:
         NEED(1);
         releaseObject(takeRef(sp));
@@ -886,6 +1003,188 @@ Slot PageRunner::invokeMethod(Method* method) {
             default:
                 NEXT();
         }
+    }
+
+    // Fused runs (Opcodes.def, FUSED_OPCODE): one dispatch for a load-load-operate,
+    // load-compare-branch, array read or increment-and-loop.
+#define FUSED_RESULT(expr)                                           \
+    do {                                                             \
+        int32_t r = (expr);                                          \
+        if (in->c >= 0) {                                            \
+            Slot& l = locals[in->c];                                 \
+            if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
+            l = Slot::ofInt(r);                                      \
+        } else {                                                     \
+            ROOM(1);                                                 \
+            putInt(sp, r);                                           \
+        }                                                            \
+        ip = in + in->next;                                          \
+        NEXT();                                                      \
+    } while (0)
+#define FUSED_BINARY(name, expr)           \
+    op_fused_ll_##name : {                 \
+        int32_t a = locals[in->a].asInt(); \
+        int32_t b = locals[in->b].asInt(); \
+        FUSED_RESULT(expr);                \
+    }                                      \
+    op_fused_lc_##name : {                 \
+        int32_t a = locals[in->a].asInt(); \
+        int32_t b = in->b;                 \
+        FUSED_RESULT(expr);                \
+    }                                      \
+    op_fused_sl_##name : {                 \
+        NEED(1);                           \
+        int32_t b = locals[in->b].asInt(); \
+        int32_t a = takeInt(sp);           \
+        FUSED_RESULT(expr);                \
+    }                                      \
+    op_fused_sc_##name : {                 \
+        NEED(1);                           \
+        int32_t b = in->b;                 \
+        int32_t a = takeInt(sp);           \
+        FUSED_RESULT(expr);                \
+    }
+        FUSED_BINARY(iadd, wrapAdd(a, b))
+        FUSED_BINARY(isub, wrapSub(a, b))
+        FUSED_BINARY(imul, wrapMul(a, b))
+        FUSED_BINARY(idiv, safeDiv(a, b))
+        FUSED_BINARY(irem, safeRem(a, b))
+        FUSED_BINARY(iand, a & b)
+        FUSED_BINARY(ior, a | b)
+        FUSED_BINARY(ixor, a ^ b)
+        FUSED_BINARY(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
+        FUSED_BINARY(ishr, a >> (b & 31))
+        FUSED_BINARY(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+#define FUSED_COMPARE(name, op)                                      \
+    op_fused_cmp_ll_##name : {                                       \
+        bool taken = locals[in->a].asInt() op locals[in->b].asInt(); \
+        ip = taken ? code + in->c : in + in->span;                   \
+        NEXT();                                                      \
+    }                                                                \
+    op_fused_cmp_lc_##name : {                                       \
+        bool taken = locals[in->a].asInt() op in->b;                 \
+        ip = taken ? code + in->c : in + in->span;                   \
+        NEXT();                                                      \
+    }
+        FUSED_COMPARE(eq, ==)
+        FUSED_COMPARE(ne, !=)
+        FUSED_COMPARE(lt, <)
+        FUSED_COMPARE(ge, >=)
+        FUSED_COMPARE(gt, >)
+        FUSED_COMPARE(le, <=)
+#define FUSED_LONG_RESULT(expr)                                      \
+    do {                                                             \
+        int64_t r = (expr);                                          \
+        if (in->c >= 0) {                                            \
+            Slot& l = locals[in->c];                                 \
+            if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
+            l = Slot::ofLong(r);                                     \
+        } else {                                                     \
+            ROOM(1);                                                 \
+            putLong(sp, r);                                          \
+        }                                                            \
+        ip = in + in->next;                                          \
+        NEXT();                                                      \
+    } while (0)
+#define LONG_LOCAL(x) locals[x].asLong()
+#define LONG_CONSTANT(x) longConstants[x]
+#define INT_LOCAL(x) locals[x].asInt()
+#define INT_CONSTANT(x) (x)
+#define FUSED_LONG(name, RIGHT_LOCAL, RIGHT_CONSTANT, expr) \
+    op_fused_ll_##name : {                                  \
+        int64_t a = locals[in->a].asLong();                 \
+        auto b = RIGHT_LOCAL(in->b);                        \
+        FUSED_LONG_RESULT(expr);                            \
+    }                                                       \
+    op_fused_lc_##name : {                                  \
+        int64_t a = locals[in->a].asLong();                 \
+        auto b = RIGHT_CONSTANT(in->b);                     \
+        FUSED_LONG_RESULT(expr);                            \
+    }                                                       \
+    op_fused_sl_##name : {                                  \
+        NEED(1);                                            \
+        auto b = RIGHT_LOCAL(in->b);                        \
+        int64_t a = takeLong(sp);                           \
+        FUSED_LONG_RESULT(expr);                            \
+    }                                                       \
+    op_fused_sc_##name : {                                  \
+        NEED(1);                                            \
+        auto b = RIGHT_CONSTANT(in->b);                     \
+        int64_t a = takeLong(sp);                           \
+        FUSED_LONG_RESULT(expr);                            \
+    }
+        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, wrapAdd(a, b))
+        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, wrapSub(a, b))
+        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, wrapMul(a, b))
+        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, safeDiv(a, b))
+        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, safeRem(a, b))
+        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, a & b)
+        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, a | b)
+        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, a ^ b)
+        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
+        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, a >> (b & 63))
+        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+
+#define FUSED_STACK_STORE(name, expr)                            \
+    op_fused_ss_##name : {                                       \
+        NEED(2);                                                 \
+        int32_t b = takeInt(sp);                                 \
+        int32_t a = takeInt(sp);                                 \
+        Slot& l = locals[in->c];                                 \
+        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
+        l = Slot::ofInt(expr);                                   \
+        ip = in + in->next;                                      \
+        NEXT();                                                  \
+    }
+        FUSED_STACK_STORE(iadd, wrapAdd(a, b))
+        FUSED_STACK_STORE(isub, wrapSub(a, b))
+        FUSED_STACK_STORE(imul, wrapMul(a, b))
+        FUSED_STACK_STORE(idiv, safeDiv(a, b))
+        FUSED_STACK_STORE(irem, safeRem(a, b))
+        FUSED_STACK_STORE(iand, a & b)
+        FUSED_STACK_STORE(ior, a | b)
+        FUSED_STACK_STORE(ixor, a ^ b)
+        FUSED_STACK_STORE(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
+        FUSED_STACK_STORE(ishr, a >> (b & 31))
+        FUSED_STACK_STORE(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+#define FUSED_IF_LOCAL(name, op)                   \
+    op_fused_if_l_##name : {                       \
+        bool taken = locals[in->a].asInt() op 0;   \
+        ip = taken ? code + in->c : in + in->span; \
+        NEXT();                                    \
+    }
+        FUSED_IF_LOCAL(eq, ==)
+        FUSED_IF_LOCAL(ne, !=)
+        FUSED_IF_LOCAL(lt, <)
+        FUSED_IF_LOCAL(ge, >=)
+        FUSED_IF_LOCAL(gt, >)
+        FUSED_IF_LOCAL(le, <=)
+
+    op_fused_array_store_local:
+    op_fused_array_store_const : {
+        NSBaseArray* a = asArray(locals[in->a].asRef());
+        int32_t value = in->op == kFusedArrayStoreLocal ? locals[in->c].asInt() : in->c;
+        if (a)
+            a->setValue(locals[in->b].asInt(), value);
+        else
+            arrayops::nullArrayInt();
+        ip = in + in->next;
+        NEXT();
+    }
+    op_fused_array_load : {
+        NSBaseArray* a = asArray(locals[in->a].asRef());
+        int32_t index = locals[in->b].asInt();
+        ROOM(1);
+        if (!a) reportNullArray();
+        putInt(sp, a ? a->getIntegerValue(index) : 0);
+        ip = in + in->next;
+        NEXT();
+    }
+    op_fused_iinc_goto : {
+        Slot& l = locals[in->a];
+        l = Slot::ofInt(wrapAdd(l.asInt(), in->b));
+        ip = code + in->c;
+        NEXT();
     }
 
     done:

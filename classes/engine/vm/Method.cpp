@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "classes/engine/vm/FusedOpcodes.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "platform/foundation/Console.h"
 
@@ -116,7 +117,9 @@ bool Method::decode() {
         }
         if (pc + length > n) return fail(pc, "truncated instruction");
 
-        Insn insn{op, 0, 0, 0, 0, static_cast<int32_t>(pc)};
+        Insn insn;
+        insn.op = op;
+        insn.pc = static_cast<int32_t>(pc);
         auto poolIndex = [&](int32_t index) { return index > 0 && index < poolSize; };
         if (op >= 2 && op <= 8)
             insn.a = op - 3;
@@ -159,7 +162,7 @@ bool Method::decode() {
                 int32_t type = 0, dimension = 1;
                 arrayClassInfo(c->className(), type, dimension);
                 insn.b = op == 189 ? dimension : type;
-                if (op == 189) insn.extra = static_cast<uint16_t>(type);
+                if (op == 189) insn.small = static_cast<uint8_t>(type);
                 if (op == 197) {
                     insn.small = in.u8(pc + 3);
                     const std::string& cls = c->className();
@@ -204,7 +207,10 @@ bool Method::decode() {
     }
     // Running off the end of the code ends the call, as a plain return does.
     indexAt[n] = static_cast<int32_t>(insns_.size());
-    insns_.push_back(Insn{177, 0, 0, 0, 0, static_cast<int32_t>(n)});
+    Insn end;
+    end.op = 177;
+    end.pc = static_cast<int32_t>(n);
+    insns_.push_back(end);
 
     auto target = [&](int32_t bytePos, int32_t& index) {
         if (bytePos < 0 || static_cast<size_t>(bytePos) > n || indexAt[static_cast<size_t>(bytePos)] < 0)
@@ -235,5 +241,295 @@ bool Method::decode() {
         }
     }
     localsSize_ = std::max({static_cast<int32_t>(maxLocals), paramNum, 10, highestLocal + 1});
+    fuse();
     return true;
+}
+
+namespace {
+
+bool isIntLoad(const Insn& i) {
+    return i.op == 21 || (i.op >= 26 && i.op <= 29);
+}
+bool isIntStore(const Insn& i) {
+    return i.op == 54 || (i.op >= 59 && i.op <= 62);
+}
+bool isIntCompare(const Insn& i) {
+    return i.op >= 159 && i.op <= 164;
+}
+bool isArrayIntLoad(const Insn& i) {
+    return i.op == 46 || i.op == 51 || i.op == 53;
+}
+
+// The fused family of an int operator, in the order of the FUSED_OPCODE rows; -1 when none.
+int binaryIndex(uint16_t op) {
+    switch (op) {
+        case 96:
+            return 0;  // iadd
+        case 100:
+            return 1;  // isub
+        case 104:
+            return 2;  // imul
+        case 108:
+            return 3;  // idiv
+        case 112:
+            return 4;  // irem
+        case 126:
+            return 5;  // iand
+        case 128:
+            return 6;  // ior
+        case 130:
+            return 7;  // ixor
+        case 120:
+            return 8;  // ishl
+        case 122:
+            return 9;  // ishr
+        case 124:
+            return 10;  // iushr
+        default:
+            return -1;
+    }
+}
+
+// The fused family of a long operator, in the order of the FUSED_OPCODE rows; -1 when none.
+int longBinaryIndex(uint16_t op) {
+    switch (op) {
+        case 97:
+            return 0;  // ladd
+        case 101:
+            return 1;  // lsub
+        case 105:
+            return 2;  // lmul
+        case 109:
+            return 3;  // ldiv
+        case 113:
+            return 4;  // lrem
+        case 127:
+            return 5;  // land
+        case 129:
+            return 6;  // lor
+        case 131:
+            return 7;  // lxor
+        case 121:
+            return 8;  // lshl
+        case 123:
+            return 9;  // lshr
+        case 125:
+            return 10;  // lushr
+        default:
+            return -1;
+    }
+}
+
+bool isLongLoad(const Insn& i) {
+    return i.op == 22 || (i.op >= 30 && i.op <= 33);
+}
+bool isLongStore(const Insn& i) {
+    return i.op == 55 || (i.op >= 63 && i.op <= 66);
+}
+
+}  // namespace
+
+void Method::fuse() {
+    const size_t n = insns_.size();
+    std::vector<bool> isTarget(n, false);
+    for (const Insn& insn : insns_) {
+        if (isBranch(static_cast<uint8_t>(insn.op))) isTarget[static_cast<size_t>(insn.a)] = true;
+    }
+    for (size_t t = 0; t < switchData_.size(); ++t) {
+        // Switch tables hold targets among their bounds and matches; marking a few extra
+        // instructions as targets only forgoes a fusion there.
+        if (switchData_[t] >= 0 && static_cast<size_t>(switchData_[t]) < n)
+            isTarget[static_cast<size_t>(switchData_[t])] = true;
+    }
+    // An int constant known at decode: iconst, bipush, sipush or ldc of an Integer.
+    auto constant = [&](const Insn& i, int32_t& value) {
+        if ((i.op >= 2 && i.op <= 8) || i.op == 16 || i.op == 17) {
+            value = i.a;
+            return true;
+        }
+        if ((i.op == 18 || i.op == 19) && owner) {
+            Constant* c = owner->constantAt(i.a);
+            if (c && c->tag == Constant::Integer) {
+                value = c->int1;
+                return true;
+            }
+        }
+        return false;
+    };
+    // Instructions i+1 .. i+k-1 exist and nothing jumps into them.
+    auto free = [&](size_t i, size_t k) {
+        if (i + k >= n) return false;  // the final return stays as it is
+        for (size_t j = i + 1; j < i + k; ++j)
+            if (isTarget[j]) return false;
+        return true;
+    };
+    // A store that a goto follows jumps itself: one dispatch fewer at the end of a loop.
+    std::vector<bool> jumps(n, false);
+    auto absorbGoto = [&](size_t i) {
+        Insn& first = insns_[i];
+        size_t next = i + first.span;
+        if (free(i, first.span + 1u) && (insns_[next].op == 167 || insns_[next].op == 200)) {
+            first.span = static_cast<uint8_t>(first.span + 1);
+            first.next = insns_[next].a - static_cast<int32_t>(i);
+            jumps[i] = true;
+        }
+    };
+    for (size_t i = 0; i < n; ++i) {
+        Insn& first = insns_[i];
+        int32_t value = 0;
+        // iload a, iload b | const b, <int operator> [, istore c]
+        if (free(i, 3) && isIntLoad(first) && binaryIndex(insns_[i + 2].op) >= 0 &&
+            (isIntLoad(insns_[i + 1]) || constant(insns_[i + 1], value))) {
+            bool fromLocal = isIntLoad(insns_[i + 1]);
+            int family = binaryIndex(insns_[i + 2].op);
+            first.b = fromLocal ? insns_[i + 1].a : value;
+            first.op = static_cast<uint16_t>((fromLocal ? kFusedLocalLocal : kFusedLocalConstant) + family);
+            first.span = 3;
+            if (free(i, 4) && isIntStore(insns_[i + 3])) {
+                first.c = insns_[i + 3].a;
+                first.span = 4;
+                absorbGoto(i);
+            }
+            i += first.span - 1;
+            continue;
+        }
+        // iload a, iload b | const b, if_icmp<cond> target
+        if (free(i, 3) && isIntLoad(first) && isIntCompare(insns_[i + 2]) &&
+            (isIntLoad(insns_[i + 1]) || constant(insns_[i + 1], value))) {
+            bool fromLocal = isIntLoad(insns_[i + 1]);
+            first.b = fromLocal ? insns_[i + 1].a : value;
+            first.c = insns_[i + 2].a;
+            first.op = static_cast<uint16_t>((fromLocal ? kFusedCompareLocals : kFusedCompareConstant) +
+                                             (insns_[i + 2].op - 159));
+            first.span = 3;
+            i += 2;
+            continue;
+        }
+        // aload a, iload b, iaload | baload | saload
+        if (free(i, 3) && (first.op == 25 || (first.op >= 42 && first.op <= 45)) &&
+            isIntLoad(insns_[i + 1]) && isArrayIntLoad(insns_[i + 2])) {
+            first.b = insns_[i + 1].a;
+            first.op = kFusedArrayLoad;
+            first.span = 3;
+            i += 2;
+            continue;
+        }
+        // aload a, iload b, iload c | const c, iastore | bastore | sastore
+        if (free(i, 4) && (first.op == 25 || (first.op >= 42 && first.op <= 45)) &&
+            isIntLoad(insns_[i + 1]) &&
+            (insns_[i + 3].op == 79 || insns_[i + 3].op == 84 || insns_[i + 3].op == 86) &&
+            (isIntLoad(insns_[i + 2]) || constant(insns_[i + 2], value))) {
+            bool fromLocal = isIntLoad(insns_[i + 2]);
+            first.b = insns_[i + 1].a;
+            first.c = fromLocal ? insns_[i + 2].a : value;
+            first.op = fromLocal ? kFusedArrayStoreLocal : kFusedArrayStoreConstant;
+            first.span = 4;
+            i += 3;
+            continue;
+        }
+        // iload b | const b, <int operator> [, istore c]: the other operand is on the stack
+        if (free(i, 2) && binaryIndex(insns_[i + 1].op) >= 0 &&
+            (isIntLoad(first) || constant(first, value))) {
+            bool fromLocal = isIntLoad(first);
+            int family = binaryIndex(insns_[i + 1].op);
+            first.b = fromLocal ? first.a : value;
+            first.op = static_cast<uint16_t>((fromLocal ? kFusedStackLocal : kFusedStackConstant) + family);
+            first.span = 2;
+            if (free(i, 3) && isIntStore(insns_[i + 2])) {
+                first.c = insns_[i + 2].a;
+                first.span = 3;
+                absorbGoto(i);
+            }
+            i += first.span - 1;
+            continue;
+        }
+        // Long operators: lload a, lload b | const b, <op> [, lstore c]; or the left operand on
+        // the stack. Shifts take an int count (iload or an int constant).
+        int64_t wide = 0;
+        auto longConstant = [&](const Insn& k) {
+            if (k.op == 9 || k.op == 10) {
+                wide = k.a;
+                return true;
+            }
+            if (k.op == 20 && owner) {
+                Constant* c = owner->constantAt(k.a);
+                if (c && c->tag == Constant::Long) {
+                    wide = c->long1;
+                    return true;
+                }
+            }
+            return false;
+        };
+        auto rightOperand = [&](const Insn& k, int family, bool& fromLocal, int32_t& operand) {
+            bool shift = family >= 8;
+            if (shift ? isIntLoad(k) : isLongLoad(k)) {
+                fromLocal = true;
+                operand = k.a;
+                return true;
+            }
+            fromLocal = false;
+            if (shift) return constant(k, operand);
+            if (!longConstant(k)) return false;
+            operand = static_cast<int32_t>(longConstants_.size());
+            longConstants_.push_back(wide);
+            return true;
+        };
+        auto storeAfter = [&](size_t at, size_t span) {
+            if (free(i, span + 1) && isLongStore(insns_[at])) {
+                first.c = insns_[at].a;
+                first.span = static_cast<uint8_t>(span + 1);
+            }
+        };
+        bool fromLocal = false;
+        int32_t operand = 0;
+        if (free(i, 3) && isLongLoad(first) && longBinaryIndex(insns_[i + 2].op) >= 0 &&
+            rightOperand(insns_[i + 1], longBinaryIndex(insns_[i + 2].op), fromLocal, operand)) {
+            int family = longBinaryIndex(insns_[i + 2].op);
+            first.b = operand;
+            first.op =
+                static_cast<uint16_t>((fromLocal ? kFusedLongLocalLocal : kFusedLongLocalConstant) + family);
+            first.span = 3;
+            storeAfter(i + 3, 3);
+            i += first.span - 1;
+            continue;
+        }
+        if (free(i, 2) && longBinaryIndex(insns_[i + 1].op) >= 0 &&
+            rightOperand(first, longBinaryIndex(insns_[i + 1].op), fromLocal, operand)) {
+            int family = longBinaryIndex(insns_[i + 1].op);
+            first.b = operand;
+            first.op =
+                static_cast<uint16_t>((fromLocal ? kFusedLongStackLocal : kFusedLongStackConstant) + family);
+            first.span = 2;
+            storeAfter(i + 2, 2);
+            i += first.span - 1;
+            continue;
+        }
+        // <int operator>, istore c: both operands on the stack
+        if (free(i, 2) && binaryIndex(first.op) >= 0 && isIntStore(insns_[i + 1])) {
+            first.c = insns_[i + 1].a;
+            first.op = static_cast<uint16_t>(kFusedStackStore + binaryIndex(first.op));
+            first.span = 2;
+            absorbGoto(i);
+            i += first.span - 1;
+            continue;
+        }
+        // iload a, if<cond> target
+        if (free(i, 2) && isIntLoad(first) && insns_[i + 1].op >= 153 && insns_[i + 1].op <= 158) {
+            first.c = insns_[i + 1].a;
+            first.op = static_cast<uint16_t>(kFusedIfLocal + (insns_[i + 1].op - 153));
+            first.span = 2;
+            i += 1;
+            continue;
+        }
+        // iinc a b, goto target
+        if (free(i, 2) && first.op == 132 && (insns_[i + 1].op == 167 || insns_[i + 1].op == 200)) {
+            first.c = insns_[i + 1].a;
+            first.op = kFusedIncrementGoto;
+            first.span = 2;
+            i += 1;
+            continue;
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (!jumps[i]) insns_[i].next = insns_[i].span;
 }

@@ -16,14 +16,18 @@
 
 class PageRunner;
 
-// One decoded instruction.
+// One decoded instruction, or a fused run of them (see FUSED_OPCODE in Opcodes.def).
 struct Insn {
-    uint8_t op;      // the opcode; short load/store forms are folded into their long form
-    uint8_t small;   // newarray type, multianewarray dimensions, the opcode after wide
-    uint16_t extra;  // unused
-    int32_t a;       // local index, constant, pool index, branch target or switch table offset
-    int32_t b;       // iinc amount, second operand
-    int32_t pc;      // byte position, for messages
+    const void* handler = nullptr;  // the interpreter's handler, filled on the first run
+    uint16_t op = 0;                // the opcode, or a fused opcode from 256 on
+    uint8_t small = 0;              // newarray type, multianewarray dimensions, the opcode after wide
+    uint8_t span = 1;               // instructions this one stands for (more than 1 when fused)
+    int32_t a = 0;                  // local index, constant, pool index, branch target or switch table offset
+    int32_t b = 0;                  // iinc amount, second operand, array element type
+    int32_t c = -1;                 // fused: the local the result goes to (-1: pushed), or the branch target
+    int32_t pc = 0;                 // byte position, for messages
+    int32_t next = 1;               // fused: where the next instruction is, relative to this one
+                                    // (past the run, or the target of a goto it took with it)
 };
 
 class Method {
@@ -51,17 +55,30 @@ class Method {
     bool prepare();
     bool isBroken() const { return broken_; }
     const std::vector<Insn>& insns() const { return insns_; }
+    // The interpreter threads the code once: each instruction gets its handler's address.
+    bool isThreaded() const { return threaded_; }
+    void thread(const void* const* handlers) {
+        for (Insn& insn : insns_)
+            insn.handler = handlers[insn.op];
+        threaded_ = true;
+    }
     const std::vector<int32_t>& switchData() const { return switchData_; }
+    // 64-bit constants of fused long instructions.
+    const std::vector<int64_t>& longConstants() const { return longConstants_; }
     // Local slots a call needs: every index the code names fits.
     int32_t localsSize() const { return localsSize_; }
 
   private:
     bool decode();
+    // Joins common runs (loads, constants and arithmetic, compare and branch) into one instruction.
+    void fuse();
 
     int32_t returnType_;
     bool decoded_ = false;
     bool broken_ = false;
+    bool threaded_ = false;
     std::vector<Insn> insns_;
     std::vector<int32_t> switchData_;
+    std::vector<int64_t> longConstants_;
     int32_t localsSize_ = 0;
 };

@@ -34,6 +34,8 @@ Ref<NSBaseArray> NSBaseArray::initWithData(int32_t type, platform::BytesPtr data
 }
 
 void NSBaseArray::resetWithData(int32_t type, platform::BytesPtr data) {
+    fastInts_ = nullptr;
+    fastBytes_ = nullptr;
     bs_.clear();
     ss_.clear();
     is_.clear();
@@ -63,12 +65,14 @@ void NSBaseArray::ensureStorage() {
     switch (type_) {
         case Byte:
             bs_.assign(n, 0);
+            fastBytes_ = bs_.data();
             break;
         case Short:
             ss_.assign(n, 0);
             break;
         case Int:
             is_.assign(n, 0);
+            fastInts_ = is_.data();
             break;
         case Long:
             ls_.assign(n, 0);
@@ -86,7 +90,7 @@ bool NSBaseArray::inRange(int32_t index) {
     return false;
 }
 
-int32_t NSBaseArray::getIntegerValue(int32_t index) {
+int32_t NSBaseArray::getIntegerValueSlow(int32_t index) {
     if (!inRange(index)) return 0;
     auto i = static_cast<size_t>(index);
     if (data_) return static_cast<int8_t>((*data_)[i]);
@@ -103,7 +107,7 @@ int32_t NSBaseArray::getIntegerValue(int32_t index) {
     }
 }
 
-void NSBaseArray::setValue(int32_t index, int32_t value) {
+void NSBaseArray::setValueSlow(int32_t index, int32_t value) {
     if (!inRange(index)) return;
     auto i = static_cast<size_t>(index);
     if (data_) {

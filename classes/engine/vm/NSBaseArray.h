@@ -32,8 +32,22 @@ class NSBaseArray : public ScriptObject {
     int32_t getType() const { return type_; }
     int32_t getDimension() const { return dimension_; }
 
-    int32_t getIntegerValue(int32_t index);
-    void setValue(int32_t index, int32_t value);
+    int32_t getIntegerValue(int32_t index) {
+        if (fastInts_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_))
+            return fastInts_[index];
+        if (fastBytes_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_))
+            return fastBytes_[index];
+        return getIntegerValueSlow(index);
+    }
+    void setValue(int32_t index, int32_t value) {
+        if (fastInts_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_)) {
+            fastInts_[index] = value;
+        } else if (fastBytes_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_)) {
+            fastBytes_[index] = static_cast<int8_t>(value);
+        } else {
+            setValueSlow(index, value);
+        }
+    }
     int64_t getLongValue(int32_t index);
     void setValue(int32_t index, int64_t value);
     ScriptString* getStringValue(int32_t index);
@@ -52,6 +66,8 @@ class NSBaseArray : public ScriptObject {
   private:
     NSBaseArray(int32_t type, int32_t length, int32_t dimension);
     void ensureStorage();
+    int32_t getIntegerValueSlow(int32_t index);
+    void setValueSlow(int32_t index, int32_t value);
     bool inRange(int32_t index);
     bool holdsReferences() const { return dimension_ > 1 || type_ == String || type_ == Object; }
     ScriptObject* referenceAt(int32_t index);
@@ -67,6 +83,9 @@ class NSBaseArray : public ScriptObject {
     std::vector<int32_t> is_;
     std::vector<int64_t> ls_;
     std::vector<Ref<ScriptObject>> refs_;  // strings, objects or nested arrays
+    // The storage of a plain int or byte array once made, for the interpreter's fast path.
+    int32_t* fastInts_ = nullptr;
+    int8_t* fastBytes_ = nullptr;
 };
 
 inline NSBaseArray* asArray(ScriptObject* object) {

@@ -54,10 +54,14 @@ PageRunner* PageRunner::getPageRunner(std::string_view className) {
         // Already reported; the class stays empty and cached, so it is not read again.
     }
     m.classes.emplace(name, std::move(owned));
+    // A class may load in the middle of a caller's instruction: a failing initialiser
+    // leaves the caller's stack as it found it.
+    const int32_t top = m.stack.top();
     try {
         runner->invokeMethod(0, "<clinit>", "()V");
     } catch (const ScriptError& e) {
         platform::Console::logf("载入页面文件出错：%s", e.what());
+        if (m.stack.top() >= top) m.stack.resetTo(top);
     }
     return runner;
 }
@@ -224,7 +228,10 @@ bool PageRunner::readConstantPool(OvDataInputStream& dis, std::string& problem) 
                 dis.readShort();
                 break;  // Module, Package
             default:
-                problem = "unknown constant tag " + std::to_string(c.tag) + " at entry " + std::to_string(i);
+                problem = std::string("unknown constant tag ")
+                              .append(std::to_string(c.tag))
+                              .append(" at entry ")
+                              .append(std::to_string(i));
                 return false;
         }
         if (dis.overrun()) {
@@ -332,7 +339,7 @@ Variable* PageRunner::getField(int32_t index) {
     Constant* ref = constantAt(index);
     if (!ref) {
         // A damaged index still gets a cell of its own, so the instruction has somewhere to go.
-        std::string name = "#" + std::to_string(index);
+        std::string name = std::string("#").append(std::to_string(index));
         if (Variable* cell = fieldNamed(name)) return cell;
         return makeField(name, "I");
     }

@@ -442,5 +442,57 @@ TEST_F(Interp, InvokeByNameDropsTheResult) {
     EXPECT_EQ(stack().top(), 0);
 }
 
+TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
+    // Runs the decoder joins (loads, constants and operators with their store, array
+    // reads and writes, long operators and shifts) next to a branch into such a run.
+    PageBuilder page(freshName());
+    uint16_t big = page.longConstant(0x123456789LL);
+    // local 0 = 7, local 1 = -3; local 2 holds a string, then gets 7 * -3 stored over it.
+    page.method("ints", "()I",
+                op::code({u16op(OP_ldc_w, page.string("was a reference")),
+                          {OP_astore_2, OP_bipush, 7, OP_istore_0, OP_bipush, 0xFD, OP_istore_1},
+                          {OP_iload_0, OP_iload_1, OP_imul, OP_istore_2},           // fused with its store
+                          {OP_iload_2, OP_iload_0, OP_iconst_2, OP_ishl, OP_isub},  // -21 - 28 = -49
+                          {OP_iload_1, OP_idiv, OP_iload_0, OP_bipush, 0, OP_irem,
+                           OP_iadd},  // -49 / -3 = 16, 7 % 0 = 7
+                          {OP_ireturn}}));
+    // The goto lands inside the run "iload_0, iload_1, iadd" (on iload_1).
+    page.method("target", "(I)I",
+                {OP_iconst_5, OP_istore_1, OP_iload_0, OP_ifne, 0, 8, OP_bipush, 100, OP_goto, 0, 4,
+                 OP_iload_0, OP_iload_1, OP_iadd, OP_ireturn});
+    page.method("longs", "()J",
+                op::code({u16op(OP_ldc2_w, big),
+                          {OP_lstore_0, OP_lload_0, OP_bipush, 4, OP_lshl},
+                          {OP_lload_0, OP_lconst_1, OP_lsub, OP_lxor, OP_lstore_2},
+                          {OP_lload_2, OP_bipush, 60, OP_lushr, OP_lload_2, OP_ladd, OP_lreturn}}));
+    // a = new int[3]; a[1] = 9; a[2] = a[1] (fused load and store); return a[0] + a[1] + a[2] + a[7] (out of
+    // range: 0)
+    page.method("arrays", "()I",
+                {OP_iconst_3, OP_newarray, 10,         OP_astore_0, OP_iconst_1, OP_istore_1,
+                 OP_iconst_2, OP_istore_2, OP_bipush,  9,           OP_istore_3, OP_aload_0,
+                 OP_iload_1,  OP_iload_3,  OP_iastore, OP_aload_0,  OP_iload_2,  OP_aload_0,
+                 OP_iload_1,  OP_iaload,   OP_iastore, OP_aload_0,  OP_iload_1,  OP_iaload,
+                 OP_aload_0,  OP_iload_2,  OP_iaload,  OP_iadd,     OP_bipush,   7,
+                 OP_istore_1, OP_aload_0,  OP_iload_1, OP_iaload,   OP_iadd,     OP_ireturn});
+    // for (j = 0; j < 20; j += 3) sum += j;  the store of "j += 3" takes the loop's goto with it.
+    page.method("loop", "()I", {OP_iconst_0, OP_istore_0,  OP_iconst_0, OP_istore_1, OP_iload_1, OP_bipush,
+                                20,          OP_if_icmpge, 0,           14,          OP_iload_0, OP_iload_1,
+                                OP_iadd,     OP_istore_0,  OP_iload_1,  OP_iconst_3, OP_iadd,    OP_istore_1,
+                                OP_goto,     0xFF,         0xF2,        OP_iload_0,  OP_ireturn});
+    PageRunner* runner = load(page);
+    EXPECT_EQ(call(runner, "loop", "()I").asInt(), 63);
+    EXPECT_EQ(call(runner, "ints", "()I").asInt(), 23);
+    stack().pushInt(0);
+    EXPECT_EQ(call(runner, "target", "(I)I").asInt(), 105);
+    stack().pushInt(2);
+    EXPECT_EQ(call(runner, "target", "(I)I").asInt(), 7);
+    int64_t x = 0x123456789LL;
+    int64_t mixed = (x << 4) ^ (x - 1);
+    EXPECT_EQ(call(runner, "longs", "()J").asLong(),
+              static_cast<int64_t>(static_cast<uint64_t>(mixed) >> 60) + mixed);
+    EXPECT_EQ(call(runner, "arrays", "()I").asInt(), 18);
+    EXPECT_EQ(stack().top(), 0);
+}
+
 }  // namespace
 }  // namespace vmtest

@@ -181,6 +181,22 @@ TEST_F(Loader, StaticCellsTakeTheirKindFromTheDescriptor) {
     EXPECT_EQ(runner->fieldNamed("notMine"), nullptr) << "only the class's own fields get cells at load";
 }
 
+TEST_F(Loader, AFailingInitialiserIsReportedAndLeavesTheCallersStack) {
+    std::string broken = freshName("Broken");
+    PageBuilder pb(broken);
+    // <clinit> pushes two values and pops three: past its own part of the stack, into the 40 below.
+    std::vector<uint8_t> code{OP_iconst_1, OP_iconst_2};
+    code.insert(code.end(), 3, OP_pop);
+    code.push_back(OP_return);
+    pb.method("<clinit>", "()V", code);
+    pb.writeTo(root_);
+    PageBuilder page(freshName());
+    uint16_t read = page.fieldRef(broken, "value", "I");
+    page.method("f", "()I", op::code({{OP_bipush, 40}, u16op(OP_getstatic, read), {OP_iadd, OP_ireturn}}));
+    EXPECT_EQ(call(load(page), "f", "()I").asInt(), 40);
+    EXPECT_TRUE(console_.contains("载入页面文件出错：operand stack underflow"));
+}
+
 TEST_F(Loader, ClinitRunsOnceAlsoWhenItRequestsItsOwnClassOrACycle) {
     // A.<clinit>: A.runs += 1; B.touch()   B.<clinit>: reads A.runs into B.seen
     std::string a = freshName("A"), b = freshName("B");

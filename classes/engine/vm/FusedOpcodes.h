@@ -1,0 +1,68 @@
+// The first code of each family of fused instructions (Opcodes.def, FUSED_OPCODE rows).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint16_t kFusedLocalLocal = 256;       // + operator index
+constexpr uint16_t kFusedLocalConstant = 267;    // + operator index
+constexpr uint16_t kFusedStackLocal = 278;       // + operator index
+constexpr uint16_t kFusedStackConstant = 289;    // + operator index
+constexpr uint16_t kFusedCompareLocals = 300;    // + comparison index
+constexpr uint16_t kFusedCompareConstant = 306;  // + comparison index
+constexpr uint16_t kFusedArrayLoad = 312;
+constexpr uint16_t kFusedIncrementGoto = 313;
+constexpr uint16_t kFusedLongLocalLocal = 314;     // + operator index
+constexpr uint16_t kFusedLongLocalConstant = 325;  // + operator index
+constexpr uint16_t kFusedLongStackLocal = 336;     // + operator index
+constexpr uint16_t kFusedLongStackConstant = 347;  // + operator index
+constexpr uint16_t kFusedArrayStoreLocal = 358;
+constexpr uint16_t kFusedArrayStoreConstant = 359;
+constexpr uint16_t kQuickGetStaticInt = 360;
+constexpr uint16_t kQuickGetStaticLong = 361;
+constexpr uint16_t kQuickGetStaticRef = 362;
+constexpr uint16_t kQuickPutStaticInt = 363;
+constexpr uint16_t kQuickPutStaticLong = 364;
+constexpr uint16_t kQuickPutStaticRef = 365;
+constexpr uint16_t kFusedStackStore = 366;  // + operator index
+constexpr uint16_t kFusedIfLocal = 377;     // + comparison index
+constexpr uint16_t kOpcodeCount = 383;
+
+// The constants above follow the FUSED_OPCODE rows.
+namespace fused_opcode_check {
+enum : uint16_t {
+#define OPCODE(code, mnemonic, length, handler, doc)
+#define FUSED_OPCODE(code, name, doc) name = code,
+#include "classes/engine/vm/Opcodes.def"
+#undef OPCODE
+    end
+};
+static_assert(fused_ll_iadd == kFusedLocalLocal && fused_lc_iadd == kFusedLocalConstant);
+static_assert(fused_sl_iadd == kFusedStackLocal && fused_sc_iadd == kFusedStackConstant);
+static_assert(fused_cmp_ll_eq == kFusedCompareLocals && fused_cmp_lc_eq == kFusedCompareConstant);
+static_assert(fused_array_load == kFusedArrayLoad && fused_iinc_goto == kFusedIncrementGoto);
+static_assert(fused_ll_ladd == kFusedLongLocalLocal && fused_lc_ladd == kFusedLongLocalConstant);
+static_assert(fused_sl_ladd == kFusedLongStackLocal && fused_sc_ladd == kFusedLongStackConstant);
+static_assert(fused_array_store_local == kFusedArrayStoreLocal);
+static_assert(fused_array_store_const == kFusedArrayStoreConstant);
+static_assert(quick_getstatic_int == kQuickGetStaticInt && quick_putstatic_ref == kQuickPutStaticRef);
+static_assert(fused_ss_iadd == kFusedStackStore && fused_if_l_eq == kFusedIfLocal);
+static_assert(fused_if_l_le + 1 == kOpcodeCount);
+
+// The rows stand in code order (the interpreter's table is built in row order): the
+// page's opcodes 0-201, then the fused and quickened forms from 256.
+constexpr uint16_t kRowCodes[] = {
+#define OPCODE(code, mnemonic, length, handler, doc) code,
+#define FUSED_OPCODE(code, name, doc) code,
+#include "classes/engine/vm/Opcodes.def"
+#undef OPCODE
+};
+constexpr bool rowsInCodeOrder() {
+    for (size_t i = 0; i < sizeof kRowCodes / sizeof kRowCodes[0]; ++i) {
+        size_t expected = i < 202 ? i : i - 202 + 256;
+        if (kRowCodes[i] != expected) return false;
+    }
+    return sizeof kRowCodes / sizeof kRowCodes[0] == 202 + (kOpcodeCount - 256);
+}
+static_assert(rowsInCodeOrder(), "Opcodes.def rows must stand in code order");
+}  // namespace fused_opcode_check
