@@ -3,33 +3,15 @@
 // pass. Reports the heap allocations a frame makes, which should be none.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "bench/AllocationCounter.h"
 #include "classes/shell/BaseGame.h"
 #include "classes/shell/BaseView.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/window/FrameCapture.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -55,11 +37,11 @@ void frameWith(benchmark::State& state, bool capture) {
         });
     }
     view->run();  // the engine start and the first capture's buffer
-    const long before = allocations.load();
+    const long before = bench::allocationCount();
     for (auto _ : state)
         view->run();
     state.counters["allocations/frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
     view->setPresentHook({});
     BaseView::resetClassState();
     view.reset();

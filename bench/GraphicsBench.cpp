@@ -5,48 +5,23 @@
 #include <memory>
 #include <string>
 
-#include "classes/engine/api/SysDef.h"
+#include "bench/BenchScreen.h"
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
-#include "platform/gl/GLContext.h"
-#include "platform/gl/ScreenFramebuffer.h"
 
 namespace {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 640;
+constexpr int kWidth = bench::BenchScreen::kWidth;
+constexpr int kHeight = bench::BenchScreen::kHeight;
 
-// The context, the screen and its target, made once for the whole run.
-struct Stage {
-    std::unique_ptr<platform::GLContext> context;
-    std::unique_ptr<platform::ScreenFramebuffer> screen;
-    std::shared_ptr<Graphics> g;
-    bool ready = false;
-
-    Stage() {
-        context = platform::GLContext::create();
-        if (!context) return;
-        screen = platform::ScreenFramebuffer::create(kWidth, kHeight);
-        if (!screen) return;
-        SysDef::setScreenW(kWidth);
-        SysDef::setScreenH(kHeight);
-        platform::applyScreenDrawingState(kWidth, kHeight);
-        g = std::make_shared<Graphics>();
-        g->setIsScreen(true);
-        g->setBuffer(screen->framebuffer(), screen->colorRenderbuffer(), kWidth, kHeight);
-        g->bindSelfBuffer();
-        ready = true;
-    }
-};
-
-Stage& stage() {
-    static Stage s;
+bench::BenchScreen& stage() {
+    static bench::BenchScreen s;
     return s;
 }
 
 void BM_DrawThousandPictures(benchmark::State& state) {
-    Stage& s = stage();
+    bench::BenchScreen& s = stage();
     if (!s.ready) {
         state.SkipWithError("no GL context");
         return;
@@ -73,7 +48,7 @@ void BM_DrawThousandPictures(benchmark::State& state) {
 BENCHMARK(BM_DrawThousandPictures)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_DrawScreenOfText(benchmark::State& state) {
-    Stage& s = stage();
+    bench::BenchScreen& s = stage();
     if (!s.ready) {
         state.SkipWithError("no GL context");
         return;

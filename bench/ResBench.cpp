@@ -7,22 +7,20 @@
 #include <fstream>
 #include <memory>
 
-#include "classes/engine/api/SysDef.h"
+#include "bench/BenchScreen.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/ResManager.h"
 #include "classes/engine/res/SpriteInfo.h"
-#include "platform/gl/GLContext.h"
 #include "platform/gl/GLReleaseQueue.h"
-#include "platform/gl/ScreenFramebuffer.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 #include "tools/resbuild/ResFileBuilder.h"
 
 namespace {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 640;
+constexpr int kWidth = bench::BenchScreen::kWidth;
+constexpr int kHeight = bench::BenchScreen::kHeight;
 
 // Ids: 1-10 pictures (256 x 256), 11-15 palette pictures (128 x 128, 4 palettes),
 // 16-25 palette variants, 26-35 references, 36-40 animations (4 frames of 3 parts).
@@ -63,29 +61,13 @@ void writeBundle(const std::filesystem::path& root) {
     }
 }
 
-struct Stage {
-    std::unique_ptr<platform::GLContext> context;
-    std::unique_ptr<platform::ScreenFramebuffer> screen;
-    std::shared_ptr<Graphics> g;
-    bool ready = false;
-
+// The screen to draw on and the resource bundle, made once for the whole run.
+struct Stage : bench::BenchScreen {
     Stage() {
         const std::filesystem::path bundle =
             std::filesystem::temp_directory_path() / "stage-res-bench-bundle";
         writeBundle(bundle);
         OrvelAPI::setBundleRoot(bundle);
-        context = platform::GLContext::create();
-        if (!context) return;
-        screen = platform::ScreenFramebuffer::create(kWidth, kHeight);
-        if (!screen) return;
-        SysDef::setScreenW(kWidth);
-        SysDef::setScreenH(kHeight);
-        platform::applyScreenDrawingState(kWidth, kHeight);
-        g = std::make_shared<Graphics>();
-        g->setIsScreen(true);
-        g->setBuffer(screen->framebuffer(), screen->colorRenderbuffer(), kWidth, kHeight);
-        g->bindSelfBuffer();
-        ready = true;
     }
 };
 

@@ -2,34 +2,9 @@
 // posted tasks and a schedule of pending timers, and how many allocations a pass makes.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/AllocationCounter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-// The replaced operator new allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-#pragma GCC diagnostic pop
 
 using namespace std::chrono_literals;
 
@@ -53,7 +28,7 @@ static void BM_FramePass(benchmark::State& state) {
         clock.advance(platform::fromSeconds(1.0 / 60));
         loop.runOnce();
     }
-    long before = allocations.load();
+    long before = bench::allocationCount();
     for (auto _ : state) {
         for (int p = 0; p < posts; ++p)
             loop.post(touch);
@@ -61,9 +36,8 @@ static void BM_FramePass(benchmark::State& state) {
         loop.runOnce();
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
     benchmark::DoNotOptimize(frames);
     benchmark::DoNotOptimize(work);
 }
 BENCHMARK(BM_FramePass)->Args({0, 0})->Args({4, 0})->Args({4, 1000});
-
