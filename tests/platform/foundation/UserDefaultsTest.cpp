@@ -282,7 +282,11 @@ TEST_F(UserDefaultsTest, WritesFromSeveralThreads) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kWrites; ++i) {
-                defaults->setInt(i, "t" + std::to_string(t) + "." + std::to_string(i));
+                std::string key = "t";
+                key += std::to_string(t);
+                key += '.';
+                key += std::to_string(i);
+                defaults->setInt(i, key);
                 (void)defaults->intForKey("t0.0");
             }
         });

@@ -260,13 +260,14 @@ TEST_F(AppstoreFlowTest, OrderIdCannotRewriteTheQuery) {
 TEST_F(AppstoreFlowTest, CancelledAndFailedPurchases) {
     struct Case {
         const char* name;
-        platform::PurchaseScript script;
+        platform::PurchaseOutcome outcome;
+        const char* error;  // the store's message for a failed purchase
         std::vector<std::string> alerts;
         const char* logged;
     };
-    const std::vector<Case> cases = {
-        {"cancelled", {platform::PurchaseOutcome::cancelled, {}, 0}, {}, "交易取消！"},
-        {"failed", {platform::PurchaseOutcome::failed, {0, "declined"}, 0}, {"fail！"}, "购买失败！"},
+    const Case cases[] = {
+        {"cancelled", platform::PurchaseOutcome::cancelled, "", {}, "交易取消！"},
+        {"failed", platform::PurchaseOutcome::failed, "declined", {"fail！"}, "购买失败！"},
     };
     initStore(server_.prefix());
     for (const Case& c : cases) {
@@ -274,7 +275,10 @@ TEST_F(AppstoreFlowTest, CancelledAndFailedPurchases) {
         auto alerts = std::make_shared<platform::ui::HeadlessAlertHost>();
         alerts_ = alerts;
         platform::ui::Application::shared().setAlertHost(alerts);
-        store_->setPurchaseScript("gold.100", c.script);
+        platform::PurchaseScript script;
+        script.outcome = c.outcome;
+        script.error.message = c.error;
+        store_->setPurchaseScript("gold.100", script);
         buy(kOrder, "gold.100");
         EXPECT_TRUE(overlayShown());
         ASSERT_TRUE(pumpUntil([] { return AppstoreAPI::getBuyState() == 1; }));

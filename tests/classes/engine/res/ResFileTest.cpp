@@ -158,9 +158,11 @@ TEST_F(ResFileTest, PaletteBodiesByHand) {
     ASSERT_TRUE(png);
     EXPECT_EQ(png->getColorNum(), 3);
 
-    auto chunk = [](const char* type, Bytes body) {
-        Bytes out = {0, 0, 0, static_cast<uint8_t>(body.size() - 4)};
-        out.insert(out.end(), type, type + 4);
+    auto chunk = [](std::string_view type, Bytes body) {
+        Bytes out;
+        out.reserve(8 + body.size());
+        out.insert(out.end(), {0, 0, 0, static_cast<uint8_t>(body.size() - 4)});
+        out.insert(out.end(), type.begin(), type.end());
         out.insert(out.end(), body.begin(), body.end());
         return out;
     };

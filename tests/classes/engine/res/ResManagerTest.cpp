@@ -389,7 +389,11 @@ TEST_F(LoaderThreadTest, MainThreadAndLoaderShareTheTable) {
         }
         if (round % 7 == 0) ResManager::clearRes(400 + round % 21);
         if (round % 50 == 0) ResManager::clearAllBuffer(false);
-        if (round % 30 == 0) ResManager::getData("http://s/", "p/", "d" + std::to_string(round % 3), false);
+        if (round % 30 == 0) {
+            std::string name = "d";
+            name += std::to_string(round % 3);
+            ResManager::getData("http://s/", "p/", name, false);
+        }
         if (round % 40 == 0) ResManager::closeLoadingList();
         if (round % 45 == 0) ResManager::addResChannel(channel);
         ++round;
