@@ -14,7 +14,7 @@ public class PageMain {
     static final int BUTTON_W = 200;
     static final int BUTTON_H = 56;
     // The coin's animation resource: one series of eight frames, its base point at the
-    // bottom centre of a 32 x 32 box.
+    // bottom centre of a 48 x 48 box.
     static final int COIN_ANIMATION = 2;
 
     static int frame;

@@ -112,29 +112,29 @@ TEST_F(Demo, DrawsTextAndPicturesAndTakesATypedName) {
     EXPECT_FALSE(host_->hasShownDialog());
 }
 
-// The coin's box: 32 x 32 with its base point, the bottom centre, at (width - 60, height - 40).
+// The coin's box: 48 x 48 with its base point, the bottom centre, at (width - 60, height - 40).
 TEST_F(Demo, TheCoinSpinsOverFrames) {
     platform::VirtualClock clock;
     platform::ClockOverride useClock(clock);
-    const int boxX = 480 - 60 - 16, boxY = 320 - 40 - 32;
+    const int boxX = 480 - 60 - 24, boxY = 320 - 40 - 48;
     frame();
-    const fixtures::Rgba centre = screenPixel(boxX + 16, boxY + 16);
+    const fixtures::Rgba centre = screenPixel(boxX + 24, boxY + 24);
     EXPECT_GT(centre[0], 200) << "gold at the coin's centre";
     EXPECT_GT(centre[1], 120);
     EXPECT_LT(centre[2], 100);
-    EXPECT_TRUE(near(screenPixel(boxX - 2, boxY + 16), {0x10, 0x18, 0x28, 255}, 2))
+    EXPECT_TRUE(near(screenPixel(boxX - 2, boxY + 24), {0x10, 0x18, 0x28, 255}, 2))
         << "the background beside it";
-    const std::vector<fixtures::Rgba> first = pixels(boxX, boxY, 32, 32);
+    const std::vector<fixtures::Rgba> first = pixels(boxX, boxY, 48, 48);
 
     // Within the animation's delay the picture stays; a few frames later it has turned.
     clock.advance(std::chrono::milliseconds(16));
     frame();
-    EXPECT_EQ(pixels(boxX, boxY, 32, 32), first);
+    EXPECT_EQ(pixels(boxX, boxY, 48, 48), first);
     for (int i = 0; i < 6; ++i) {
         clock.advance(std::chrono::milliseconds(17));
         frame();
     }
-    EXPECT_NE(pixels(boxX, boxY, 32, 32), first);
+    EXPECT_NE(pixels(boxX, boxY, 48, 48), first);
     EXPECT_FALSE(console_.contains("异常")) << console_.printed();
 }
 
