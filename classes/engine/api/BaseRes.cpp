@@ -63,57 +63,16 @@ Ref<ScriptString> popString() {
 
 // --- Rows built later (maps and sound) ---------------------------------------------
 
-// What a row not built yet answers: the value its table gives for a name not held, or
-// for sound what a silent engine gives.
-struct LaterRow {
-    int32_t code;
-    int32_t result;  // pushed for an int or boolean result; array results push null
-};
+// Maps (388-414 and 432) and sound (417-428).
+bool isLaterRow(int32_t code) {
+    return (code >= 388 && code <= 414) || code == 432 || (code >= 417 && code <= 428);
+}
 
-constexpr LaterRow kLaterRows[] = {
-    // Maps.
-    {388, 0},
-    {389, 0},
-    {390, 0},
-    {391, 0},
-    {392, 0},
-    {393, -1},
-    {394, 0},
-    {395, 0},
-    {396, 0},
-    {397, 0},
-    {398, 0},
-    {399, 0},
-    {400, 0},
-    {401, 0},
-    {402, 0},
-    {403, 0},
-    {404, 0},
-    {405, 0},
-    {406, 0},
-    {407, 0},
-    {408, 0},
-    {409, 0},
-    {410, 0},
-    {411, 0},
-    {412, 0},
-    {413, 0},
-    {414, 0},
-    {432, 0},
-    // Sound: silent, nothing playing.
-    {417, 0},
-    {418, 0},
-    {419, 0},
-    {420, 0},
-    {421, 0},
-    {422, 0},
-    {423, 0},
-    {424, 0},
-    {425, 0},
-    {426, 0},
-    {427, 0},
-    {428, -1},
-};
+// What a later row answers meanwhile: runMap's value for a name not held and
+// getSoundState's for an engine that plays nothing are -1; everything else 0, false or null.
+int32_t laterRowAnswer(int32_t code) {
+    return code == 393 || code == 428 ? -1 : 0;
+}
 
 const NativeMethodRow* bindingRow(int32_t code) {
     for (const NativeMethodRow& row : NativeBindingTable::rows())
@@ -136,26 +95,30 @@ int parameterCount(std::string_view desc) {
     return count;
 }
 
+// Takes the row's arguments off the stack, unused.
+void dropArguments(const NativeMethodRow& row) {
+    for (int n = parameterCount(row.descriptor); n > 0; --n)
+        PageRunner::pop();
+}
+
 // Takes a later row's arguments off the stack and answers as for a name not held, so the
 // script's stack stays even while the feature is missing.
 bool answerLaterRow(int32_t code) {
-    for (const LaterRow& later : kLaterRows) {
-        if (later.code != code) continue;
-        const NativeMethodRow* row = bindingRow(code);
-        if (!row) return false;
-        const std::string message = "native method " + std::to_string(code) + " is not built yet";
-        reportOnce(code, message.c_str());
-        for (int n = parameterCount(row->descriptor); n > 0; --n)
-            PageRunner::pop();
-        const size_t close = row->descriptor.find(')');
-        const char result = close + 1 < row->descriptor.size() ? row->descriptor[close + 1] : 'V';
-        if (result == '[' || result == 'L')
-            PageRunner::push(nullptr);
-        else if (result != 'V')
-            PageRunner::pushInt(later.result);
-        return true;
-    }
-    return false;
+    if (!isLaterRow(code)) return false;
+    const NativeMethodRow* row = bindingRow(code);
+    if (!row) return false;
+    const std::string message = "native method " + std::to_string(code) + " is not built yet";
+    reportOnce(code, message.c_str());
+    dropArguments(*row);
+    const size_t close = row->descriptor.find(')');
+    const char result = close != std::string_view::npos && close + 1 < row->descriptor.size()
+                            ? row->descriptor[close + 1]
+                            : 'V';
+    if (result == '[' || result == 'L')
+        PageRunner::push(nullptr);
+    else if (result != 'V')
+        PageRunner::pushInt(laterRowAnswer(code));
+    return true;
 }
 
 }  // namespace
@@ -401,6 +364,19 @@ Ref<NSBaseArray> BaseRes::sortSprite(NSBaseArray* names) {
 
 // --- Dispatch --------------------------------------------------------------------
 
+namespace {
+
+// The rows that take a sprite's name and answer a number.
+using SpriteQuery = int32_t (*)(const ScriptString*);
+const std::pair<int32_t, SpriteQuery> kSpriteQueries[] = {
+    {372, &BaseRes::isPlaying},         {376, &BaseRes::getSpriteSeries}, {377, &BaseRes::getSpriteFrame},
+    {378, &BaseRes::getSpriteX},        {379, &BaseRes::getSpriteY},      {380, &BaseRes::getSpriteW},
+    {381, &BaseRes::getSpriteH},        {382, &BaseRes::getSpriteBaseX},  {383, &BaseRes::getSpriteBaseY},
+    {416, &BaseRes::getSpriteFrameNum},
+};
+
+}  // namespace
+
 bool BaseRes::invokeNative(int32_t code) {
     using P = PageRunner;
     switch (code) {
@@ -479,17 +455,10 @@ bool BaseRes::invokeNative(int32_t code) {
         }
         // Kept for older scripts; they have no effect.
         case 430:
-            P::pop();
-            return true;
         case 431:
-            return true;
         case 433:
-            for (int n = 0; n < 6; ++n)
-                P::pop();
-            return true;
         case 434:
-            for (int n = 0; n < 6; ++n)
-                P::pop();
+            if (const NativeMethodRow* row = bindingRow(code)) dropArguments(*row);
             return true;
 
         // Sprites.
@@ -554,39 +523,8 @@ bool BaseRes::invokeNative(int32_t code) {
         case 383:
         case 416: {
             Ref<ScriptString> name = popString();
-            const ScriptString* n = name.get();
-            switch (code) {
-                case 372:
-                    P::pushInt(isPlaying(n));
-                    break;
-                case 376:
-                    P::pushInt(getSpriteSeries(n));
-                    break;
-                case 377:
-                    P::pushInt(getSpriteFrame(n));
-                    break;
-                case 378:
-                    P::pushInt(getSpriteX(n));
-                    break;
-                case 379:
-                    P::pushInt(getSpriteY(n));
-                    break;
-                case 380:
-                    P::pushInt(getSpriteW(n));
-                    break;
-                case 381:
-                    P::pushInt(getSpriteH(n));
-                    break;
-                case 382:
-                    P::pushInt(getSpriteBaseX(n));
-                    break;
-                case 383:
-                    P::pushInt(getSpriteBaseY(n));
-                    break;
-                default:
-                    P::pushInt(getSpriteFrameNum(n));
-                    break;
-            }
+            for (const auto& [queryCode, query] : kSpriteQueries)
+                if (queryCode == code) P::pushInt(query(name.get()));
             return true;
         }
         case 429:

@@ -3,8 +3,8 @@ package scriptPages;
 import scriptAPI.baseAPI.BaseRes;
 
 // Calls every resource and sprite method the way a game does, so that tests can check what
-// each call pops, pushes and draws. The map and sound methods are called too, to show that
-// they leave the stack even until they are built.
+// each call takes, answers and draws. The map and sound methods are called too, to show
+// what they answer until they are built.
 public class ResCalls {
     // --- Resources, the channel and data files.
     public static void init() {

@@ -10,6 +10,7 @@
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/Sprite.h"
 #include "classes/engine/res/SpriteInfo.h"
+#include "classes/engine/vm/NativeBindingTable.h"
 #include "platform/foundation/Console.h"
 #include "tests/classes/engine/api/ScriptCallFixture.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
@@ -330,7 +331,42 @@ TEST_F(ResApi, DataFilesComeThroughTheChannelOnce) {
     EXPECT_EQ(ResManager::dataRequestNames(), std::vector<std::string>{"level.bin"});
 }
 
-TEST_F(ResApi, RowsKeptForOlderGamesAndRowsNotBuiltLeaveTheStackEven) {
+// Every row called natively on a marked stack: it takes exactly its descriptor's arguments
+// (ints -1, references null) and pushes one value of the result's kind, or none.
+TEST_F(ResApi, EveryRowTakesItsArgumentsAndPushesItsResult) {
+    constexpr int32_t kMarker = 0x5EED;
+    int rows = 0;
+    for (const NativeMethodRow& row : NativeBindingTable::rows()) {
+        if (row.code < 351 || row.code > 450) continue;
+        if (row.code == 351) continue;  // starts the loader thread: ChannelAndLoaderRows
+        SCOPED_TRACE(std::to_string(row.code) + " " + std::string(row.name) + std::string(row.descriptor));
+        ++rows;
+        PageRunner::pushInt(kMarker);
+        const std::string_view desc = row.descriptor;
+        for (size_t i = 1; i < desc.size() && desc[i] != ')'; ++i) {
+            const bool reference = desc[i] == 'L' || desc[i] == '[';
+            while (desc[i] == '[')
+                ++i;
+            if (desc[i] == 'L') i = desc.find(';', i);
+            if (reference)
+                PageRunner::push(nullptr);
+            else
+                PageRunner::pushInt(-1);
+        }
+        ASSERT_TRUE(BaseRes::invokeNative(row.code));
+        const char result = desc[desc.find(')') + 1];
+        ASSERT_EQ(PageRunner::stack().top(), result == 'V' ? 1 : 2);
+        if (result != 'V') {
+            const StackKind kind = PageRunner::stack().at(2).kind;
+            EXPECT_EQ(kind, result == '[' ? StackKind::Reference : StackKind::Int);
+            PageRunner::pop();
+        }
+        EXPECT_EQ(PageRunner::popInt(), kMarker);
+    }
+    EXPECT_EQ(rows, 85);
+}
+
+TEST_F(ResApi, RowsNotBuiltAnswerAsForANameNotHeldAndReportOnce) {
     call("oldRows", "()V");
     // Maps and sound answer as for a name not held and a silent engine: runMap -1 and
     // getSoundState -1 (x 10), everything else 0, null or false.
