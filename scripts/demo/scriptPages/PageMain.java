@@ -2,15 +2,20 @@ package scriptPages;
 
 import scriptAPI.baseAPI.BaseInput;
 import scriptAPI.baseAPI.BasePaint;
+import scriptAPI.baseAPI.BaseRes;
 import scriptAPI.baseAPI.BaseUtil;
 
 // The demo: a title, a greeting and wrapped text; a badge painted once into an image and
-// drawn with each flip; and a button that asks the player's name in a text-entry dialog.
+// drawn with each flip; a spinning coin, an animation from the bundle's resources played
+// as a sprite; and a button that asks the player's name in a text-entry dialog.
 public class PageMain {
     static final int FRAMES_PER_SECOND = 60;
     static final int FIRST_FRAMES_SHOWN = 3;
     static final int BUTTON_W = 200;
     static final int BUTTON_H = 56;
+    // The coin's animation resource: one series of eight frames, its base point at the
+    // bottom centre of a 48 x 48 box.
+    static final int COIN_ANIMATION = 2;
 
     static int frame;
     static int width;
@@ -32,11 +37,24 @@ public class PageMain {
         BasePaint.setColor(0xC02020);
         BasePaint.fillRect(8, 8, 16, 16);
         BasePaint.resetCurGraphics();
+
+        // The coin stands in the bottom-right corner and spins for ever.
+        if (BaseRes.newSprite("coin", COIN_ANIMATION, coinX(), coinY()) == 0) {
+            BaseRes.playSprite("coin", 0, -1);
+        }
         BaseUtil.println("stage demo: init " + width + "x" + height);
     }
 
     static int buttonX() {
         return width - BUTTON_W - 20;
+    }
+
+    static int coinX() {
+        return width - 60;
+    }
+
+    static int coinY() {
+        return height - 40;
     }
 
     static boolean onButton(int x, int y) {
@@ -45,6 +63,7 @@ public class PageMain {
 
     public static void run() {
         frame++;
+        BaseRes.runSprite("coin");
         int[] released = BaseInput.getPointReleasePos();
         if (onButton(released[0], released[1])) {
             BaseInput.showText("name", "What is your name?", name, 0, 1, 12, 0, false);
@@ -78,6 +97,8 @@ public class PageMain {
         for (int flip = 0; flip < 4; flip++) {
             BasePaint.drawImage("badge", x + flip * 64, height - 100, flip, 0);
         }
+
+        BaseRes.drawSprite("coin", 0);
 
         BasePaint.setColor(0x3080F0);
         BasePaint.fillRect(buttonX(), 20, BUTTON_W, BUTTON_H);

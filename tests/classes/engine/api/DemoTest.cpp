@@ -1,14 +1,19 @@
 // The demo bundle end to end without a window: it draws text and pictures on the screen,
-// and a tap on its button asks the player's name, which is typed and confirmed through the
-// text-entry host and greeted on the next frames.
+// spins a coin sprite from its bundled resources, and a tap on its button asks the
+// player's name, which is typed and confirmed through the text-entry host and greeted on
+// the next frames.
 #include <gtest/gtest.h>
 
 #include "classes/engine/api/BaseInput.h"
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
 #include "classes/engine/api/SysDef.h"
+#include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Font.h"
+#include "classes/engine/res/Png.h"
+#include "classes/engine/res/ResManager.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/VirtualClock.h"
 #include "platform/ui/TextEntryHost.h"
 #include "tests/classes/engine/api/FakeGameView.h"
 #include "tests/classes/engine/api/ScriptCallFixture.h"
@@ -23,6 +28,10 @@ class Demo : public ::testing::Test {
   protected:
     void SetUp() override {
         fixtures::ScriptCalls::startMachine(STAGE_DEMO_BUNDLE);
+        OrvelAPI::setBundleRoot(STAGE_DEMO_BUNDLE);
+        ResManager::reset();
+        Png::clearAllBufferImages();
+        BaseRes::reset();
         BasePaint::reset();
         BaseInput::reset();
         fixtures::resetScreen();
@@ -41,13 +50,26 @@ class Demo : public ::testing::Test {
         BaseInput::reset();
         BaseInput::setGameView(nullptr);
         BasePaint::reset();
+        BaseRes::reset();
+        ResManager::reset();
+        Png::clearAllBufferImages();
         PageRunner::resetMachine();
+        OrvelAPI::setBundleRoot(".");
     }
     void frame() {
         page_->invokeMethod(0, "run", "()V");
         page_->invokeMethod(0, "draw", "()Ljava/lang/String;");
         view_.endFrame();
         ASSERT_EQ(PageRunner::stack().top(), 0);
+    }
+
+    // The pixels of the screen rectangle, row by row.
+    static std::vector<fixtures::Rgba> pixels(int x, int y, int w, int h) {
+        std::vector<fixtures::Rgba> out;
+        for (int py = y; py < y + h; ++py)
+            for (int px = x; px < x + w; ++px)
+                out.push_back(screenPixel(px, py));
+        return out;
     }
 
     std::shared_ptr<Graphics> screen_;
@@ -88,6 +110,32 @@ TEST_F(Demo, DrawsTextAndPicturesAndTakesATypedName) {
     frame();
     EXPECT_NE(console_.printed().find("name: Ann\n"), std::string::npos);
     EXPECT_FALSE(host_->hasShownDialog());
+}
+
+// The coin's box: 48 x 48 with its base point, the bottom centre, at (width - 60, height - 40).
+TEST_F(Demo, TheCoinSpinsOverFrames) {
+    platform::VirtualClock clock;
+    platform::ClockOverride useClock(clock);
+    const int boxX = 480 - 60 - 24, boxY = 320 - 40 - 48;
+    frame();
+    const fixtures::Rgba centre = screenPixel(boxX + 24, boxY + 24);
+    EXPECT_GT(centre[0], 200) << "gold at the coin's centre";
+    EXPECT_GT(centre[1], 120);
+    EXPECT_LT(centre[2], 100);
+    EXPECT_TRUE(near(screenPixel(boxX - 2, boxY + 24), {0x10, 0x18, 0x28, 255}, 2))
+        << "the background beside it";
+    const std::vector<fixtures::Rgba> first = pixels(boxX, boxY, 48, 48);
+
+    // Within the animation's delay the picture stays; a few frames later it has turned.
+    clock.advance(std::chrono::milliseconds(16));
+    frame();
+    EXPECT_EQ(pixels(boxX, boxY, 48, 48), first);
+    for (int i = 0; i < 6; ++i) {
+        clock.advance(std::chrono::milliseconds(17));
+        frame();
+    }
+    EXPECT_NE(pixels(boxX, boxY, 48, 48), first);
+    EXPECT_FALSE(console_.contains("异常")) << console_.printed();
 }
 
 }  // namespace
