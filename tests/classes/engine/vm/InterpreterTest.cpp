@@ -3,6 +3,7 @@
 // script errors that end a frame.
 #include <climits>
 
+#include "classes/engine/vm/FusedOpcodes.h"
 #include "tests/classes/engine/vm/VmTestSupport.h"
 
 namespace vmtest {
@@ -479,7 +480,49 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
                                 20,          OP_if_icmpge, 0,           14,          OP_iload_0, OP_iload_1,
                                 OP_iadd,     OP_istore_0,  OP_iload_1,  OP_iconst_3, OP_iadd,    OP_istore_1,
                                 OP_goto,     0xFF,         0xF2,        OP_iload_0,  OP_ireturn});
+    // A load pushed ahead of a fused run: x + y * x, y - x % 5, then y << 2 stored with x pushed.
+    page.method("pushes", "(II)I",
+                {OP_iload_0,  OP_iload_1, OP_iload_0,  OP_imul, OP_iadd,    OP_iload_1, OP_iload_0,
+                 OP_bipush,   5,          OP_irem,     OP_isub, OP_imul,    OP_iload_0, OP_iload_1,
+                 OP_iconst_2, OP_ishl,    OP_istore_2, OP_iadd, OP_iload_2, OP_iadd,    OP_ireturn});
+    // for (i = local 0; i < local 1; i++) sum += i: the increment at the end runs the loop's test.
+    page.method(
+        "count", "(II)I",
+        {OP_iconst_0, OP_istore_2, OP_iload_0, OP_iload_1, OP_if_icmpge, 0, 13, OP_iload_2, OP_iload_0,
+         OP_iadd, OP_istore_2, OP_iinc, 0, 1, OP_goto, 0xFF, 0xF4, OP_iload_2, OP_ireturn});
+    // for (i = local 0; i < 10; i += 2) sum += i
+    page.method("countTo", "(I)I",
+                {OP_iconst_0, OP_istore_2, OP_iload_0, OP_bipush, 10,          OP_if_icmpge, 0,
+                 13,          OP_iload_2,  OP_iload_0, OP_iadd,   OP_istore_2, OP_iinc,      0,
+                 2,           OP_goto,     0xFF,       0xF3,      OP_iload_2,  OP_ireturn});
     PageRunner* runner = load(page);
+    stack().pushInt(7);
+    stack().pushInt(-3);
+    EXPECT_EQ(call(runner, "pushes", "(II)I").asInt(), 65);
+    struct LoopCase {
+        const char* name;
+        const char* desc;
+        std::vector<int32_t> args;
+        int32_t sum;
+    };
+    for (const LoopCase& c : std::vector<LoopCase>{{"count", "(II)I", {3, 7}, 18},
+                                                   {"count", "(II)I", {9, 7}, 0},
+                                                   {"count", "(II)I", {-2, -1}, -2},
+                                                   {"countTo", "(I)I", {1}, 25},
+                                                   {"countTo", "(I)I", {-2}, 18},
+                                                   {"countTo", "(I)I", {10}, 0}}) {
+        for (int32_t arg : c.args)
+            stack().pushInt(arg);
+        EXPECT_EQ(call(runner, c.name, c.desc).asInt(), c.sum) << c.name << " from " << c.args[0];
+    }
+    // The runs above did fuse: the pushed load joins its run, the increment takes the test.
+    auto opAt = [&](const char* name, const char* desc, size_t index) {
+        return runner->getMethod(name, desc)->insns().at(index).op;
+    };
+    EXPECT_EQ(opAt("pushes", "(II)I", 0), kFusedPushLocalLocal + 2);            // imul
+    EXPECT_EQ(opAt("pushes", "(II)I", 5), kFusedPushLocalConstant + 4);         // irem
+    EXPECT_EQ(opAt("count", "(II)I", 9), kFusedIncrementCompareLocals + 3);     // ge
+    EXPECT_EQ(opAt("countTo", "(I)I", 9), kFusedIncrementCompareConstant + 3);  // ge
     EXPECT_EQ(call(runner, "loop", "()I").asInt(), 63);
     EXPECT_EQ(call(runner, "ints", "()I").asInt(), 23);
     stack().pushInt(0);
