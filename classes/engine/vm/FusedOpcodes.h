@@ -30,7 +30,10 @@ constexpr uint16_t kFusedPushLocalLocal = 383;     // + operator index
 constexpr uint16_t kFusedPushLocalConstant = 394;  // + operator index
 constexpr uint16_t kFusedIncrementCompareLocals = 405;    // + comparison index
 constexpr uint16_t kFusedIncrementCompareConstant = 411;  // + comparison index
-constexpr uint16_t kOpcodeCount = 417;
+constexpr uint16_t kFusedLongPushLocalLocal = 417;     // + operator index
+constexpr uint16_t kFusedLongPushLocalConstant = 428;  // + operator index
+constexpr uint16_t kFusedLongStackStore = 439;         // + operator index
+constexpr uint16_t kOpcodeCount = 450;
 
 // The constants above follow the FUSED_OPCODE rows.
 namespace fused_opcode_check {
@@ -54,7 +57,8 @@ static_assert(fused_ss_iadd == kFusedStackStore && fused_if_l_eq == kFusedIfLoca
 static_assert(fused_pll_iadd == kFusedPushLocalLocal && fused_plc_iadd == kFusedPushLocalConstant);
 static_assert(fused_iinc_cmp_ll_eq == kFusedIncrementCompareLocals);
 static_assert(fused_iinc_cmp_lc_eq == kFusedIncrementCompareConstant);
-static_assert(fused_iinc_cmp_lc_le + 1 == kOpcodeCount);
+static_assert(fused_pll_ladd == kFusedLongPushLocalLocal && fused_plc_ladd == kFusedLongPushLocalConstant);
+static_assert(fused_ss_ladd == kFusedLongStackStore && fused_ss_lushr + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

@@ -382,12 +382,12 @@ Slot PageRunner::invokeMethod(Method* method) {
     Slot* const bottom = S + base;
     Slot* const spMax = S + OperandStack::kCapacity - 1;
     Slot* sp = S + base;
-    register const Insn* code asm("rbx") = method->insns().data();
+    const Insn* code = method->insns().data();
     const int32_t* const switches = method->switchData().data();
     const int64_t* const longConstants = method->longConstants().data();
     Constant* const pool = constantPool.data();
     const Insn* in = code;
-    register Slot* locals asm("r15") = frame;
+    Slot* locals = frame;
 
     // One handler per code, in code order: the page's opcodes 0-201, the unused 202-255,
     // then the fused and quickened forms from 256. Constant data, made by the compiler.
@@ -410,7 +410,9 @@ Slot PageRunner::invokeMethod(Method* method) {
     // The method is threaded on its first run: each instruction keeps its handler's address.
     if (UNLIKELY(!method->isThreaded())) method->thread(table);
 
-// The instruction pointer is the only cursor: one register fewer in the loop.
+// The instruction pointer is the only cursor: one register fewer in the loop. The empty
+// asm asks for the locals and the code in registers at every dispatch, which keeps the
+// compiler from spilling them in this large function.
 #define GOTO(target)                            \
     do {                                        \
         in = (target);                          \
@@ -1126,40 +1128,65 @@ Slot PageRunner::invokeMethod(Method* method) {
 #define LONG_CONSTANT(x) longConstants[x]
 #define INT_LOCAL(x) locals[x].asInt()
 #define INT_CONSTANT(x) (x)
-#define FUSED_LONG(name, RIGHT_LOCAL, RIGHT_CONSTANT, expr) \
-    op_fused_ll_##name : {                                  \
-        int64_t a = locals[in->a].asLong();                 \
-        auto b = RIGHT_LOCAL(in->b);                        \
-        FUSED_LONG_RESULT(expr, 3);                         \
-    }                                                       \
-    op_fused_lc_##name : {                                  \
-        int64_t a = locals[in->a].asLong();                 \
-        auto b = RIGHT_CONSTANT(in->b);                     \
-        FUSED_LONG_RESULT(expr, 3);                         \
-    }                                                       \
-    op_fused_sl_##name : {                                  \
-        NEED(1);                                            \
-        auto b = RIGHT_LOCAL(in->b);                        \
-        int64_t a = takeLong(sp);                           \
-        FUSED_LONG_RESULT(expr, 2);                         \
-    }                                                       \
-    op_fused_sc_##name : {                                  \
-        NEED(1);                                            \
-        auto b = RIGHT_CONSTANT(in->b);                     \
-        int64_t a = takeLong(sp);                           \
-        FUSED_LONG_RESULT(expr, 2);                         \
+#define FUSED_LONG(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr) \
+    op_fused_ll_##name : {                                              \
+        int64_t a = locals[in->a].asLong();                             \
+        auto b = RIGHT_LOCAL(in->b);                                    \
+        FUSED_LONG_RESULT(expr, 3);                                     \
+    }                                                                   \
+    op_fused_lc_##name : {                                              \
+        int64_t a = locals[in->a].asLong();                             \
+        auto b = RIGHT_CONSTANT(in->b);                                 \
+        FUSED_LONG_RESULT(expr, 3);                                     \
+    }                                                                   \
+    op_fused_pll_##name : {                                             \
+        ROOM(1);                                                        \
+        putLong(sp, locals[in->small].asLong());                        \
+        int64_t a = locals[in->a].asLong();                             \
+        auto b = RIGHT_LOCAL(in->b);                                    \
+        FUSED_LONG_RESULT(expr, 4);                                     \
+    }                                                                   \
+    op_fused_plc_##name : {                                             \
+        ROOM(1);                                                        \
+        putLong(sp, locals[in->small].asLong());                        \
+        int64_t a = locals[in->a].asLong();                             \
+        auto b = RIGHT_CONSTANT(in->b);                                 \
+        FUSED_LONG_RESULT(expr, 4);                                     \
+    }                                                                   \
+    op_fused_ss_##name : {                                              \
+        NEED(2);                                                        \
+        auto b = RIGHT_TAKE(sp);                                        \
+        int64_t a = takeLong(sp);                                       \
+        Slot& l = locals[in->c];                                        \
+        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear();        \
+        l = Slot::ofLong(expr);                                         \
+        AFTER(2);                                                       \
+    }                                                                   \
+    op_fused_sl_##name : {                                              \
+        NEED(1);                                                        \
+        auto b = RIGHT_LOCAL(in->b);                                    \
+        int64_t a = takeLong(sp);                                       \
+        FUSED_LONG_RESULT(expr, 2);                                     \
+    }                                                                   \
+    op_fused_sc_##name : {                                              \
+        NEED(1);                                                        \
+        auto b = RIGHT_CONSTANT(in->b);                                 \
+        int64_t a = takeLong(sp);                                       \
+        FUSED_LONG_RESULT(expr, 2);                                     \
     }
-        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, wrapAdd(a, b))
-        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, wrapSub(a, b))
-        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, wrapMul(a, b))
-        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, safeDiv(a, b))
-        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, safeRem(a, b))
-        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, a & b)
-        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, a | b)
-        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, a ^ b)
-        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
-        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, a >> (b & 63))
-        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapAdd(a, b))
+        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapSub(a, b))
+        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapMul(a, b))
+        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, takeLong, safeDiv(a, b))
+        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, takeLong, safeRem(a, b))
+        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, takeLong, a & b)
+        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, takeLong, a | b)
+        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, takeLong, a ^ b)
+        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, takeInt,
+                   static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
+        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, takeInt, a >> (b & 63))
+        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, takeInt,
+                   static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
 
 #define FUSED_STACK_STORE(name, expr)                            \
     op_fused_ss_##name : {                                       \

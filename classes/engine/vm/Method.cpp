@@ -514,6 +514,21 @@ void Method::fuse() {
             i += first.span - 1;
             continue;
         }
+        // lload p, then lload a, lload b | const b, <op> [, lstore c]: long local p pushed first.
+        if (free(i, 4) && isLongLoad(first) && isLongLoad(insns_[i + 1]) &&
+            longBinaryIndex(insns_[i + 3].op) >= 0 &&
+            rightOperand(insns_[i + 2], longBinaryIndex(insns_[i + 3].op), fromLocal, operand)) {
+            int family = longBinaryIndex(insns_[i + 3].op);
+            first.small = static_cast<uint8_t>(first.a);
+            first.a = insns_[i + 1].a;
+            first.b = operand;
+            first.op = static_cast<uint16_t>(
+                (fromLocal ? kFusedLongPushLocalLocal : kFusedLongPushLocalConstant) + family);
+            first.span = 4;
+            storeAfter(i + 4, 4);
+            i += first.span - 1;
+            continue;
+        }
         if (free(i, 2) && longBinaryIndex(insns_[i + 1].op) >= 0 &&
             rightOperand(first, longBinaryIndex(insns_[i + 1].op), fromLocal, operand)) {
             int family = longBinaryIndex(insns_[i + 1].op);
@@ -529,6 +544,15 @@ void Method::fuse() {
         if (free(i, 2) && binaryIndex(first.op) >= 0 && isIntStore(insns_[i + 1])) {
             first.c = insns_[i + 1].a;
             first.op = static_cast<uint16_t>(kFusedStackStore + binaryIndex(first.op));
+            first.span = 2;
+            absorbGoto(i);
+            i += first.span - 1;
+            continue;
+        }
+        // <long operator>, lstore c: both operands on the stack
+        if (free(i, 2) && longBinaryIndex(first.op) >= 0 && isLongStore(insns_[i + 1])) {
+            first.c = insns_[i + 1].a;
+            first.op = static_cast<uint16_t>(kFusedLongStackStore + longBinaryIndex(first.op));
             first.span = 2;
             absorbGoto(i);
             i += first.span - 1;

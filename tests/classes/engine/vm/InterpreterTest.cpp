@@ -495,7 +495,25 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
                 {OP_iconst_0, OP_istore_2, OP_iload_0, OP_bipush, 10,          OP_if_icmpge, 0,
                  13,          OP_iload_2,  OP_iload_0, OP_iadd,   OP_istore_2, OP_iinc,      0,
                  2,           OP_goto,     0xFF,       0xF3,      OP_iload_2,  OP_ireturn});
+    // The same for longs: x + y * x, y - x % 1000, y << 3 stored with x pushed.
+    page.method("longPushes", "(JJ)J",
+                op::code({{OP_lload_0, OP_lload_2, OP_lload_0, OP_lmul, OP_ladd, OP_lload_2, OP_lload_0},
+                          ldcLong(page, 1000),
+                          {OP_lrem, OP_lsub, OP_lmul, OP_lload_0, OP_lload_2, OP_bipush, 3, OP_lshl,
+                           OP_lstore, 4, OP_ladd, OP_lload, 4, OP_ladd, OP_lreturn}}));
     PageRunner* runner = load(page);
+    {
+        const int64_t x = 123456789012LL, y = -987654321LL;
+        auto wrap = [](uint64_t v) { return static_cast<int64_t>(v); };
+        int64_t first = wrap(static_cast<uint64_t>(x) + static_cast<uint64_t>(y) * static_cast<uint64_t>(x));
+        int64_t product = wrap(static_cast<uint64_t>(first) * static_cast<uint64_t>(y - x % 1000));
+        int64_t expected =
+            wrap(static_cast<uint64_t>(product) + static_cast<uint64_t>(x) + (static_cast<uint64_t>(y) << 3));
+        stack().pushLong(x);
+        stack().pushLong(y);
+        EXPECT_EQ(call(runner, "longPushes", "(JJ)J").asLong(), expected);
+        EXPECT_EQ(runner->getMethod("longPushes", "(JJ)J")->insns().at(0).op, kFusedLongPushLocalLocal + 2);
+    }
     stack().pushInt(7);
     stack().pushInt(-3);
     EXPECT_EQ(call(runner, "pushes", "(II)I").asInt(), 65);
