@@ -411,13 +411,13 @@ Slot PageRunner::invokeMethod(Method* method) {
     if (UNLIKELY(!method->isThreaded())) method->thread(table);
 
 // The instruction pointer is the only cursor: one register fewer in the loop. The empty
-// asm asks for the locals and the code in registers at every dispatch, which keeps the
+// asm asks for the locals in a register at every dispatch, which keeps the
 // compiler from spilling them in this large function.
-#define GOTO(target)                            \
-    do {                                        \
-        in = (target);                          \
-        __asm__("" : "+r"(locals), "+r"(code)); \
-        goto * in->handler;                     \
+#define GOTO(target)                \
+    do {                            \
+        in = (target);              \
+        __asm__("" : "+r"(locals)); \
+        goto * in->handler;         \
     } while (0)
 #define NEXT() GOTO(in + 1)
 // A call never pops below its own base: what lies there belongs to its caller.
