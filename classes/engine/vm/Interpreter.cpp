@@ -145,6 +145,34 @@ inline T safeRem(T a, T b) {
     return a % b;
 }
 
+// The int operator of a fused family index (the order of the FUSED_OPCODE rows).
+inline int32_t applyIntOperator(uint8_t family, int32_t a, int32_t b) {
+    switch (family) {
+        case 0:
+            return wrapAdd(a, b);
+        case 1:
+            return wrapSub(a, b);
+        case 2:
+            return wrapMul(a, b);
+        case 3:
+            return safeDiv(a, b);
+        case 4:
+            return safeRem(a, b);
+        case 5:
+            return a & b;
+        case 6:
+            return a | b;
+        case 7:
+            return a ^ b;
+        case 8:
+            return static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31));
+        case 9:
+            return a >> (b & 31);
+        default:
+            return static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31));
+    }
+}
+
 bool sameValue(ScriptObject* top, ScriptObject* other) {
     if (!top) return false;
     if (top == other) return true;
@@ -1030,6 +1058,15 @@ Slot PageRunner::invokeMethod(Method* method) {
         putInt(sp, r);                                               \
         AFTER(span);                                                 \
     } while (0)
+// local c = local c <small> (the run's operator), the compound assignment "c op= a op b".
+#define FUSED_COMPOUND(expr)                                        \
+    do {                                                            \
+        Slot& l = locals[in->c];                                    \
+        int32_t r = applyIntOperator(in->small, l.asInt(), (expr)); \
+        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear();    \
+        l = Slot::ofInt(r);                                         \
+        AFTER(6);                                                   \
+    } while (0)
 #define FUSED_BINARY(name, expr)               \
     op_fused_ll_##name : {                     \
         int32_t a = locals[in->a].asInt();     \
@@ -1054,6 +1091,16 @@ Slot PageRunner::invokeMethod(Method* method) {
         int32_t a = locals[in->a].asInt();     \
         int32_t b = in->b;                     \
         FUSED_RESULT(expr, 4);                 \
+    }                                          \
+    op_fused_cll_##name : {                    \
+        int32_t a = locals[in->a].asInt();     \
+        int32_t b = locals[in->b].asInt();     \
+        FUSED_COMPOUND(expr);                  \
+    }                                          \
+    op_fused_clc_##name : {                    \
+        int32_t a = locals[in->a].asInt();     \
+        int32_t b = in->b;                     \
+        FUSED_COMPOUND(expr);                  \
     }                                          \
     op_fused_sl_##name : {                     \
         NEED(1);                               \

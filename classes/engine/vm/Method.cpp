@@ -406,7 +406,16 @@ void Method::fuse() {
             first.op =
                 static_cast<uint16_t>((fromLocal ? kFusedPushLocalLocal : kFusedPushLocalConstant) + family);
             first.span = 4;
-            if (free(i, 5) && isIntStore(insns_[i + 4])) {
+            if (free(i, 6) && binaryIndex(insns_[i + 4].op) >= 0 && isIntStore(insns_[i + 5]) &&
+                insns_[i + 5].a == first.small) {
+                // ... <int operator d>, istore p: the compound assignment "p d= a op b".
+                first.op = static_cast<uint16_t>((fromLocal ? kFusedCompoundLocal : kFusedCompoundConstant) +
+                                                 family);
+                first.c = insns_[i + 5].a;
+                first.small = static_cast<uint8_t>(binaryIndex(insns_[i + 4].op));
+                first.span = 6;
+                absorbGoto(i);
+            } else if (free(i, 5) && isIntStore(insns_[i + 4])) {
                 first.c = insns_[i + 4].a;
                 first.span = 5;
                 absorbGoto(i);

@@ -495,6 +495,11 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
                 {OP_iconst_0, OP_istore_2, OP_iload_0, OP_bipush, 10,          OP_if_icmpge, 0,
                  13,          OP_iload_2,  OP_iload_0, OP_iadd,   OP_istore_2, OP_iinc,      0,
                  2,           OP_goto,     0xFF,       0xF3,      OP_iload_2,  OP_ireturn});
+    // Compound assignments: x ^= y >>> 3; y -= x * x; then z = x + (y << 2), whose store is another local's.
+    page.method("compound", "(II)I", {OP_iload_0, OP_iload_1, OP_iconst_3, OP_iushr,   OP_ixor, OP_istore_0,
+                                      OP_iload_1, OP_iload_0, OP_iload_0,  OP_imul,    OP_isub, OP_istore_1,
+                                      OP_iload_0, OP_iload_1, OP_iconst_2, OP_ishl,    OP_iadd, OP_istore_2,
+                                      OP_iload_0, OP_iload_1, OP_iadd,     OP_iload_2, OP_iadd, OP_ireturn});
     // The same for longs: x + y * x, y - x % 1000, y << 3 stored with x pushed.
     page.method("longPushes", "(JJ)J",
                 op::code({{OP_lload_0, OP_lload_2, OP_lload_0, OP_lmul, OP_ladd, OP_lload_2, OP_lload_0},
@@ -513,6 +518,19 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
         stack().pushLong(y);
         EXPECT_EQ(call(runner, "longPushes", "(JJ)J").asLong(), expected);
         EXPECT_EQ(runner->getMethod("longPushes", "(JJ)J")->insns().at(0).op, kFusedLongPushLocalLocal + 2);
+    }
+    {
+        uint32_t x = 7u ^ (static_cast<uint32_t>(-100) >> 3);
+        uint32_t y = static_cast<uint32_t>(-100) - x * x;
+        uint32_t z = x + (y << 2);
+        stack().pushInt(7);
+        stack().pushInt(-100);
+        EXPECT_EQ(call(runner, "compound", "(II)I").asInt(), static_cast<int32_t>(x + y + z));
+        const auto& insns = runner->getMethod("compound", "(II)I")->insns();
+        EXPECT_EQ(insns.at(0).op, kFusedCompoundConstant + 10);  // iushr, then ixor
+        EXPECT_EQ(insns.at(6).op, kFusedCompoundLocal + 2);      // imul, then isub
+        EXPECT_EQ(insns.at(12).op,
+                  kFusedPushLocalConstant + 8);  // ishl, pushed: its store is another local's
     }
     stack().pushInt(7);
     stack().pushInt(-3);
