@@ -7,4 +7,4 @@ for bench in "$root"/build/release/bench/*_bench; do
     "$bench" "$@"
 done
 # The script programs against java -Xint.
-"$root/tools/scriptbench.sh" "$build"
+"$root/tools/scriptbench.sh" "$root/build/release"

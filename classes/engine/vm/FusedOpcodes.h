@@ -26,7 +26,16 @@ constexpr uint16_t kQuickPutStaticLong = 364;
 constexpr uint16_t kQuickPutStaticRef = 365;
 constexpr uint16_t kFusedStackStore = 366;  // + operator index
 constexpr uint16_t kFusedIfLocal = 377;     // + comparison index
-constexpr uint16_t kOpcodeCount = 383;
+constexpr uint16_t kFusedPushLocalLocal = 383;     // + operator index
+constexpr uint16_t kFusedPushLocalConstant = 394;  // + operator index
+constexpr uint16_t kFusedIncrementCompareLocals = 405;    // + comparison index
+constexpr uint16_t kFusedIncrementCompareConstant = 411;  // + comparison index
+constexpr uint16_t kFusedLongPushLocalLocal = 417;     // + operator index
+constexpr uint16_t kFusedLongPushLocalConstant = 428;  // + operator index
+constexpr uint16_t kFusedLongStackStore = 439;         // + operator index
+constexpr uint16_t kFusedCompoundLocal = 450;     // + operator index; the outer operator in small
+constexpr uint16_t kFusedCompoundConstant = 461;  // + operator index; the outer operator in small
+constexpr uint16_t kOpcodeCount = 472;
 
 // The constants above follow the FUSED_OPCODE rows.
 namespace fused_opcode_check {
@@ -47,7 +56,13 @@ static_assert(fused_array_store_local == kFusedArrayStoreLocal);
 static_assert(fused_array_store_const == kFusedArrayStoreConstant);
 static_assert(quick_getstatic_int == kQuickGetStaticInt && quick_putstatic_ref == kQuickPutStaticRef);
 static_assert(fused_ss_iadd == kFusedStackStore && fused_if_l_eq == kFusedIfLocal);
-static_assert(fused_if_l_le + 1 == kOpcodeCount);
+static_assert(fused_pll_iadd == kFusedPushLocalLocal && fused_plc_iadd == kFusedPushLocalConstant);
+static_assert(fused_iinc_cmp_ll_eq == kFusedIncrementCompareLocals);
+static_assert(fused_iinc_cmp_lc_eq == kFusedIncrementCompareConstant);
+static_assert(fused_pll_ladd == kFusedLongPushLocalLocal && fused_plc_ladd == kFusedLongPushLocalConstant);
+static_assert(fused_ss_ladd == kFusedLongStackStore);
+static_assert(fused_cll_iadd == kFusedCompoundLocal && fused_clc_iadd == kFusedCompoundConstant);
+static_assert(fused_clc_iushr + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

@@ -145,6 +145,34 @@ inline T safeRem(T a, T b) {
     return a % b;
 }
 
+// The int operator of a fused family index (the order of the FUSED_OPCODE rows).
+inline int32_t applyIntOperator(uint8_t family, int32_t a, int32_t b) {
+    switch (family) {
+        case 0:
+            return wrapAdd(a, b);
+        case 1:
+            return wrapSub(a, b);
+        case 2:
+            return wrapMul(a, b);
+        case 3:
+            return safeDiv(a, b);
+        case 4:
+            return safeRem(a, b);
+        case 5:
+            return a & b;
+        case 6:
+            return a | b;
+        case 7:
+            return a ^ b;
+        case 8:
+            return static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31));
+        case 9:
+            return a >> (b & 31);
+        default:
+            return static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31));
+    }
+}
+
 bool sameValue(ScriptObject* top, ScriptObject* other) {
     if (!top) return false;
     if (top == other) return true;
@@ -353,25 +381,25 @@ Slot PageRunner::invokeMethod(Method* method) {
     const int32_t localCount = method->localsSize();
     if (calls.localsTop + localCount > kLocalsCapacity)
         throw ScriptError("script locals exhausted in " + method->name);
-    Slot* const locals = &calls.locals[calls.localsTop];
+    Slot* const frame = &calls.locals[calls.localsTop];
     calls.localsTop += localCount;
     ++calls.depth;
-    CallScope scope{calls, locals, localCount};
+    CallScope scope{calls, frame, localCount};
 
     OperandStack& st = stack();
     // Arguments, last first; the first argument ends in local 0.
     for (int32_t i = method->paramNum - 1; i >= 0; --i) {
         switch (method->paramTypes[static_cast<size_t>(i)]) {
             case descriptor::RefParam:
-                locals[i] = Slot::adoptRef(st.popObj().leak());
+                frame[i] = Slot::adoptRef(st.popObj().leak());
                 break;
             case descriptor::IntParam:
-                locals[i] = Slot::ofInt(st.popInt());
+                frame[i] = Slot::ofInt(st.popInt());
                 break;
             default: {
                 int64_t value = st.popLong();
                 if (method->paramTypes[static_cast<size_t>(i)] == descriptor::LongLow && i > 0) --i;
-                locals[i] = Slot::ofLong(value);
+                frame[i] = Slot::ofLong(value);
                 break;
             }
         }
@@ -382,12 +410,12 @@ Slot PageRunner::invokeMethod(Method* method) {
     Slot* const bottom = S + base;
     Slot* const spMax = S + OperandStack::kCapacity - 1;
     Slot* sp = S + base;
-    const Insn* const code = method->insns().data();
+    const Insn* code = method->insns().data();
     const int32_t* const switches = method->switchData().data();
     const int64_t* const longConstants = method->longConstants().data();
     Constant* const pool = constantPool.data();
-    const Insn* ip = code;
-    const Insn* in;
+    const Insn* in = code;
+    Slot* locals = frame;
 
     // One handler per code, in code order: the page's opcodes 0-201, the unused 202-255,
     // then the fused and quickened forms from 256. Constant data, made by the compiler.
@@ -410,20 +438,25 @@ Slot PageRunner::invokeMethod(Method* method) {
     // The method is threaded on its first run: each instruction keeps its handler's address.
     if (UNLIKELY(!method->isThreaded())) method->thread(table);
 
-#define NEXT()              \
-    do {                    \
-        in = ip++;          \
-        goto * in->handler; \
+// The instruction pointer is the only cursor: one register fewer in the loop. The empty
+// asm asks for the locals in a register at every dispatch, which keeps the
+// compiler from spilling them in this large function.
+#define GOTO(target)                \
+    do {                            \
+        in = (target);              \
+        __asm__("" : "+r"(locals)); \
+        goto * in->handler;         \
     } while (0)
+#define NEXT() GOTO(in + 1)
 // A call never pops below its own base: what lies there belongs to its caller.
 #define NEED(n) \
     if (UNLIKELY(sp - bottom < (n))) OperandStack::underflow()
 #define ROOM(n) \
     if (UNLIKELY(sp + (n) > spMax)) OperandStack::overflow()
-#define JUMP(cond)                   \
-    do {                             \
-        if (cond) ip = code + in->a; \
-        NEXT();                      \
+#define JUMP(cond)                    \
+    do {                              \
+        if (cond) GOTO(code + in->a); \
+        NEXT();                       \
     } while (0)
 #define SYNC() st.setTopUnchecked(static_cast<int32_t>(sp - S))
 #define RELOAD() sp = S + st.top()
@@ -453,7 +486,7 @@ Slot PageRunner::invokeMethod(Method* method) {
     } while (0)
 
     try {
-        NEXT();
+        goto * in->handler;
 
     op_silent:
     op_silent_operands:
@@ -842,15 +875,13 @@ Slot PageRunner::invokeMethod(Method* method) {
         JUMP(in->op == 198 ? isNull : !isNull);
     }
     op_goto_:
-        ip = code + in->a;
-        NEXT();
+        GOTO(code + in->a);
     op_tableswitch : {
         NEED(1);
         int32_t v = takeInt(sp);
         const int32_t* t = switches + in->a;
         int64_t offset = static_cast<int64_t>(v) - t[1];
-        ip = code + (v >= t[1] && v <= t[2] ? t[3 + offset] : t[0]);
-        NEXT();
+        GOTO(code + (v >= t[1] && v <= t[2] ? t[3 + offset] : t[0]));
     }
     op_lookupswitch : {
         NEED(1);
@@ -871,8 +902,7 @@ Slot PageRunner::invokeMethod(Method* method) {
             else
                 hi = mid - 1;
         }
-        ip = code + target;
-        NEXT();
+        GOTO(code + target);
     }
 
     op_ireturn:
@@ -1007,42 +1037,82 @@ Slot PageRunner::invokeMethod(Method* method) {
 
     // Fused runs (Opcodes.def, FUSED_OPCODE): one dispatch for a load-load-operate,
     // load-compare-branch, array read or increment-and-loop.
-#define FUSED_RESULT(expr)                                           \
+// A fused run's length is fixed by its family, so the next instruction's address costs
+// no load: only a run that took its loop's goto with it (next differs) jumps instead.
+#define AFTER(span)                                            \
+    do {                                                       \
+        if (UNLIKELY(in->next != (span))) GOTO(in + in->next); \
+        GOTO(in + (span));                                     \
+    } while (0)
+// span: the run's length without the store.
+#define FUSED_RESULT(expr, span)                                     \
     do {                                                             \
         int32_t r = (expr);                                          \
         if (in->c >= 0) {                                            \
             Slot& l = locals[in->c];                                 \
             if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
             l = Slot::ofInt(r);                                      \
-        } else {                                                     \
-            ROOM(1);                                                 \
-            putInt(sp, r);                                           \
+            AFTER((span) + 1);                                       \
         }                                                            \
-        ip = in + in->next;                                          \
-        NEXT();                                                      \
+        ROOM(1);                                                     \
+        putInt(sp, r);                                               \
+        AFTER(span);                                                 \
     } while (0)
-#define FUSED_BINARY(name, expr)           \
-    op_fused_ll_##name : {                 \
-        int32_t a = locals[in->a].asInt(); \
-        int32_t b = locals[in->b].asInt(); \
-        FUSED_RESULT(expr);                \
-    }                                      \
-    op_fused_lc_##name : {                 \
-        int32_t a = locals[in->a].asInt(); \
-        int32_t b = in->b;                 \
-        FUSED_RESULT(expr);                \
-    }                                      \
-    op_fused_sl_##name : {                 \
-        NEED(1);                           \
-        int32_t b = locals[in->b].asInt(); \
-        int32_t a = takeInt(sp);           \
-        FUSED_RESULT(expr);                \
-    }                                      \
-    op_fused_sc_##name : {                 \
-        NEED(1);                           \
-        int32_t b = in->b;                 \
-        int32_t a = takeInt(sp);           \
-        FUSED_RESULT(expr);                \
+// local c = local c <small> (the run's operator), the compound assignment "c op= a op b".
+#define FUSED_COMPOUND(expr)                                        \
+    do {                                                            \
+        Slot& l = locals[in->c];                                    \
+        int32_t r = applyIntOperator(in->small, l.asInt(), (expr)); \
+        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear();    \
+        l = Slot::ofInt(r);                                         \
+        AFTER(6);                                                   \
+    } while (0)
+#define FUSED_BINARY(name, expr)               \
+    op_fused_ll_##name : {                     \
+        int32_t a = locals[in->a].asInt();     \
+        int32_t b = locals[in->b].asInt();     \
+        FUSED_RESULT(expr, 3);                 \
+    }                                          \
+    op_fused_lc_##name : {                     \
+        int32_t a = locals[in->a].asInt();     \
+        int32_t b = in->b;                     \
+        FUSED_RESULT(expr, 3);                 \
+    }                                          \
+    op_fused_pll_##name : {                    \
+        ROOM(1);                               \
+        putInt(sp, locals[in->small].asInt()); \
+        int32_t a = locals[in->a].asInt();     \
+        int32_t b = locals[in->b].asInt();     \
+        FUSED_RESULT(expr, 4);                 \
+    }                                          \
+    op_fused_plc_##name : {                    \
+        ROOM(1);                               \
+        putInt(sp, locals[in->small].asInt()); \
+        int32_t a = locals[in->a].asInt();     \
+        int32_t b = in->b;                     \
+        FUSED_RESULT(expr, 4);                 \
+    }                                          \
+    op_fused_cll_##name : {                    \
+        int32_t a = locals[in->a].asInt();     \
+        int32_t b = locals[in->b].asInt();     \
+        FUSED_COMPOUND(expr);                  \
+    }                                          \
+    op_fused_clc_##name : {                    \
+        int32_t a = locals[in->a].asInt();     \
+        int32_t b = in->b;                     \
+        FUSED_COMPOUND(expr);                  \
+    }                                          \
+    op_fused_sl_##name : {                     \
+        NEED(1);                               \
+        int32_t b = locals[in->b].asInt();     \
+        int32_t a = takeInt(sp);               \
+        FUSED_RESULT(expr, 2);                 \
+    }                                          \
+    op_fused_sc_##name : {                     \
+        NEED(1);                               \
+        int32_t b = in->b;                     \
+        int32_t a = takeInt(sp);               \
+        FUSED_RESULT(expr, 2);                 \
     }
         FUSED_BINARY(iadd, wrapAdd(a, b))
         FUSED_BINARY(isub, wrapSub(a, b))
@@ -1055,16 +1125,32 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_BINARY(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
         FUSED_BINARY(ishr, a >> (b & 31))
         FUSED_BINARY(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
-#define FUSED_COMPARE(name, op)                                      \
-    op_fused_cmp_ll_##name : {                                       \
-        bool taken = locals[in->a].asInt() op locals[in->b].asInt(); \
-        ip = taken ? code + in->c : in + in->span;                   \
-        NEXT();                                                      \
-    }                                                                \
-    op_fused_cmp_lc_##name : {                                       \
-        bool taken = locals[in->a].asInt() op in->b;                 \
-        ip = taken ? code + in->c : in + in->span;                   \
-        NEXT();                                                      \
+#define FUSED_COMPARE(name, op)                                          \
+    op_fused_cmp_ll_##name : {                                           \
+        bool taken = locals[in->a].asInt() op locals[in->b].asInt();     \
+        if (taken) GOTO(code + in->c);                                   \
+        GOTO(in + 3);                                                    \
+    }                                                                    \
+    op_fused_cmp_lc_##name : {                                           \
+        bool taken = locals[in->a].asInt() op in->b;                     \
+        if (taken) GOTO(code + in->c);                                   \
+        GOTO(in + 3);                                                    \
+    }                                                                    \
+    op_fused_iinc_cmp_ll_##name : {                                      \
+        Slot& l = locals[in->a];                                         \
+        l = Slot::ofInt(wrapAdd(l.asInt(), in->b));                      \
+        const Insn* test = code + in->c;                                 \
+        bool taken = locals[test->a].asInt() op locals[test->b].asInt(); \
+        if (taken) GOTO(code + test->c);                                 \
+        GOTO(test + 3);                                                  \
+    }                                                                    \
+    op_fused_iinc_cmp_lc_##name : {                                      \
+        Slot& l = locals[in->a];                                         \
+        l = Slot::ofInt(wrapAdd(l.asInt(), in->b));                      \
+        const Insn* test = code + in->c;                                 \
+        bool taken = locals[test->a].asInt() op test->b;                 \
+        if (taken) GOTO(code + test->c);                                 \
+        GOTO(test + 3);                                                  \
     }
         FUSED_COMPARE(eq, ==)
         FUSED_COMPARE(ne, !=)
@@ -1072,58 +1158,82 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_COMPARE(ge, >=)
         FUSED_COMPARE(gt, >)
         FUSED_COMPARE(le, <=)
-#define FUSED_LONG_RESULT(expr)                                      \
+#define FUSED_LONG_RESULT(expr, span)                                \
     do {                                                             \
         int64_t r = (expr);                                          \
         if (in->c >= 0) {                                            \
             Slot& l = locals[in->c];                                 \
             if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
             l = Slot::ofLong(r);                                     \
-        } else {                                                     \
-            ROOM(1);                                                 \
-            putLong(sp, r);                                          \
+            AFTER((span) + 1);                                       \
         }                                                            \
-        ip = in + in->next;                                          \
-        NEXT();                                                      \
+        ROOM(1);                                                     \
+        putLong(sp, r);                                              \
+        AFTER(span);                                                 \
     } while (0)
 #define LONG_LOCAL(x) locals[x].asLong()
 #define LONG_CONSTANT(x) longConstants[x]
 #define INT_LOCAL(x) locals[x].asInt()
 #define INT_CONSTANT(x) (x)
-#define FUSED_LONG(name, RIGHT_LOCAL, RIGHT_CONSTANT, expr) \
-    op_fused_ll_##name : {                                  \
-        int64_t a = locals[in->a].asLong();                 \
-        auto b = RIGHT_LOCAL(in->b);                        \
-        FUSED_LONG_RESULT(expr);                            \
-    }                                                       \
-    op_fused_lc_##name : {                                  \
-        int64_t a = locals[in->a].asLong();                 \
-        auto b = RIGHT_CONSTANT(in->b);                     \
-        FUSED_LONG_RESULT(expr);                            \
-    }                                                       \
-    op_fused_sl_##name : {                                  \
-        NEED(1);                                            \
-        auto b = RIGHT_LOCAL(in->b);                        \
-        int64_t a = takeLong(sp);                           \
-        FUSED_LONG_RESULT(expr);                            \
-    }                                                       \
-    op_fused_sc_##name : {                                  \
-        NEED(1);                                            \
-        auto b = RIGHT_CONSTANT(in->b);                     \
-        int64_t a = takeLong(sp);                           \
-        FUSED_LONG_RESULT(expr);                            \
+#define FUSED_LONG(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr) \
+    op_fused_ll_##name : {                                              \
+        int64_t a = locals[in->a].asLong();                             \
+        auto b = RIGHT_LOCAL(in->b);                                    \
+        FUSED_LONG_RESULT(expr, 3);                                     \
+    }                                                                   \
+    op_fused_lc_##name : {                                              \
+        int64_t a = locals[in->a].asLong();                             \
+        auto b = RIGHT_CONSTANT(in->b);                                 \
+        FUSED_LONG_RESULT(expr, 3);                                     \
+    }                                                                   \
+    op_fused_pll_##name : {                                             \
+        ROOM(1);                                                        \
+        putLong(sp, locals[in->small].asLong());                        \
+        int64_t a = locals[in->a].asLong();                             \
+        auto b = RIGHT_LOCAL(in->b);                                    \
+        FUSED_LONG_RESULT(expr, 4);                                     \
+    }                                                                   \
+    op_fused_plc_##name : {                                             \
+        ROOM(1);                                                        \
+        putLong(sp, locals[in->small].asLong());                        \
+        int64_t a = locals[in->a].asLong();                             \
+        auto b = RIGHT_CONSTANT(in->b);                                 \
+        FUSED_LONG_RESULT(expr, 4);                                     \
+    }                                                                   \
+    op_fused_ss_##name : {                                              \
+        NEED(2);                                                        \
+        auto b = RIGHT_TAKE(sp);                                        \
+        int64_t a = takeLong(sp);                                       \
+        Slot& l = locals[in->c];                                        \
+        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear();        \
+        l = Slot::ofLong(expr);                                         \
+        AFTER(2);                                                       \
+    }                                                                   \
+    op_fused_sl_##name : {                                              \
+        NEED(1);                                                        \
+        auto b = RIGHT_LOCAL(in->b);                                    \
+        int64_t a = takeLong(sp);                                       \
+        FUSED_LONG_RESULT(expr, 2);                                     \
+    }                                                                   \
+    op_fused_sc_##name : {                                              \
+        NEED(1);                                                        \
+        auto b = RIGHT_CONSTANT(in->b);                                 \
+        int64_t a = takeLong(sp);                                       \
+        FUSED_LONG_RESULT(expr, 2);                                     \
     }
-        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, wrapAdd(a, b))
-        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, wrapSub(a, b))
-        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, wrapMul(a, b))
-        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, safeDiv(a, b))
-        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, safeRem(a, b))
-        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, a & b)
-        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, a | b)
-        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, a ^ b)
-        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
-        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, a >> (b & 63))
-        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapAdd(a, b))
+        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapSub(a, b))
+        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapMul(a, b))
+        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, takeLong, safeDiv(a, b))
+        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, takeLong, safeRem(a, b))
+        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, takeLong, a & b)
+        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, takeLong, a | b)
+        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, takeLong, a ^ b)
+        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, takeInt,
+                   static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
+        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, takeInt, a >> (b & 63))
+        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, takeInt,
+                   static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
 
 #define FUSED_STACK_STORE(name, expr)                            \
     op_fused_ss_##name : {                                       \
@@ -1133,8 +1243,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         Slot& l = locals[in->c];                                 \
         if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
         l = Slot::ofInt(expr);                                   \
-        ip = in + in->next;                                      \
-        NEXT();                                                  \
+        AFTER(2);                                                \
     }
         FUSED_STACK_STORE(iadd, wrapAdd(a, b))
         FUSED_STACK_STORE(isub, wrapSub(a, b))
@@ -1147,11 +1256,11 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_STACK_STORE(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
         FUSED_STACK_STORE(ishr, a >> (b & 31))
         FUSED_STACK_STORE(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
-#define FUSED_IF_LOCAL(name, op)                   \
-    op_fused_if_l_##name : {                       \
-        bool taken = locals[in->a].asInt() op 0;   \
-        ip = taken ? code + in->c : in + in->span; \
-        NEXT();                                    \
+#define FUSED_IF_LOCAL(name, op)                 \
+    op_fused_if_l_##name : {                     \
+        bool taken = locals[in->a].asInt() op 0; \
+        if (taken) GOTO(code + in->c);           \
+        GOTO(in + 2);                            \
     }
         FUSED_IF_LOCAL(eq, ==)
         FUSED_IF_LOCAL(ne, !=)
@@ -1160,31 +1269,29 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_IF_LOCAL(gt, >)
         FUSED_IF_LOCAL(le, <=)
 
-    op_fused_array_store_local:
-    op_fused_array_store_const : {
-        NSBaseArray* a = asArray(locals[in->a].asRef());
-        int32_t value = in->op == kFusedArrayStoreLocal ? locals[in->c].asInt() : in->c;
-        if (a)
-            a->setValue(locals[in->b].asInt(), value);
-        else
-            arrayops::nullArrayInt();
-        ip = in + in->next;
-        NEXT();
+#define FUSED_ARRAY_STORE(name, value)                   \
+    op_fused_array_store_##name : {                      \
+        NSBaseArray* a = asArray(locals[in->a].asRef()); \
+        if (a)                                           \
+            a->setValue(locals[in->b].asInt(), (value)); \
+        else                                             \
+            arrayops::nullArrayInt();                    \
+        GOTO(in + 4);                                    \
     }
+        FUSED_ARRAY_STORE(local, locals[in->c].asInt())
+        FUSED_ARRAY_STORE(const, in->c)
     op_fused_array_load : {
         NSBaseArray* a = asArray(locals[in->a].asRef());
         int32_t index = locals[in->b].asInt();
         ROOM(1);
         if (!a) reportNullArray();
         putInt(sp, a ? a->getIntegerValue(index) : 0);
-        ip = in + in->next;
-        NEXT();
+        GOTO(in + 3);
     }
     op_fused_iinc_goto : {
         Slot& l = locals[in->a];
         l = Slot::ofInt(wrapAdd(l.asInt(), in->b));
-        ip = code + in->c;
-        NEXT();
+        GOTO(code + in->c);
     }
 
     done:

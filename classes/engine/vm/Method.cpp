@@ -393,6 +393,36 @@ void Method::fuse() {
             i += first.span - 1;
             continue;
         }
+        // iload p, then iload a, iload b | const b, <int operator> [, istore c]: local p is pushed
+        // first (the left operand of an operator that follows), the rest runs as above.
+        if (free(i, 4) && isIntLoad(first) && isIntLoad(insns_[i + 1]) &&
+            binaryIndex(insns_[i + 3].op) >= 0 &&
+            (isIntLoad(insns_[i + 2]) || constant(insns_[i + 2], value))) {
+            bool fromLocal = isIntLoad(insns_[i + 2]);
+            int family = binaryIndex(insns_[i + 3].op);
+            first.small = static_cast<uint8_t>(first.a);
+            first.a = insns_[i + 1].a;
+            first.b = fromLocal ? insns_[i + 2].a : value;
+            first.op =
+                static_cast<uint16_t>((fromLocal ? kFusedPushLocalLocal : kFusedPushLocalConstant) + family);
+            first.span = 4;
+            if (free(i, 6) && binaryIndex(insns_[i + 4].op) >= 0 && isIntStore(insns_[i + 5]) &&
+                insns_[i + 5].a == first.small) {
+                // ... <int operator d>, istore p: the compound assignment "p d= a op b".
+                first.op = static_cast<uint16_t>((fromLocal ? kFusedCompoundLocal : kFusedCompoundConstant) +
+                                                 family);
+                first.c = insns_[i + 5].a;
+                first.small = static_cast<uint8_t>(binaryIndex(insns_[i + 4].op));
+                first.span = 6;
+                absorbGoto(i);
+            } else if (free(i, 5) && isIntStore(insns_[i + 4])) {
+                first.c = insns_[i + 4].a;
+                first.span = 5;
+                absorbGoto(i);
+            }
+            i += first.span - 1;
+            continue;
+        }
         // iload a, iload b | const b, if_icmp<cond> target
         if (free(i, 3) && isIntLoad(first) && isIntCompare(insns_[i + 2]) &&
             (isIntLoad(insns_[i + 1]) || constant(insns_[i + 1], value))) {
@@ -493,6 +523,21 @@ void Method::fuse() {
             i += first.span - 1;
             continue;
         }
+        // lload p, then lload a, lload b | const b, <op> [, lstore c]: long local p pushed first.
+        if (free(i, 4) && isLongLoad(first) && isLongLoad(insns_[i + 1]) &&
+            longBinaryIndex(insns_[i + 3].op) >= 0 &&
+            rightOperand(insns_[i + 2], longBinaryIndex(insns_[i + 3].op), fromLocal, operand)) {
+            int family = longBinaryIndex(insns_[i + 3].op);
+            first.small = static_cast<uint8_t>(first.a);
+            first.a = insns_[i + 1].a;
+            first.b = operand;
+            first.op = static_cast<uint16_t>(
+                (fromLocal ? kFusedLongPushLocalLocal : kFusedLongPushLocalConstant) + family);
+            first.span = 4;
+            storeAfter(i + 4, 4);
+            i += first.span - 1;
+            continue;
+        }
         if (free(i, 2) && longBinaryIndex(insns_[i + 1].op) >= 0 &&
             rightOperand(first, longBinaryIndex(insns_[i + 1].op), fromLocal, operand)) {
             int family = longBinaryIndex(insns_[i + 1].op);
@@ -513,6 +558,15 @@ void Method::fuse() {
             i += first.span - 1;
             continue;
         }
+        // <long operator>, lstore c: both operands on the stack
+        if (free(i, 2) && longBinaryIndex(first.op) >= 0 && isLongStore(insns_[i + 1])) {
+            first.c = insns_[i + 1].a;
+            first.op = static_cast<uint16_t>(kFusedLongStackStore + longBinaryIndex(first.op));
+            first.span = 2;
+            absorbGoto(i);
+            i += first.span - 1;
+            continue;
+        }
         // iload a, if<cond> target
         if (free(i, 2) && isIntLoad(first) && insns_[i + 1].op >= 153 && insns_[i + 1].op <= 158) {
             first.c = insns_[i + 1].a;
@@ -521,10 +575,17 @@ void Method::fuse() {
             i += 1;
             continue;
         }
-        // iinc a b, goto target
+        // iinc a b, goto target; when the target is a fused loop test (a for loop's head), the
+        // test runs here and the jump goes straight to the body or out of the loop.
         if (free(i, 2) && first.op == 132 && (insns_[i + 1].op == 167 || insns_[i + 1].op == 200)) {
             first.c = insns_[i + 1].a;
             first.op = kFusedIncrementGoto;
+            const uint16_t test = insns_[static_cast<size_t>(first.c)].op;
+            if (test >= kFusedCompareLocals && test < kFusedCompareLocals + 6)
+                first.op = static_cast<uint16_t>(kFusedIncrementCompareLocals + (test - kFusedCompareLocals));
+            else if (test >= kFusedCompareConstant && test < kFusedCompareConstant + 6)
+                first.op =
+                    static_cast<uint16_t>(kFusedIncrementCompareConstant + (test - kFusedCompareConstant));
             first.span = 2;
             i += 1;
             continue;

@@ -3,6 +3,7 @@
 // script errors that end a frame.
 #include <climits>
 
+#include "classes/engine/vm/FusedOpcodes.h"
 #include "tests/classes/engine/vm/VmTestSupport.h"
 
 namespace vmtest {
@@ -479,7 +480,85 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
                                 20,          OP_if_icmpge, 0,           14,          OP_iload_0, OP_iload_1,
                                 OP_iadd,     OP_istore_0,  OP_iload_1,  OP_iconst_3, OP_iadd,    OP_istore_1,
                                 OP_goto,     0xFF,         0xF2,        OP_iload_0,  OP_ireturn});
+    // A load pushed ahead of a fused run: x + y * x, y - x % 5, then y << 2 stored with x pushed.
+    page.method("pushes", "(II)I",
+                {OP_iload_0,  OP_iload_1, OP_iload_0,  OP_imul, OP_iadd,    OP_iload_1, OP_iload_0,
+                 OP_bipush,   5,          OP_irem,     OP_isub, OP_imul,    OP_iload_0, OP_iload_1,
+                 OP_iconst_2, OP_ishl,    OP_istore_2, OP_iadd, OP_iload_2, OP_iadd,    OP_ireturn});
+    // for (i = local 0; i < local 1; i++) sum += i: the increment at the end runs the loop's test.
+    page.method(
+        "count", "(II)I",
+        {OP_iconst_0, OP_istore_2, OP_iload_0, OP_iload_1, OP_if_icmpge, 0, 13, OP_iload_2, OP_iload_0,
+         OP_iadd, OP_istore_2, OP_iinc, 0, 1, OP_goto, 0xFF, 0xF4, OP_iload_2, OP_ireturn});
+    // for (i = local 0; i < 10; i += 2) sum += i
+    page.method("countTo", "(I)I",
+                {OP_iconst_0, OP_istore_2, OP_iload_0, OP_bipush, 10,          OP_if_icmpge, 0,
+                 13,          OP_iload_2,  OP_iload_0, OP_iadd,   OP_istore_2, OP_iinc,      0,
+                 2,           OP_goto,     0xFF,       0xF3,      OP_iload_2,  OP_ireturn});
+    // Compound assignments: x ^= y >>> 3; y -= x * x; then z = x + (y << 2), whose store is another local's.
+    page.method("compound", "(II)I", {OP_iload_0, OP_iload_1, OP_iconst_3, OP_iushr,   OP_ixor, OP_istore_0,
+                                      OP_iload_1, OP_iload_0, OP_iload_0,  OP_imul,    OP_isub, OP_istore_1,
+                                      OP_iload_0, OP_iload_1, OP_iconst_2, OP_ishl,    OP_iadd, OP_istore_2,
+                                      OP_iload_0, OP_iload_1, OP_iadd,     OP_iload_2, OP_iadd, OP_ireturn});
+    // The same for longs: x + y * x, y - x % 1000, y << 3 stored with x pushed.
+    page.method("longPushes", "(JJ)J",
+                op::code({{OP_lload_0, OP_lload_2, OP_lload_0, OP_lmul, OP_ladd, OP_lload_2, OP_lload_0},
+                          ldcLong(page, 1000),
+                          {OP_lrem, OP_lsub, OP_lmul, OP_lload_0, OP_lload_2, OP_bipush, 3, OP_lshl,
+                           OP_lstore, 4, OP_ladd, OP_lload, 4, OP_ladd, OP_lreturn}}));
     PageRunner* runner = load(page);
+    {
+        const int64_t x = 123456789012LL, y = -987654321LL;
+        auto wrap = [](uint64_t v) { return static_cast<int64_t>(v); };
+        int64_t first = wrap(static_cast<uint64_t>(x) + static_cast<uint64_t>(y) * static_cast<uint64_t>(x));
+        int64_t product = wrap(static_cast<uint64_t>(first) * static_cast<uint64_t>(y - x % 1000));
+        int64_t expected =
+            wrap(static_cast<uint64_t>(product) + static_cast<uint64_t>(x) + (static_cast<uint64_t>(y) << 3));
+        stack().pushLong(x);
+        stack().pushLong(y);
+        EXPECT_EQ(call(runner, "longPushes", "(JJ)J").asLong(), expected);
+        EXPECT_EQ(runner->getMethod("longPushes", "(JJ)J")->insns().at(0).op, kFusedLongPushLocalLocal + 2);
+    }
+    {
+        uint32_t x = 7u ^ (static_cast<uint32_t>(-100) >> 3);
+        uint32_t y = static_cast<uint32_t>(-100) - x * x;
+        uint32_t z = x + (y << 2);
+        stack().pushInt(7);
+        stack().pushInt(-100);
+        EXPECT_EQ(call(runner, "compound", "(II)I").asInt(), static_cast<int32_t>(x + y + z));
+        const auto& insns = runner->getMethod("compound", "(II)I")->insns();
+        EXPECT_EQ(insns.at(0).op, kFusedCompoundConstant + 10);  // iushr, then ixor
+        EXPECT_EQ(insns.at(6).op, kFusedCompoundLocal + 2);      // imul, then isub
+        EXPECT_EQ(insns.at(12).op,
+                  kFusedPushLocalConstant + 8);  // ishl, pushed: its store is another local's
+    }
+    stack().pushInt(7);
+    stack().pushInt(-3);
+    EXPECT_EQ(call(runner, "pushes", "(II)I").asInt(), 65);
+    struct LoopCase {
+        const char* name;
+        const char* desc;
+        std::vector<int32_t> args;
+        int32_t sum;
+    };
+    for (const LoopCase& c : std::vector<LoopCase>{{"count", "(II)I", {3, 7}, 18},
+                                                   {"count", "(II)I", {9, 7}, 0},
+                                                   {"count", "(II)I", {-2, -1}, -2},
+                                                   {"countTo", "(I)I", {1}, 25},
+                                                   {"countTo", "(I)I", {-2}, 18},
+                                                   {"countTo", "(I)I", {10}, 0}}) {
+        for (int32_t arg : c.args)
+            stack().pushInt(arg);
+        EXPECT_EQ(call(runner, c.name, c.desc).asInt(), c.sum) << c.name << " from " << c.args[0];
+    }
+    // The runs above did fuse: the pushed load joins its run, the increment takes the test.
+    auto opAt = [&](const char* name, const char* desc, size_t index) {
+        return runner->getMethod(name, desc)->insns().at(index).op;
+    };
+    EXPECT_EQ(opAt("pushes", "(II)I", 0), kFusedPushLocalLocal + 2);            // imul
+    EXPECT_EQ(opAt("pushes", "(II)I", 5), kFusedPushLocalConstant + 4);         // irem
+    EXPECT_EQ(opAt("count", "(II)I", 9), kFusedIncrementCompareLocals + 3);     // ge
+    EXPECT_EQ(opAt("countTo", "(I)I", 9), kFusedIncrementCompareConstant + 3);  // ge
     EXPECT_EQ(call(runner, "loop", "()I").asInt(), 63);
     EXPECT_EQ(call(runner, "ints", "()I").asInt(), 23);
     stack().pushInt(0);
