@@ -570,8 +570,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         NEXT();
     }
     op_iinc : {
-        Slot& l = locals[in->a];
-        l = Slot::ofInt(wrapAdd(l.asInt(), in->b));
+        locals[in->a].incrementInt(in->b);
         NEXT();
     }
 
@@ -1006,8 +1005,7 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_wide : {
         const uint8_t next = in->small;
         if (next == 132) {
-            Slot& l = locals[in->a];
-            l = Slot::ofInt(wrapAdd(l.asInt(), in->b));
+            locals[in->a].incrementInt(in->b);
             NEXT();
         }
         platform::Console::logf("wide扩展地址指令：(%i) !!!", next);
@@ -1137,16 +1135,14 @@ Slot PageRunner::invokeMethod(Method* method) {
         GOTO(in + 3);                                                    \
     }                                                                    \
     op_fused_iinc_cmp_ll_##name : {                                      \
-        Slot& l = locals[in->a];                                         \
-        l = Slot::ofInt(wrapAdd(l.asInt(), in->b));                      \
+        locals[in->a].incrementInt(in->b);                               \
         const Insn* test = code + in->c;                                 \
         bool taken = locals[test->a].asInt() op locals[test->b].asInt(); \
         if (taken) GOTO(code + test->c);                                 \
         GOTO(test + 3);                                                  \
     }                                                                    \
     op_fused_iinc_cmp_lc_##name : {                                      \
-        Slot& l = locals[in->a];                                         \
-        l = Slot::ofInt(wrapAdd(l.asInt(), in->b));                      \
+        locals[in->a].incrementInt(in->b);                               \
         const Insn* test = code + in->c;                                 \
         bool taken = locals[test->a].asInt() op test->b;                 \
         if (taken) GOTO(code + test->c);                                 \
@@ -1289,8 +1285,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         GOTO(in + 3);
     }
     op_fused_iinc_goto : {
-        Slot& l = locals[in->a];
-        l = Slot::ofInt(wrapAdd(l.asInt(), in->b));
+        locals[in->a].incrementInt(in->b);
         GOTO(code + in->c);
     }
 

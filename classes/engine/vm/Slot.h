@@ -53,6 +53,13 @@ struct Slot {
         l = 0;
         kind = StackKind::Int;
     }
+    // Adds to the int the slot holds, in place (iinc). A slot holding a reference (only a
+    // hand-made page increments one) reads 0 and lets its count go.
+    void incrementInt(int32_t by) {
+        if (kind == StackKind::Reference) [[unlikely]]
+            clear();
+        *this = ofInt(static_cast<int32_t>(static_cast<uint32_t>(asInt()) + static_cast<uint32_t>(by)));
+    }
     // A copy of this slot with its own count.
     Slot copy() const {
         if (kind == StackKind::Reference) retainObject(o);

@@ -209,6 +209,21 @@ TEST_F(Interp, ReportedInstructionsPrintAndGoOn) {
     EXPECT_TRUE(console_.contains("wide扩展地址指令：(21) !!!"));
 }
 
+// Only a hand-made page increments a local holding a reference: the reference reads 0 and its
+// count is let go (the sanitizer build reports the array as leaked otherwise).
+TEST_F(Interp, IncrementOfALocalHoldingAReferenceLetsTheReferenceGo) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> increment;
+    } cases[] = {{"iinc", {OP_iinc, 0, 5}}, {"wide iinc", {OP_wide, OP_iinc, 0, 0, 0, 5}}};
+    for (const Case& c : cases) {
+        PageBuilder page(freshName());
+        auto code = op::code({{OP_iconst_3, OP_newarray, 10 /* int */, OP_astore_0}, c.increment,
+                              {OP_iload_0, OP_ireturn}});
+        EXPECT_EQ(runInt(code, &page), 5) << c.name;
+    }
+}
+
 TEST_F(Interp, SubroutinesAndInvokedynamicEndTheCall) {
     struct Case {
         std::vector<uint8_t> insn;
