@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/ui/TouchSinkView.h"
+
 namespace platform::ui {
 
 namespace {
@@ -17,14 +19,7 @@ int wholePoints(double length) {
 }
 
 // The backdrop keeps the touches it takes, so the covered view never sees them.
-class Backdrop : public View {
-  public:
-    using View::View;
-    void touchesBegan(const Touch&) override {}
-    void touchesMoved(const Touch&) override {}
-    void touchesEnded(const Touch&) override {}
-    void touchesCancelled(const Touch&) override {}
-};
+using Backdrop = TouchSinkView;
 
 // Takes every overlay backdrop out of the view's subtree (not the view itself).
 void removeBackdropsIn(View& view) {

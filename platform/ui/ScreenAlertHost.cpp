@@ -6,6 +6,7 @@
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TouchSinkView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -39,14 +40,7 @@ class AlertButton : public Label {
 };
 
 // The dimmed screen takes every touch that misses the panel.
-class Shade : public View {
-  public:
-    using View::View;
-    void touchesBegan(const Touch&) override {}
-    void touchesMoved(const Touch&) override {}
-    void touchesEnded(const Touch&) override {}
-    void touchesCancelled(const Touch&) override {}
-};
+using Shade = TouchSinkView;
 
 // How many message lines the text takes: wide characters count whole, others half.
 double messageLines(const std::string& text) {

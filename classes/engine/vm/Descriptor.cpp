@@ -29,34 +29,40 @@ ReturnType getReturnType(std::string_view desc) {
     }
 }
 
-std::vector<uint8_t> getParamTypes(std::string_view desc) {
-    std::vector<uint8_t> types;
+namespace {
+
+// Walks the parameters of a descriptor, calling onParam with the character that decides each
+// one's kind: 'L' for any reference (an object or an array of anything), else its own letter.
+template <class OnParam>
+void forEachParam(std::string_view desc, OnParam onParam) {
     size_t i = desc.find('(');
-    if (i == std::string_view::npos) return types;
+    if (i == std::string_view::npos) return;
     ++i;
     while (i < desc.size() && desc[i] != ')') {
-        char c = desc[i];
-        if (c == '[') {
-            // An array is one reference slot, whatever its element type.
-            while (i < desc.size() && desc[i] == '[')
-                ++i;
-            if (i < desc.size() && desc[i] == 'L') {
-                size_t end = desc.find(';', i);
-                i = end == std::string_view::npos ? desc.size() : end + 1;
-            } else {
-                ++i;
-            }
-            types.push_back(RefParam);
-            continue;
-        }
-        if (c == 'L') {
-            size_t end = desc.find(';', i);
+        const char c = desc[i];
+        const bool array = c == '[';
+        while (i < desc.size() && desc[i] == '[')
+            ++i;
+        if (i < desc.size() && desc[i] == 'L') {
+            const size_t end = desc.find(';', i);
             i = end == std::string_view::npos ? desc.size() : end + 1;
-            types.push_back(RefParam);
+            onParam('L');
             continue;
         }
         ++i;
-        switch (c) {
+        onParam(array ? 'L' : c);
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> getParamTypes(std::string_view desc) {
+    std::vector<uint8_t> types;
+    forEachParam(desc, [&](char kind) {
+        switch (kind) {
+            case 'L':
+                types.push_back(RefParam);
+                break;
             case 'B':
             case 'I':
             case 'S':
@@ -72,37 +78,14 @@ std::vector<uint8_t> getParamTypes(std::string_view desc) {
                 types.push_back(RefParam);
                 break;
         }
-    }
+    });
     return types;
 }
 
 int32_t getParamNum(std::string_view desc) {
     // Counting only: the same walk without its message.
     int32_t slots = 0;
-    size_t i = desc.find('(');
-    if (i == std::string_view::npos) return 0;
-    ++i;
-    while (i < desc.size() && desc[i] != ')') {
-        char c = desc[i];
-        if (c == '[') {
-            while (i < desc.size() && desc[i] == '[')
-                ++i;
-            if (i < desc.size() && desc[i] == 'L') {
-                size_t end = desc.find(';', i);
-                i = end == std::string_view::npos ? desc.size() : end + 1;
-            } else {
-                ++i;
-            }
-            ++slots;
-        } else if (c == 'L') {
-            size_t end = desc.find(';', i);
-            i = end == std::string_view::npos ? desc.size() : end + 1;
-            ++slots;
-        } else {
-            ++i;
-            slots += c == 'J' ? 2 : 1;
-        }
-    }
+    forEachParam(desc, [&](char kind) { slots += kind == 'J' ? 2 : 1; });
     return slots;
 }
 
