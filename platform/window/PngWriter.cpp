@@ -42,9 +42,11 @@ bool writePng(const std::filesystem::path& path, int width, int height, const ui
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    // The rows hold RGBA; the fourth byte of each pixel is dropped as it is written.
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (int row = 0; row < height; ++row) {
         const int source = rows == PixelRows::topFirst ? row : height - 1 - row;

@@ -1,4 +1,6 @@
-// Writes RGBA pixels as an 8-bit RGBA PNG file (libpng), for screenshots of the screen.
+// Writes RGBA pixels as an 8-bit RGB PNG file (libpng), for screenshots of the screen. The
+// screen is opaque, so the alpha the framebuffer holds (what blending left there) is dropped:
+// a screenshot shows what the player sees.
 #pragma once
 
 #include <cstdint>

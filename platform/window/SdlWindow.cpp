@@ -45,6 +45,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
         window->texture_ = SDL_CreateTexture(window->renderer_, SDL_PIXELFORMAT_ABGR8888,
                                              SDL_TEXTUREACCESS_STREAMING, width, height);
     }
+    if (window->texture_ != nullptr) {
+        // The screen is opaque: its pixels are copied as they are, not blended by their alpha.
+        SDL_SetTextureBlendMode(window->texture_, SDL_BLENDMODE_NONE);
+    }
     if (window->texture_ == nullptr) {
         Console::logf("window: cannot open a %d x %d window (%s)", width, height, SDL_GetError());
         return nullptr;

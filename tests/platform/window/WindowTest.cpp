@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ui::TouchPhase;
 
-TEST(PngWriter, WritesRowsInEitherOrder) {
+TEST(PngWriter, WritesOpaqueRowsInEitherOrder) {
     const fs::path dir = fs::temp_directory_path() / ("stage-png-" + std::to_string(getpid()));
     fs::create_directories(dir);
     // 2 x 2: red, green / blue, white (top row first).
@@ -35,7 +35,9 @@ TEST(PngWriter, WritesRowsInEitherOrder) {
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->width, 2);
         EXPECT_EQ(picture->height, 2);
-        EXPECT_EQ(picture->rgba, top);
+        std::vector<uint8_t> opaque = top;
+        opaque[15] = 255;  // the screen is opaque: the framebuffer's alpha is not kept
+        EXPECT_EQ(picture->rgba, opaque);
     }
     std::string problem;
     EXPECT_FALSE(platform::writePng(dir / "missing" / "shot.png", 2, 2, top.data(),
