@@ -26,7 +26,12 @@ using fixtures::screenPixel;
 using fixtures::ScriptCalls;
 using std::chrono::milliseconds;
 
-const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
+using fixtures::kBlack;
+using fixtures::kBlue;
+using fixtures::kGreen;
+using fixtures::kRed;
+using fixtures::kWhite;
+using fixtures::kYellow;
 
 constexpr const char* kPage = "scriptPages/ResCalls";
 

@@ -20,6 +20,10 @@ constexpr int kScreenH = 320;
 
 using Rgba = std::array<int, 4>;
 
+// Opaque colours the pixel tests draw and expect.
+inline constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 255}, kYellow{255, 255, 0, 255};
+
 class GLTestEnvironment : public ::testing::Environment {
   public:
     void SetUp() override;

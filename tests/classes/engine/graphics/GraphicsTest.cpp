@@ -21,8 +21,12 @@ using fixtures::near;
 using fixtures::Rgba;
 using fixtures::screenPixel;
 
-const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
-    kBlack{0, 0, 0, 255}, kYellow{255, 255, 0, 255};
+using fixtures::kBlack;
+using fixtures::kBlue;
+using fixtures::kGreen;
+using fixtures::kRed;
+using fixtures::kWhite;
+using fixtures::kYellow;
 
 std::shared_ptr<Image> imageFromPng(const std::vector<uint8_t>& png) {
     OvDataInputStream in(std::make_shared<platform::Bytes>(png));

@@ -22,8 +22,12 @@ using fixtures::Rgba;
 using fixtures::screenPixel;
 using std::chrono::milliseconds;
 
-const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
-    kBlack{0, 0, 0, 255};
+using fixtures::kBlack;
+using fixtures::kBlue;
+using fixtures::kGreen;
+using fixtures::kRed;
+using fixtures::kWhite;
+using fixtures::kYellow;
 
 // An animation of empty frames: frameCounts[s] frames in series s.
 std::shared_ptr<SpriteInfo> emptyAnimation(int delay, std::vector<int> frameCounts) {
