@@ -14,8 +14,9 @@
 //   other object          ScriptObject* (may be null)    Ref<ScriptObject>
 //   V                                                    void
 //
-// ScriptObject* (and Ref<ScriptObject>) also stands for a string or an array. Pointer
-// parameters may be const. A value of the wrong kind on the stack arrives as 0 or null.
+// ScriptObject* (and Ref<ScriptObject>) also stands for a string or an array, and a result
+// where any object is wanted may be a string or an array. Pointer parameters may be const. A
+// value of the wrong kind on the stack arrives as 0 or null.
 //
 // Binding rows, one line each, in one table per API class:
 //
@@ -42,6 +43,7 @@
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/engine/vm/ScriptString.h"
 
+class Constant;
 struct NativeBinding;
 
 namespace native {
@@ -51,7 +53,16 @@ using ErasedFn = void (*)();
 // A row that takes the stack as it is: the code and the call's descriptor.
 using Handler = void (*)(int32_t code, std::string_view descriptor);
 
-using StackInvoker = void (*)(const NativeBinding& binding, int32_t code, std::string_view descriptor);
+// The call being made: its method reference, or, from a caller without one, its descriptor.
+// Only handlers read the descriptor, so a typed call never looks it up.
+struct Call {
+    const Constant* ref = nullptr;
+    std::string_view descriptor;
+
+    std::string_view desc() const;
+};
+
+using StackInvoker = void (*)(const NativeBinding& binding, int32_t code, const Call& call);
 using ArrayInvoker = NativeValue (*)(const NativeBinding& binding, const NativeArgs& args);
 
 // How a binding reads its arguments.
@@ -180,7 +191,7 @@ R callWith(R (*fn)(A...), std::tuple<typename Arg<A>::Held...>& held) {
 
 // Pops the arguments, last first, calls, and pushes the result.
 template <class R, class... A>
-void fromStack(const NativeBinding& binding, int32_t, std::string_view);
+void fromStack(const NativeBinding& binding, int32_t, const Call&);
 
 // Reads the arguments from the array in declaration order (a missing one is 0 or null),
 // calls, and gives the result as a value (null for void).
@@ -204,20 +215,22 @@ struct NativeBinding {
 namespace native {
 
 template <class R, class... A>
-void fromStack(const NativeBinding& binding, int32_t, std::string_view) {
+void fromStack(const NativeBinding& binding, int32_t, const Call&) {
     auto fn = reinterpret_cast<R (*)(A...)>(binding.fn);
     OperandStack& st = PageRunner::stack();
-    std::tuple<typename Arg<A>::Held...> held;
-    // The last parameter is on top: fill the tuple from its end.
     [&]<size_t... I>(std::index_sequence<I...>) {
-        constexpr size_t n = sizeof...(I);
-        ((std::get<n - 1 - I>(held) = Arg<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::pop(st)), ...);
+        constexpr size_t n = sizeof...(A);
+        using Params = std::tuple<A...>;
+        // The last parameter is on top: the arguments are popped into a tuple of reversed
+        // order, as a braced list is evaluated left to right.
+        std::tuple<typename Arg<std::tuple_element_t<n - 1 - I, Params>>::Held...> reversed{
+            Arg<std::tuple_element_t<n - 1 - I, Params>>::pop(st)...};
+        if constexpr (std::is_void_v<R>) {
+            fn(Arg<A>::get(std::get<n - 1 - I>(reversed))...);
+        } else {
+            Result<R>::push(st, fn(Arg<A>::get(std::get<n - 1 - I>(reversed))...));
+        }
     }(std::index_sequence_for<A...>{});
-    if constexpr (std::is_void_v<R>) {
-        callWith(fn, held);
-    } else {
-        Result<R>::push(st, callWith(fn, held));
-    }
 }
 
 template <class R, class... A>
@@ -235,8 +248,8 @@ NativeValue fromArray(const NativeBinding& binding, const NativeArgs& args) {
     }
 }
 
-inline void fromHandler(const NativeBinding& binding, int32_t code, std::string_view descriptor) {
-    reinterpret_cast<Handler>(binding.fn)(code, descriptor);
+inline void fromHandler(const NativeBinding& binding, int32_t code, const Call& call) {
+    reinterpret_cast<Handler>(binding.fn)(code, call.desc());
 }
 
 inline NativeValue handlerFromArray(const NativeBinding&, const NativeArgs&) {

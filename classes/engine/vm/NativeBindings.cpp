@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "classes/engine/vm/Constant.h"
 #include "classes/engine/vm/NativeBindingTable.h"
 #include "classes/engine/vm/StringNatives.h"
 
@@ -45,15 +46,22 @@ char referenceKind(std::string_view className) {
     return className == "java/lang/String" ? 'T' : 'O';
 }
 
-// Whether a function's letter serves a descriptor's: exactly, or any reference as an object.
-bool serves(char bound, char wanted) {
-    return bound == wanted || (bound == 'O' && (wanted == 'T' || wanted == 'A'));
+bool isReference(char letter) {
+    return letter == 'T' || letter == 'A' || letter == 'O';
+}
+
+// Whether a function's letter serves a descriptor's: exactly, or an object parameter or result
+// for any reference; a result may also be a string or an array where any object is wanted.
+bool serves(char bound, char wanted, bool result) {
+    if (bound == wanted) return true;
+    if (bound == 'O') return isReference(wanted);
+    return result && wanted == 'O' && isReference(bound);
 }
 
 bool agrees(std::string_view bound, std::string_view wanted) {
     if (bound.size() != wanted.size()) return false;
     for (size_t i = 0; i < bound.size(); ++i)
-        if (!serves(bound[i], wanted[i])) return false;
+        if (!serves(bound[i], wanted[i], i + 1 == bound.size())) return false;
     return true;
 }
 
@@ -175,12 +183,16 @@ const NativeBinding* NativeBindings::find(int32_t code) {
     return live()[static_cast<size_t>(code)].binding;
 }
 
-bool NativeBindings::invokeFromStack(int32_t code, std::string_view descriptor) {
+std::string_view native::Call::desc() const {
+    return ref ? std::string_view(ref->memberType()) : descriptor;
+}
+
+bool NativeBindings::invokeFromStack(int32_t code, const native::Call& call) {
     if (code < 0 || code > kMaxCode) return false;
     const Entry& entry = live()[static_cast<size_t>(code)];
     if (!entry.binding) return false;
     if (entry.before) entry.before();
-    entry.binding->fromStack(*entry.binding, code, descriptor);
+    entry.binding->fromStack(*entry.binding, code, call);
     return true;
 }
 

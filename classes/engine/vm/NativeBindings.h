@@ -37,13 +37,22 @@ class NativeBindings {
     // The binding of the code, or null.
     static const NativeBinding* find(int32_t code);
 
-    // Runs the code's function on the operand stack; false, having popped nothing, when the
-    // code is not bound.
-    static bool invokeFromStack(int32_t code, std::string_view descriptor);
+    // Runs the code's function on the operand stack for a call through the method reference;
+    // false, having popped nothing, when the code is not bound.
+    static bool invokeFromStack(int32_t code, const Constant& methodRef) {
+        return invokeFromStack(code, native::Call{&methodRef, {}});
+    }
+    // The same for a call of that descriptor.
+    static bool invokeFromStack(int32_t code, std::string_view descriptor) {
+        return invokeFromStack(code, native::Call{nullptr, descriptor});
+    }
     // Runs the code's function on an argument array; false when the code is not bound.
     static bool invokeFromArray(int32_t code, const NativeArgs& args, NativeValue& result);
 
     // Signature letters of a row's descriptor as a bound function must spell them, "(TII)Z":
     // a receiver first for a method, "?" for a type no C++ type stands for (F, D).
     static std::string expectedSignature(std::string_view descriptor, char receiver = 0);
+
+  private:
+    static bool invokeFromStack(int32_t code, const native::Call& call);
 };

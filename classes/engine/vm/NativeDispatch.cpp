@@ -70,12 +70,12 @@ bool hasApiClass(int32_t code) {
     return code <= 450 || (code >= 461 && code <= 550);
 }
 
-void invokeBaseAPI(int32_t code, std::string_view desc) {
+void invokeBaseAPI(int32_t code, const Constant& methodRef) {
     if (!hasApiClass(code)) {
         platform::Console::log("error: invokeBaseAPI");
         return;
     }
-    if (!NativeBindings::invokeFromStack(code, desc)) reportNotBuilt(code, notFoundMessage(code));
+    if (!NativeBindings::invokeFromStack(code, methodRef)) reportNotBuilt(code, notFoundMessage(code));
 }
 
 void pushByReturnKind(int32_t returnKind, NativeValue result) {
@@ -152,7 +152,7 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
             NativeDispatch::analyseMethodParam(ref->memberType());
             pop();
         } else if ((code >= 21 && code <= 34) || (code >= 51 && code <= 55)) {
-            NativeBindings::invokeFromStack(code, ref->memberType());
+            NativeBindings::invokeFromStack(code, *ref);
         } else if ((code >= 35 && code <= 50) || (code >= 56 && code <= 99)) {
             platform::Console::log("error");
         } else {
@@ -162,9 +162,9 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
     }
 
     if (code >= 1 && code <= 20) {
-        NativeBindings::invokeFromStack(code, ref->memberType());
+        NativeBindings::invokeFromStack(code, *ref);
     } else if (code >= 101 && code <= 900) {
-        invokeBaseAPI(code, ref->memberType());
+        invokeBaseAPI(code, *ref);
     } else if (code >= 901 && code <= 2000) {
         NativeArgs params = NativeDispatch::analyseMethodParam(ref->memberType());
         NativeValue result;

@@ -367,6 +367,12 @@ int32_t stringGivesAnInt(ScriptString*) {
     return 0;
 }
 void handleAsItIs(int32_t, std::string_view) {}
+Ref<ScriptString> appendGivingAString(ScriptObject*, ScriptString* text) {
+    return text;
+}
+Ref<ScriptObject> toStringOfAString(ScriptString* receiver) {
+    return receiver;
+}
 
 TEST_F(Dispatch, BindingsThatDisagreeWithTheirRowsFailAtStartUpNamingTheRow) {
     struct Case {
@@ -386,10 +392,13 @@ TEST_F(Dispatch, BindingsThatDisagreeWithTheirRowsFailAtStartUpNamingTheRow) {
         // An instance method takes its receiver first.
         {native::bind(26, &stringGivesAnInt), "native row 26 java/lang/String.length()I"},
         {native::bind(1109, &takesAnInt), "native code 1109 is bound but has no row"},
+        // A builder's receiver is any object: a parameter taking only strings does not serve.
+        {native::method(53, &toStringOfAString), "native row 53 java/lang/StringBuilder.toString()"},
         // Sound: any reference may arrive as an object; a method takes its receiver first; a
-        // placeholder takes any row.
+        // string may be given where an object is wanted; a placeholder takes any row.
         {native::bind(273, &givesABoolean), ""},
         {native::method(26, &stringGivesAnInt), ""},
+        {native::method(52, &appendGivingAString), ""},
         {native::handler(1, &handleAsItIs), "native code 1 is bound twice"},
         {native::placeholder(273, &handleAsItIs), ""},
     };
