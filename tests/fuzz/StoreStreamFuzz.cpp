@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 fs::path home() {
     static const fs::path dir = [] {
-        std::string pattern = (fs::temp_directory_path() / "stage-fuzz-XXXXXX").string();
+        // In memory where the system has it: every store write reaches the disk otherwise.
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "stage-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) abort();
         platform::UserDefaults::setStandardHome(pattern);
         platform::Console::setLogSink([](std::string_view) {});
@@ -71,7 +73,8 @@ void readStreams(const uint8_t* data, size_t size) {
                 break;
             }
             case 7:
-                BaseIO::writeByteArray(out.get(), shared.get());
+                // The stream written into itself doubles it: kept small.
+                if (shared->getLength() < 4096) BaseIO::writeByteArray(out.get(), shared.get());
                 shared = BaseIO::dos2DataArray(out.get());
                 break;
             default:
