@@ -1,9 +1,8 @@
 // BaseIO: the script API class for data streams, HTTP and the record store (codes 201-250).
 //
-// invokeNative is the native dispatch's entry point: it pops the arguments of the
-// method with that code, calls the operation and pushes the result. Operations are
-// added as their features are built; a code not built yet answers false and pops
-// nothing.
+// nativeBindings is the class's table for the native dispatch: one line per script method,
+// binding its code to the function (NativeAdapter.h). A code not bound yet reports that it
+// is not built and pops nothing.
 //
 // The script names its own objects: input streams, output streams, HTTP connections and
 // open record stores each live in a table by that name until closed. An operation on a
@@ -15,12 +14,13 @@
 
 #include "classes/engine/vm/NSBaseArray.h"
 
+struct NativeClassBindings;
 class HttpConnection;
 class ScriptString;
 
 class BaseIO {
   public:
-    static bool invokeNative(int32_t code);
+    static NativeClassBindings nativeBindings();
 
     // --- streams (BaseIOStreams.cpp) ----------------------------------------------
     // An input stream over the bundle file "dir/file" (a path without "/" is a file at the
