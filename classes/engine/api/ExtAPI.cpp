@@ -6,6 +6,7 @@
 #include "classes/engine/api/LineWrapper.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Font.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "platform/foundation/Utf16.h"
 
@@ -65,4 +66,16 @@ Ref<NSBaseArray> ExtAPI::split(ScriptString* text, ScriptString* keyChar, bool i
         parts = OrvelAPI::Split(text->view(), keyChar->view());
     if (isRemoveNullString) std::erase_if(parts, [](const std::u16string& part) { return part.empty(); });
     return stringArray(parts);
+}
+
+NativeClassBindings ExtAPI::nativeBindings() {
+    using native::bind;
+    using native::overload;
+    using Text = ScriptString*;
+    static const NativeBinding rows[] = {
+        bind(1001, overload<Text, int32_t, int32_t>(&split)),
+        bind(1002, overload<Text, Text>(&split)),
+        bind(1003, overload<Text, Text, bool>(&split)),
+    };
+    return {rows};
 }

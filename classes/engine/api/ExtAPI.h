@@ -11,9 +11,13 @@
 
 class Font;
 class ScriptString;
+struct NativeClassBindings;
 
 class ExtAPI {
   public:
+    // The rows of the ext interface's text tools (1001-1003) for the native dispatch.
+    static NativeClassBindings nativeBindings();
+
     // The font lines are measured with (null: every character is 0 pixels wide).
     static void setFont(std::shared_ptr<Font> font);
 

@@ -19,9 +19,9 @@
 #include "platform/store/Store.h"
 
 std::vector<NativeClassBindings> scriptApiBindings() {
-    return {BaseExt::nativeBindings(),  BaseInput::nativeBindings(), BaseIO::nativeBindings(),
-            BasePaint::nativeBindings(), BaseMath::nativeBindings(),  BaseRes::nativeBindings(),
-            BaseUtil::nativeBindings(),  AppstoreAPI::nativeBindings()};
+    return {BaseExt::nativeBindings(),   BaseInput::nativeBindings(),   BaseIO::nativeBindings(),
+            BasePaint::nativeBindings(), BaseMath::nativeBindings(),    BaseRes::nativeBindings(),
+            BaseUtil::nativeBindings(),  AppstoreAPI::nativeBindings(), ExtAPI::nativeBindings()};
 }
 
 void registerScriptApi() {
