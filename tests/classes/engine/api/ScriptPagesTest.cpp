@@ -14,6 +14,7 @@
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/vm/NativeBindingTable.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/shell/BaseView.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
@@ -88,8 +89,16 @@ class ScriptPages : public ::testing::Test {
 };
 
 TEST_F(ScriptPages, EveryRowOfTheseClassesIsBuilt) {
-    call("scriptPages/UtilCalls", "device", "()[I");
-    EXPECT_FALSE(console_.contains("is not built yet")) << testing::PrintToString(console_.lines());
+    int rows = 0;
+    for (const NativeMethodRow& row : NativeBindingTable::rows()) {
+        const int32_t c = row.code;
+        const bool ours = (c >= 101 && c <= 150) || (c >= 201 && c <= 250) || (c >= 301 && c <= 350) ||
+                          (c >= 461 && c <= 550) || (c >= 1001 && c <= 1100);
+        if (!ours) continue;
+        ++rows;
+        EXPECT_NE(NativeBindings::find(c), nullptr) << c << " " << row.className << "." << row.name;
+    }
+    EXPECT_EQ(rows, 8 + 37 + 9 + 23 + 3);
 }
 
 TEST_F(ScriptPages, TextIsWrappedAndCut) {
