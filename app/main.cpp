@@ -31,6 +31,7 @@
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DesktopUrlOpener.h"
 #include "platform/ui/ScreenAlertHost.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/Window.h"
@@ -198,6 +199,8 @@ int main(int argc, char** argv) {
         platform::Console::log("stage: no display; running headless");
         options.headless = true;
     }
+    // A window on a desktop opens web addresses in the desktop's browser; headless runs open none.
+    if (!options.headless) platform::ui::DesktopUrlOpener::install();
     // Headless frames step a virtual clock: 1/60 s each, as fast as the work allows. The clock
     // is installed before the frame timer is made.
     platform::VirtualClock virtualClock(platform::SystemClock::instance().wallMillis());

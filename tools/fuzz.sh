@@ -3,9 +3,10 @@
 # and UndefinedBehaviorSanitizer) and runs it for a while on its seed corpus; what it
 # learns stays in build/fuzz/corpus/<target>.
 #   tools/fuzz.sh [target] [seconds] [seed folder]    (defaults: res_body_fuzz, 60)
-# Targets: res_body_fuzz (resource bodies, seeded by the resource builder) and page_fuzzer
+# Targets: res_body_fuzz (resource bodies, seeded by the resource builder), page_fuzzer
 # (script pages, seeded with the .sc files found under the seed folder, by default the
-# bundles of the debug build). Without clang it says so and does nothing.
+# bundles of the debug build) and store_stream_fuzz (record-store rows and files and named
+# streams, seeded with a store the record store writes). Without clang it says so and does nothing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:-res_body_fuzz}"
@@ -33,6 +34,10 @@ case "$target" in
     if [[ -d "$seedFolder" ]]; then
       find "$seedFolder" -name '*.sc' -exec cp {} "$seeds"/ \;
     fi
+    ;;
+  store_stream_fuzz)
+    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" store_fuzz_seeds >/dev/null
+    "$build/tests/fuzz/store_fuzz_seeds" "$seeds"
     ;;
   *)
     echo "unknown fuzz target: $target" >&2

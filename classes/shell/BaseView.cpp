@@ -14,6 +14,7 @@
 #include "classes/shell/BaseGame.h"
 #include "classes/shell/ViewStatus.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ProcessExit.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/Application.h"
@@ -113,7 +114,7 @@ bool BaseView::isClearState() {
 }
 
 void BaseView::exit() {
-    std::exit(1);
+    platform::exitProcess(1);
 }
 
 bool BaseView::isEngineStarted() {

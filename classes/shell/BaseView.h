@@ -77,7 +77,7 @@ class BaseView : public platform::ui::View {
     // resetPoint, then the clear state holds until the end of the next completed frame.
     static void clearState();
     static bool isClearState();
-    // Ends the process with status 1.
+    // Ends the process with status 1, output flushed, static destructors not run (ProcessExit.h).
     [[noreturn]] static void exit();
 
     // Everything above back to its start, the engine-started flag included (tests).

@@ -10,6 +10,7 @@
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
 #include "classes/engine/api/BaseUtil.h"
+#include "classes/engine/api/ExtAPI.h"
 #include "classes/engine/vm/ExtMethods.h"
 #include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/PageRunner.h"
@@ -18,9 +19,9 @@
 #include "platform/store/Store.h"
 
 std::vector<NativeClassBindings> scriptApiBindings() {
-    return {BaseExt::nativeBindings(),  BaseInput::nativeBindings(), BaseIO::nativeBindings(),
-            BasePaint::nativeBindings(), BaseMath::nativeBindings(),  BaseRes::nativeBindings(),
-            BaseUtil::nativeBindings(),  AppstoreAPI::nativeBindings()};
+    return {BaseExt::nativeBindings(),   BaseInput::nativeBindings(),   BaseIO::nativeBindings(),
+            BasePaint::nativeBindings(), BaseMath::nativeBindings(),    BaseRes::nativeBindings(),
+            BaseUtil::nativeBindings(),  AppstoreAPI::nativeBindings(), ExtAPI::nativeBindings()};
 }
 
 void registerScriptApi() {
@@ -31,6 +32,7 @@ void registerScriptApi() {
             BaseRes::setGraphics(screen);
             BasePaint::setGraphics(screen);
             BasePaint::setFont(font);
+            ExtAPI::setFont(font);
         });
     // The store answers on the main run loop, where the purchase API and the script run.
     platform::Store::defaultStore()->setPostToMain(platform::HttpClient::mainRunLoopPoster());

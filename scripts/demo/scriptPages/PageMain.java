@@ -1,13 +1,16 @@
 package scriptPages;
 
+import scriptAPI.baseAPI.BaseIO;
 import scriptAPI.baseAPI.BaseInput;
 import scriptAPI.baseAPI.BasePaint;
 import scriptAPI.baseAPI.BaseRes;
 import scriptAPI.baseAPI.BaseUtil;
+import scriptAPI.extAPI.ExtAPI;
 
-// The demo: a title, a greeting and wrapped text; a badge painted once into an image and
-// drawn with each flip; a spinning coin, an animation from the bundle's resources played
-// as a sprite; and a button that asks the player's name in a text-entry dialog.
+// The demo: a title, a greeting and a paragraph of Chinese and Latin text wrapped to the
+// screen; a visit count kept in the record store across runs; a badge painted once into an
+// image and drawn with each flip; a spinning coin, an animation from the bundle's resources
+// played as a sprite; and a button that asks the player's name in a text-entry dialog.
 public class PageMain {
     static final int FRAMES_PER_SECOND = 60;
     static final int FIRST_FRAMES_SHOWN = 3;
@@ -16,11 +19,18 @@ public class PageMain {
     // The coin's animation resource: one series of eight frames, its base point at the
     // bottom centre of a 48 x 48 box.
     static final int COIN_ANIMATION = 2;
+    static final String STORE = "demo";
+    static final int VISITS_RECORD = 1;
+    static final int LINE_HEIGHT = 22;
+    static final String PARAGRAPH = "Tap the button to enter your name. 点按钮输入你的名字，"
+            + "stage 会在下一帧向你问好。Below, one badge drawn with each flip, 每次翻转画一个徽章。";
 
     static int frame;
     static int width;
     static int height;
     static String name = "";
+    static int visits;
+    static String[] lines;
 
     public static void init() {
         // The screen target's clip starts as the whole screen.
@@ -42,7 +52,28 @@ public class PageMain {
         if (BaseRes.newSprite("coin", COIN_ANIMATION, coinX(), coinY()) == 0) {
             BaseRes.playSprite("coin", 0, -1);
         }
+        visits = countVisit();
+        lines = ExtAPI.split(PARAGRAPH, width - 40, 0);
         BaseUtil.println("stage demo: init " + width + "x" + height);
+        BaseUtil.println("visit " + visits);
+    }
+
+    // Reads the count of earlier runs from the record store, adds this one and saves it.
+    static int countVisit() {
+        BaseIO.openRms(STORE);
+        int count = 0;
+        if (BaseIO.isRecordExist(STORE, VISITS_RECORD)) {
+            BaseIO.openDis(BaseIO.getRecord(STORE, VISITS_RECORD), "visits");
+            count = BaseIO.readInt("visits");
+            BaseIO.closeDis("visits");
+        }
+        count++;
+        BaseIO.openDos("visits");
+        BaseIO.writeInt("visits", count);
+        BaseIO.setRecord(STORE, VISITS_RECORD, BaseIO.dos2DataArray("visits"));
+        BaseIO.closeDos("visits");
+        BaseIO.closeRms(STORE);
+        return count;
     }
 
     static int buttonX() {
@@ -90,8 +121,11 @@ public class PageMain {
         BasePaint.drawString(greeting, 20, 60, 0);
 
         BasePaint.setColor(0xC0C8D8);
-        BasePaint.drawStringRect("Tap the button to enter your name.<br/>Below, one badge drawn with each flip.",
-                20, 96, 20, 96, width - 40, 90);
+        for (int i = 0; i < lines.length && i < 4; i++) {
+            BasePaint.drawString(lines[i], 20, 96 + i * LINE_HEIGHT, 0);
+        }
+        BasePaint.setColor(0x80E0A0);
+        BasePaint.drawString("Visit " + visits, 20, 96 + 4 * LINE_HEIGHT, 0);
 
         int x = 20 + frame % 60;
         for (int flip = 0; flip < 4; flip++) {

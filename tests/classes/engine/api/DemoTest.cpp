@@ -1,23 +1,28 @@
 // The demo bundle end to end without a window: it draws text and pictures on the screen,
-// spins a coin sprite from its bundled resources, and a tap on its button asks the
-// player's name, which is typed and confirmed through the text-entry host and greeted on
-// the next frames.
+// wraps a paragraph of Chinese and Latin text, counts its runs in the record store, spins a
+// coin sprite from its bundled resources, and a tap on its button asks the player's name,
+// which is typed and confirmed through the text-entry host and greeted on the next frames.
 #include <gtest/gtest.h>
 
+#include "classes/engine/api/BaseIO.h"
 #include "classes/engine/api/BaseInput.h"
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/ExtAPI.h"
+#include "classes/engine/api/Rms.h"
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/ResManager.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/ui/TextEntryHost.h"
 #include "tests/classes/engine/api/FakeGameView.h"
 #include "tests/classes/engine/api/ScriptCallFixture.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
+#include "tests/platform/foundation/TempDir.h"
 
 namespace {
 
@@ -27,6 +32,13 @@ using fixtures::screenPixel;
 class Demo : public ::testing::Test {
   protected:
     void SetUp() override {
+        platform::UserDefaults::setStandardHome(home_.path());
+        Rms::reset();
+        BaseIO::reset();
+        start();
+    }
+    // The game started as a new process would start it.
+    void start() {
         fixtures::ScriptCalls::startMachine(STAGE_DEMO_BUNDLE);
         OrvelAPI::setBundleRoot(STAGE_DEMO_BUNDLE);
         ResManager::reset();
@@ -40,6 +52,7 @@ class Demo : public ::testing::Test {
         BaseRes::setGraphics(screen_);
         BasePaint::setGraphics(screen_);
         BasePaint::setFont(SysDef::getFont());
+        ExtAPI::setFont(SysDef::getFont());
         host_ = std::make_shared<platform::ui::TextEntryHost>();
         BaseInput::setTextEntryHost(host_);
         BaseInput::setGameView(&view_);
@@ -47,6 +60,9 @@ class Demo : public ::testing::Test {
         page_->invokeMethod(0, "init", "()V");
     }
     void TearDown() override {
+        BaseIO::reset();
+        Rms::reset();
+        ExtAPI::setFont(nullptr);
         BaseInput::reset();
         BaseInput::setGameView(nullptr);
         BasePaint::reset();
@@ -72,6 +88,7 @@ class Demo : public ::testing::Test {
         return out;
     }
 
+    testing_support::TempDir home_;
     std::shared_ptr<Graphics> screen_;
     std::shared_ptr<platform::ui::TextEntryHost> host_;
     fixtures::FakeGameView view_;
@@ -113,6 +130,25 @@ TEST_F(Demo, DrawsTextAndPicturesAndTakesATypedName) {
 }
 
 // The coin's box: 48 x 48 with its base point, the bottom centre, at (width - 60, height - 40).
+TEST_F(Demo, CountsItsRunsInTheRecordStoreAndWrapsItsParagraph) {
+    EXPECT_NE(console_.printed().find("visit 1\n"), std::string::npos) << console_.printed();
+    frame();
+    // The paragraph wraps into three lines under the greeting; the count stands on the fifth.
+    for (int line : {0, 1, 2, 4}) {
+        bool inked = false;
+        for (int x = 20; x < 460 && !inked; ++x)
+            for (int y = 96 + line * 22; y < 96 + line * 22 + 20 && !inked; ++y)
+                inked = !near(screenPixel(x, y), {0x10, 0x18, 0x28, 255}, 30);
+        EXPECT_TRUE(inked) << "line " << line;
+    }
+    BaseIO::reset();
+    Rms::reset();
+    console_.clear();
+    start();
+    EXPECT_NE(console_.printed().find("visit 2\n"), std::string::npos)
+        << "kept across runs: " << console_.printed();
+}
+
 TEST_F(Demo, TheCoinSpinsOverFrames) {
     platform::VirtualClock clock;
     platform::ClockOverride useClock(clock);

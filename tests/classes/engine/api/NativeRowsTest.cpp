@@ -46,8 +46,9 @@ TEST_F(NativeRows, EveryRowTakesItsArgumentsAndLeavesOneResultOfItsKind) {
     std::vector<std::pair<const NativeMethodRow*, uint16_t>> refs;
     for (const NativeMethodRow& row : NativeBindingTable::rows()) {
         // Rows of any descriptor are handlers, run by the String tests; init starts the
-        // loader thread (the resource API's own tests run it).
-        if (isMarker(row) || row.code == 351) continue;
+        // loader thread (the resource API's own tests run it); exit ends the process (its
+        // own death test runs it).
+        if (isMarker(row) || row.code == 351 || row.code == 475) continue;
         refs.emplace_back(&row, page.methodRef(row.className, row.name, row.descriptor));
     }
     PageRunner runner(page.className());

@@ -1,0 +1,36 @@
+// The device's network identity: the hardware address of one network interface, which
+// the game sends as its device id. The setting "device.networkInterface" names the
+// interface (default "en0", as the phone calls its own); when no such interface with a
+// 6-byte address exists, the first other one that is not loopback and has a non-zero
+// 6-byte address, in name order, stands in. The interface list can be handed in (tests).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct NetworkInterfaceInfo {
+    std::string name;
+    std::vector<uint8_t> hardwareAddress;
+    bool loopback = false;
+};
+
+class NetworkIdentity {
+  public:
+    static constexpr const char* kDefaultInterface = "en0";
+    using Address = std::array<uint8_t, 6>;
+
+    // The interfaces of this machine with their link-level addresses.
+    static std::vector<NetworkInterfaceInfo> listInterfaces();
+    // The interface the setting names (or the default).
+    static std::string preferredInterface();
+    // The address of the preferred interface, else of the stand-in; nullopt when none.
+    static std::optional<Address> hardwareAddress(const std::string& preferred,
+                                                  const std::vector<NetworkInterfaceInfo>& interfaces);
+};
+
+}  // namespace platform
