@@ -3,44 +3,21 @@
 // scale and are clamped, and without a device everything is kept but silent.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
-#include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/audio/SoundEngine.h"
 #include "platform/foundation/Console.h"
+#include "tests/platform/audio/ToneFile.h"
 #include "tests/platform/foundation/TempDir.h"
 
 namespace {
 
 using platform::audio::SoundEngine;
 
-constexpr int kRate = 44100;
-constexpr int kQuiet = 300;  // a few percent of the tone: what is left of a fade to silence
-
-// A 440 Hz tone at half amplitude, mono.
-void writeTone(const std::filesystem::path& path, int format, double seconds) {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> samples(static_cast<size_t>(seconds * kRate));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / kRate));
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-}
-
-int peak(const std::vector<int16_t>& samples) {
-    int most = 0;
-    for (int16_t s : samples)
-        most = std::max(most, std::abs(static_cast<int>(s)));
-    return most;
-}
+using fixtures::kQuiet;
+using fixtures::peak;
+using fixtures::writeTone;
+constexpr int kRate = fixtures::kToneRate;
 
 class SoundEngineTest : public ::testing::Test {
   protected:
@@ -51,12 +28,7 @@ class SoundEngineTest : public ::testing::Test {
         engine = SoundEngine::openLoopback(kRate);
         ASSERT_TRUE(engine->hasDevice());
     }
-    // The peak of the next tenth of a second, after the mixer has taken up what changed
-    // (a stop fades out over its first update).
-    int nextPeak() {
-        std::vector<int16_t> samples = engine->render(kRate / 10);
-        return peak(std::vector<int16_t>(samples.begin() + 2 * 2048, samples.end()));
-    }
+    int nextPeak() { return fixtures::nextPeak(*engine); }
 
     testing_support::TempDir dir;
     std::unique_ptr<SoundEngine> engine;
