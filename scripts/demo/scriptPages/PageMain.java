@@ -7,7 +7,8 @@ import scriptAPI.baseAPI.BaseUtil;
 
 // The demo: a title, a greeting and wrapped text; a badge painted once into an image and
 // drawn with each flip; a spinning coin, an animation from the bundle's resources played
-// as a sprite; and a button that asks the player's name in a text-entry dialog.
+// as a sprite; a button that asks the player's name in a text-entry dialog; background
+// music, and a sound effect on every tap.
 public class PageMain {
     static final int FRAMES_PER_SECOND = 60;
     static final int FIRST_FRAMES_SHOWN = 3;
@@ -42,6 +43,7 @@ public class PageMain {
         if (BaseRes.newSprite("coin", COIN_ANIMATION, coinX(), coinY()) == 0) {
             BaseRes.playSprite("coin", 0, -1);
         }
+        BaseRes.playSound("theme.ogg", -1);
         BaseUtil.println("stage demo: init " + width + "x" + height);
     }
 
@@ -65,6 +67,9 @@ public class PageMain {
         frame++;
         BaseRes.runSprite("coin");
         int[] released = BaseInput.getPointReleasePos();
+        if (released[0] >= 0) {
+            BaseRes.playEffectSound("tap.wav");
+        }
         if (onButton(released[0], released[1])) {
             BaseInput.showText("name", "What is your name?", name, 0, 1, 12, 0, false);
         }
