@@ -8,6 +8,7 @@
 
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
+#include "classes/engine/res/HttpResChannel.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/Res.h"
 #include "classes/engine/res/ResManager.h"
@@ -122,8 +123,13 @@ void BaseRes::setRmsResChannelMaxSize(int32_t size) {
     ResManager::setRmsResChannelMaxSize(size);
 }
 
-void BaseRes::addHttpResChannel(const ScriptString*, const ScriptString*, int32_t) {
-    reportOnce(354, "addHttpResChannel: no resource channel over HTTP here; the call does nothing");
+void BaseRes::addHttpResChannel(const ScriptString* server, const ScriptString* path, int32_t maxPacket) {
+    if (!server || !path) {
+        platform::Console::log("addHttpResChannel: a server address and a resource path are needed");
+        return;
+    }
+    if (auto channel = HttpResChannel::initWithChannelInfo(server->utf8(), path->utf8(), maxPacket))
+        ResManager::addResChannel(std::move(channel));
 }
 
 void BaseRes::closeLoadingList() {

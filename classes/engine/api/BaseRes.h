@@ -44,7 +44,8 @@ class BaseRes {
     static void init();
     static void setResBufSize(int32_t size);
     static void setRmsResChannelMaxSize(int32_t size);
-    // There is no HTTP resource channel yet: the call is reported once and does nothing.
+    // Makes an HTTP resource channel the current one, closing the previous one. Missing
+    // strings or a packet size of 1 or less make no channel and leave the current one.
     static void addHttpResChannel(const ScriptString* server, const ScriptString* path, int32_t maxPacket);
     static void closeLoadingList();
     static bool isRmsChannelSpaceFull();

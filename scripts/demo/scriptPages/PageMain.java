@@ -10,7 +10,8 @@ import scriptAPI.extAPI.ExtAPI;
 // The demo: a title, a greeting and a paragraph of Chinese and Latin text wrapped to the
 // screen; a visit count kept in the record store across runs; a badge painted once into an
 // image and drawn with each flip; a spinning coin, an animation from the bundle's resources
-// played as a sprite; and a button that asks the player's name in a text-entry dialog.
+// played as a sprite; a button that asks the player's name in a text-entry dialog; background
+// music, and a sound effect on every tap.
 public class PageMain {
     static final int FRAMES_PER_SECOND = 60;
     static final int FIRST_FRAMES_SHOWN = 3;
@@ -54,6 +55,7 @@ public class PageMain {
         }
         visits = countVisit();
         lines = ExtAPI.split(PARAGRAPH, width - 40, 0);
+        BaseRes.playSound("theme.ogg", -1);
         BaseUtil.println("stage demo: init " + width + "x" + height);
         BaseUtil.println("visit " + visits);
     }
@@ -96,6 +98,9 @@ public class PageMain {
         frame++;
         BaseRes.runSprite("coin");
         int[] released = BaseInput.getPointReleasePos();
+        if (released[0] >= 0) {
+            BaseRes.playEffectSound("tap.wav");
+        }
         if (onButton(released[0], released[1])) {
             BaseInput.showText("name", "What is your name?", name, 0, 1, 12, 0, false);
         }

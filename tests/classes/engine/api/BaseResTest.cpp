@@ -7,6 +7,7 @@
 
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
+#include "classes/engine/res/HttpResChannel.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/Sprite.h"
 #include "classes/engine/res/SpriteInfo.h"
@@ -18,6 +19,7 @@
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/classes/engine/res/ResFixture.h"
+#include "tests/fixtures/FakeResourceServer.h"
 #include "tools/resbuild/ResFileBuilder.h"
 
 namespace {
@@ -287,12 +289,20 @@ TEST_F(ResApi, ResourcesAreMeasuredQueuedAndCleared) {
 TEST_F(ResApi, ChannelAndLoaderRows) {
     call("channelMaxSize", "(I)V", {4096});
     EXPECT_FALSE(call("channelFull", "()Z").asInt());
-    call("httpChannel", "(Ljava/lang/String;Ljava/lang/String;I)V", {"http://res.example", "res/", 1024});
-    call("httpChannel", "(Ljava/lang/String;Ljava/lang/String;I)V", {"http://res.example", "res/", 1024});
-    EXPECT_EQ(ResManager::currentChannel(), nullptr);
-    EXPECT_EQ(console_.printed().find("addHttpResChannel"), console_.printed().rfind("addHttpResChannel"))
-        << "reported once: " << console_.printed();
-    EXPECT_TRUE(console_.contains("addHttpResChannel"));
+    const char* channelDesc = "(Ljava/lang/String;Ljava/lang/String;I)V";
+    call("httpChannel", channelDesc, {"http://127.0.0.1:1/", "res/", 1024});
+    auto first = std::dynamic_pointer_cast<HttpResChannel>(ResManager::currentChannel());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->SERVER_URL, "http://127.0.0.1:1/");
+    EXPECT_EQ(first->RES_PATH, "res/");
+    EXPECT_EQ(first->maxPacketSize, 1024);
+    call("httpChannel", channelDesc, {"http://127.0.0.1:2/", "res/", 1024});
+    auto second = ResManager::currentChannel();
+    EXPECT_NE(second, first);
+    // Refused: no room for a chunk, or a missing string; the current channel stays.
+    call("httpChannel", channelDesc, {"http://127.0.0.1:3/", "res/", 1});
+    call("httpChannel", channelDesc, {nullptr, "res/", 1024});
+    EXPECT_EQ(ResManager::currentChannel(), second);
 
     call("closeLoading", "()V");
     EXPECT_TRUE(ResManager::isClosing());
@@ -449,6 +459,36 @@ TEST_F(ResApi, DrawSpriteMirrorsTheFrameAboutTheBasePoint) {
     call("drawSprite", "(Ljava/lang/String;I)V", {"hero", 0});
     EXPECT_TRUE(near(screenPixel(91, 41), kBlue));
     EXPECT_FALSE(inked(101, 40, 29, 20));
+}
+
+// A resource neither the bundle nor the table holds comes from the resource server
+// through the channel the page adds, in chunks, and is drawn once the loader has it; the
+// server's faults leave it missing and the page running.
+TEST_F(ResApi, MissingResourceIsFetchedThroughTheHttpChannelAndDrawn) {
+    testing_support::TempDir files;
+    fixtures::FakeResourceServer server(files.path());
+    ASSERT_TRUE(server.start());
+    constexpr int kRemote = 500, kBroken = 501;
+    fixtures::writeBytes(files / "res" / "500.dat", resbuild::imageFile(kRemote, halvesPicture(40, 20)));
+    fixtures::writeBytes(files / "res" / "501.dat", resbuild::imageFile(kBroken, halvesPicture(40, 20)));
+    call("httpChannel", "(Ljava/lang/String;Ljava/lang/String;I)V", {server.base().c_str(), "res/", 65});
+
+    server.inject(fixtures::FakeResourceServer::Fault::ServerError);
+    call("draw", "(IIIIZ)V", {kBroken, 10, 10, 0, 0});
+    ResManager::loaderPass();
+    call("draw", "(IIIIZ)V", {kBroken, 10, 10, 0, 0});
+    EXPECT_FALSE(inked(10, 10, 40, 20));
+    EXPECT_FALSE(ResManager::getRes(kBroken));
+    server.inject(fixtures::FakeResourceServer::Fault::None);
+
+    call("draw", "(IIIIZ)V", {kRemote, 100, 50, 0, 0});
+    EXPECT_FALSE(inked(100, 50, 40, 20));
+    while (!ResManager::pendingIds().empty() && server.chunkRequests().size() < 100)
+        ResManager::loaderPass();
+    call("draw", "(IIIIZ)V", {kRemote, 100, 50, 0, 0});
+    EXPECT_TRUE(near(screenPixel(105, 55), kRed));
+    EXPECT_TRUE(near(screenPixel(135, 65), kBlue));
+    EXPECT_GT(server.chunkRequests().size(), 2u) << "more than one packet";
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+#include "platform/audio/SoundEngine.h"
+
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/audio/MusicStream.h"
+#include "platform/audio/SoundFile.h"
+#include "platform/foundation/Console.h"
+
+namespace platform::audio {
+
+namespace {
+
+float clampGain(float volume) {
+    return volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN and below zero: silent
+}
+
+template <typename F>
+F alcFunction(ALCdevice* device, const char* name) {
+    return reinterpret_cast<F>(alcGetProcAddress(device, name));
+}
+
+}  // namespace
+
+std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        Console::log("sound: no audio device; sound is silent");
+        return silent();
+    }
+    return std::unique_ptr<SoundEngine>(new SoundEngine(device, nullptr, false));
+}
+
+std::unique_ptr<SoundEngine> SoundEngine::openLoopback(int sampleRate) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return silent();
+    auto open = alcFunction<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
+    ALCdevice* device = open ? open(nullptr) : nullptr;
+    if (!device) return silent();
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY, sampleRate, 0};
+    return std::unique_ptr<SoundEngine>(new SoundEngine(device, attributes, true));
+}
+
+std::unique_ptr<SoundEngine> SoundEngine::silent() {
+    return std::unique_ptr<SoundEngine>(new SoundEngine(nullptr, nullptr, false));
+}
+
+SoundEngine::SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopback)
+    : device_(device), loopback_(loopback) {
+    if (!device_) return;
+    context_ = alcCreateContext(device_, attributes);
+    if (!context_ || !alcMakeContextCurrent(context_)) {
+        Console::log("sound: the audio device does not start; sound is silent");
+        if (context_) alcDestroyContext(context_);
+        context_ = nullptr;
+        return;
+    }
+    music_ = std::make_unique<MusicStream>();
+    effects_.resize(kEffectSources);
+    for (EffectSlot& slot : effects_) {
+        alGenSources(1, &slot.source);
+        alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
+    }
+    // A loopback engine refills its music when it renders.
+    if (!loopback_) audioThread_ = std::thread([this] { audioLoop(); });
+}
+
+SoundEngine::~SoundEngine() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopAudio_.notify_all();
+    if (audioThread_.joinable()) audioThread_.join();
+    if (context_) {
+        music_.reset();
+        for (EffectSlot& slot : effects_) {
+            alSourceStop(slot.source);
+            alDeleteSources(1, &slot.source);
+        }
+        for (auto& [path, buffer] : buffers_)
+            if (buffer) alDeleteBuffers(1, &buffer);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context_);
+    }
+    if (device_) alcCloseDevice(device_);
+}
+
+void SoundEngine::audioLoop() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        music_->pump();
+        stopAudio_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+}
+
+void SoundEngine::playBackgroundMusic(const std::filesystem::path& path, bool loop) {
+    std::lock_guard lock(mutex_);
+    if (!context_) {
+        silentMusic_ = MusicState::Playing;
+        return;
+    }
+    if (music_->play(path, loop)) music_->setGain(musicVolume_);
+}
+
+void SoundEngine::pauseBackgroundMusic() {
+    std::lock_guard lock(mutex_);
+    if (!context_) {
+        if (silentMusic_ == MusicState::Playing) silentMusic_ = MusicState::Paused;
+        return;
+    }
+    music_->pause();
+}
+
+void SoundEngine::resumeBackgroundMusic() {
+    std::lock_guard lock(mutex_);
+    if (!context_) {
+        if (silentMusic_ == MusicState::Paused) silentMusic_ = MusicState::Playing;
+        return;
+    }
+    music_->resume();
+}
+
+void SoundEngine::stopBackgroundMusic() {
+    std::lock_guard lock(mutex_);
+    if (!context_) {
+        silentMusic_ = MusicState::Stopped;
+        return;
+    }
+    music_->stop();
+}
+
+bool SoundEngine::isBackgroundMusicPlaying() const {
+    std::lock_guard lock(mutex_);
+    return context_ ? music_->isPlaying() : silentMusic_ == MusicState::Playing;
+}
+
+void SoundEngine::setBackgroundMusicVolume(float volume) {
+    std::lock_guard lock(mutex_);
+    musicVolume_ = clampGain(volume);
+    if (context_) music_->setGain(musicVolume_);
+}
+
+float SoundEngine::getBackgroundMusicVolume() const {
+    std::lock_guard lock(mutex_);
+    return musicVolume_;
+}
+
+ALuint SoundEngine::bufferFor(const std::filesystem::path& path) {
+    auto found = buffers_.find(path.string());
+    if (found != buffers_.end()) return found->second;
+    ALuint buffer = 0;
+    if (auto file = SoundFile::open(path)) {
+        std::vector<int16_t> samples = file->readAll();
+        if (!samples.empty()) {
+            alGenBuffers(1, &buffer);
+            alBufferData(buffer, file->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
+                         static_cast<ALsizei>(samples.size() * sizeof(int16_t)), file->sampleRate());
+        }
+    }
+    buffers_.emplace(path.string(), buffer);
+    return buffer;
+}
+
+SoundEngine::EffectSlot& SoundEngine::freeSlot() {
+    EffectSlot* oldest = &effects_.front();
+    for (EffectSlot& slot : effects_) {
+        ALint state = 0;
+        alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING) return slot;
+        if (slot.playId < oldest->playId) oldest = &slot;
+    }
+    return *oldest;  // every source busy: the oldest play gives way
+}
+
+uint32_t SoundEngine::playEffect(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    const uint32_t id = ++lastId_;
+    if (!context_) return id;
+    ALuint buffer = bufferFor(path);
+    if (!buffer) return id;
+    EffectSlot& slot = freeSlot();
+    alSourceStop(slot.source);
+    alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcef(slot.source, AL_GAIN, effectsVolume_);
+    alSourcePlay(slot.source);
+    slot.playId = id;
+    return id;
+}
+
+void SoundEngine::stopEffect(uint32_t id) {
+    std::lock_guard lock(mutex_);
+    if (id == 0) return;
+    for (EffectSlot& slot : effects_) {
+        if (slot.playId != id) continue;
+        alSourceStop(slot.source);
+        slot.playId = 0;
+    }
+}
+
+void SoundEngine::setEffectsVolume(float volume) {
+    std::lock_guard lock(mutex_);
+    effectsVolume_ = clampGain(volume);
+    for (EffectSlot& slot : effects_)
+        alSourcef(slot.source, AL_GAIN, effectsVolume_);
+}
+
+float SoundEngine::getEffectsVolume() const {
+    std::lock_guard lock(mutex_);
+    return effectsVolume_;
+}
+
+std::vector<int16_t> SoundEngine::render(int frames) {
+    std::vector<int16_t> samples(static_cast<size_t>(std::max(frames, 0)) * 2);
+    if (!loopback_ || !context_ || frames <= 0) return samples;
+    std::lock_guard lock(mutex_);
+    auto renderSamples = alcFunction<LPALCRENDERSAMPLESSOFT>(device_, "alcRenderSamplesSOFT");
+    // In blocks no longer than a music buffer, refilling the music between them.
+    const int block = static_cast<int>(MusicStream::kFramesPerBuffer / 2);
+    for (int done = 0; done < frames; done += block) {
+        music_->pump();
+        renderSamples(device_, samples.data() + static_cast<size_t>(done) * 2, std::min(block, frames - done));
+    }
+    return samples;
+}
+
+}  // namespace platform::audio
