@@ -33,6 +33,19 @@ Bytes animationOf(int id, int delay, int width, int height, int baseX, int baseY
     return resbuild::animationFile(id, delay, std::vector<resbuild::Series>(static_cast<size_t>(seriesCount), series));
 }
 
+Bytes sceneryBlock(int mapW, int mapH, int areaW, int areaH, const std::vector<MapInfo::Cell>& areas) {
+    std::vector<resbuild::AreaSpec> specs;
+    for (const MapInfo::Cell& a : areas) {
+        resbuild::AreaItemSpec item;
+        item.type = 2;
+        item.objects = {{a[0] * 10 + a[1], -1, 0, a[1] * areaW + 10, a[0] * areaH + 10, 0}};
+        specs.push_back({a[0], a[1], {item}});
+    }
+    resbuild::BlockLayerSpec scenery;
+    scenery.type = 2;
+    return resbuild::mapBlock(mapW, mapH, areaW, areaH, {scenery}, specs);
+}
+
 std::optional<mapformat::WholeMap> decodeWhole(const Bytes& body) {
     OvDataInputStream in(std::make_shared<const platform::Bytes>(body));
     std::string why;

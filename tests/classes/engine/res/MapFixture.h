@@ -24,6 +24,10 @@ Bytes tilesetImage(int id, int width, int height, int tileW, int tileH, const st
 Bytes animationOf(int id, int delay, int width, int height, int baseX, int baseY, const std::vector<int>& frameImages,
                   int seriesCount = 1);
 
+// A block of a streamed map with one scenery layer; each listed area carries one object
+// whose resource id names the area (row * 10 + column).
+Bytes sceneryBlock(int mapW, int mapH, int areaW, int areaH, const std::vector<MapInfo::Cell>& areas);
+
 std::optional<mapformat::WholeMap> decodeWhole(const Bytes& body);
 std::optional<mapformat::MapBlock> decodeBlock(const Bytes& block);
 // A streamed map made of its blocks, read in order on this thread.

@@ -12,19 +12,9 @@ namespace {
 using fixtures::Bytes;
 using Cell = MapInfo::Cell;
 
-// A map of 5 x 4 areas of 100 x 100 pixels with one scenery layer; each area carries one
-// object whose resource id names the area (row * 10 + column).
+// A map of 5 x 4 areas of 100 x 100 pixels with one scenery layer.
 Bytes sceneryBlock(const std::vector<Cell>& areas) {
-    std::vector<resbuild::AreaSpec> specs;
-    for (const Cell& a : areas) {
-        resbuild::AreaItemSpec item;
-        item.type = 2;
-        item.objects = {{a[0] * 10 + a[1], -1, 0, a[1] * 100 + 10, a[0] * 100 + 10, 0}};
-        specs.push_back({a[0], a[1], {item}});
-    }
-    resbuild::BlockLayerSpec scenery;
-    scenery.type = 2;
-    return resbuild::mapBlock(500, 400, 100, 100, {scenery}, specs);
+    return fixtures::sceneryBlock(500, 400, 100, 100, areas);
 }
 
 // The area ids in the window, row by row; -1 for an empty cell.
