@@ -3,7 +3,8 @@
 # and UndefinedBehaviorSanitizer) and runs it for a while on its seed corpus; what it
 # learns stays in build/fuzz/corpus/<target>.
 #   tools/fuzz.sh [target] [seconds] [seed folder]    (defaults: res_body_fuzz, 60)
-# Targets: res_body_fuzz (resource bodies, seeded by the resource builder) and page_fuzzer
+# Targets: res_body_fuzz (resource bodies, seeded by the resource builder), map_fuzz (map
+# blocks and whole maps, seeded likewise) and page_fuzzer
 # (script pages, seeded with the .sc files found under the seed folder, by default the
 # bundles of the debug build). Without clang it says so and does nothing.
 set -euo pipefail
@@ -27,6 +28,10 @@ case "$target" in
   res_body_fuzz)
     cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" res_fuzz_seeds >/dev/null
     "$build/tests/fuzz/res_fuzz_seeds" "$seeds"
+    ;;
+  map_fuzz)
+    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" res_fuzz_seeds >/dev/null
+    "$build/tests/fuzz/res_fuzz_seeds" "$seeds" maps
     ;;
   page_fuzzer)
     cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" >/dev/null

@@ -66,20 +66,22 @@ class MapPaintTest : public fixtures::MapTest {
 };
 
 TEST_F(MapPaintTest, GridShowsTheTilesetsTilesClippedToTheRegion) {
-    auto map = wholeMap({gridLayer(10, {{5, 0, -1}, {1, 7, 2}})});
+    auto map = wholeMap({gridLayer(10, {{5, 0, -1}, {1, 7, 2}, {9, 3, -1}})});
     ASSERT_TRUE(map);
-    map->paint(screen.get(), 10, 20, 0, 0, 80, 64);  // the region cuts the third column at 16 pixels
+    map->paint(screen.get(), 10, 20, 0, 0, 80, 80);  // the region cuts the third column and row at 16 pixels
     struct Probe {
         int x, y;
         Rgba colour;
     };
     const Probe probes[] = {
         {26, 36, kTileColours[5]},  // code 5: column 1 of the tileset's second row
+        {11, 21, kTileColours[5]}, {41, 51, kTileColours[5]},  // the tile's corners
         {58, 36, kTileColours[0]}, {80, 36, kBlack},  // code -1 is empty
         {26, 68, kTileColours[1]}, {80, 68, kTileColours[2]},
-        {44, 68, kTileColours[7]}, {58, 68, kBlack},  // tile 7 is the 4 pixels left at the tileset's edge
-        {95, 68, kBlack},  // past the region
-        {26, 90, kBlack},  // below the grid
+        {44, 68, kTileColours[7]}, {45, 68, kTileColours[7]}, {46, 68, kBlack},  // tile 7 is 4 pixels wide
+        {95, 68, kBlack},                                           // past the region
+        {26, 90, kBlack},                                           // code 9: past the tileset's tiles
+        {44, 90, kTileColours[3]}, {44, 99, kTileColours[3]}, {44, 100, kBlack},  // cut by the region
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
