@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -186,7 +187,12 @@ int main(int argc, char** argv) {
     OrvelAPI::setBundleRoot(root);
     PageRunner::setBundleRoot(root);
     Texture2D::setBundleDirectory(root.string());
-    registerScriptApi();
+    try {
+        registerScriptApi();
+    } catch (const std::logic_error& e) {
+        std::fprintf(stderr, "stage: %s\n", e.what());
+        return 1;
+    }
 
     if (!options.headless && !haveDisplay()) {
         platform::Console::log("stage: no display; running headless");

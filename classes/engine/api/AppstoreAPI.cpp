@@ -9,6 +9,7 @@
 #include "classes/engine/api/PriceFormatter.h"
 #include "classes/engine/api/PurchasePrompts.h"
 #include "classes/engine/core/OrvelAPI.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Utf16.h"
@@ -561,45 +562,20 @@ std::vector<AppstoreAPI::WaitingEntry> AppstoreAPI::waitingVerifications() {
 
 // --- dispatch --------------------------------------------------------------------------------
 
-bool AppstoreAPI::invokeNative(int32_t code, const NativeArgs& params, NativeValue& result) {
-    auto object = [&](size_t index) -> ScriptObject* {
-        return index < params.size() ? params[index].object.get() : nullptr;
+NativeClassBindings AppstoreAPI::nativeBindings() {
+    using native::bind;
+    static const NativeBinding rows[] = {
+        bind(901, &initStore),
+        bind(902, &isCanMakePayments),
+        bind(903, &reqProductsList),
+        bind(904, &getReqProductsState),
+        bind(905, &getProductsList),
+        bind(906, &getBuyState),
+        bind(907, &reqBuy),
+        bind(908, &getReceipt),
+        bind(909, &checkVerifyTranstations),
+        bind(910, &toAssess),
+        bind(911, &setAppId),
     };
-    switch (code) {
-        case 901:
-            initStore(asString(object(0)));
-            return true;
-        case 902:
-            result = NativeValue::ofInt(isCanMakePayments() ? 1 : 0);
-            return true;
-        case 903:
-            reqProductsList(asArray(object(0)));
-            return true;
-        case 904:
-            result = NativeValue::ofInt(getReqProductsState());
-            return true;
-        case 905:
-            result = NativeValue::ofObject(getProductsList());
-            return true;
-        case 906:
-            result = NativeValue::ofInt(getBuyState());
-            return true;
-        case 907:
-            reqBuy(asString(object(0)), asString(object(1)));
-            return true;
-        case 908:
-            result = NativeValue::ofObject(getReceipt());
-            return true;
-        case 909:
-            checkVerifyTranstations();
-            return true;
-        case 910:
-            toAssess();
-            return true;
-        case 911:
-            setAppId(asString(object(0)));
-            return true;
-        default:
-            return false;
-    }
+    return {rows};
 }

@@ -38,6 +38,7 @@
 namespace platform {
 class HttpClient;
 }
+struct NativeClassBindings;
 
 class AppstoreAPI : public platform::PaymentTransactionObserver,
                     public platform::ProductsRequestDelegate,
@@ -54,8 +55,8 @@ class AppstoreAPI : public platform::PaymentTransactionObserver,
     static constexpr int32_t kProductsAnswered = 0;
     static constexpr int32_t kProductsFailed = 1;
 
-    // The native dispatch's entry point: the argument array of the method with that code.
-    static bool invokeNative(int32_t code, const NativeArgs& params, NativeValue& result);
+    // The class's table for the native dispatch: one line per script method (NativeAdapter.h).
+    static NativeClassBindings nativeBindings();
 
     // --- script operations -------------------------------------------------------------
     static void initStore(const ScriptString* urlPrefix);

@@ -1,5 +1,7 @@
 #include "classes/engine/api/BaseExt.h"
 
-bool BaseExt::invokeNative(int32_t /*code*/) {
-    return false;
+#include "classes/engine/vm/NativeBindings.h"
+
+NativeClassBindings BaseExt::nativeBindings() {
+    return {};
 }

@@ -1,14 +1,15 @@
 // BaseExt: the script API class for device questions and the record-store file name (codes 101-150).
 //
-// invokeNative is the native dispatch's entry point: it pops the arguments of the
-// method with that code, calls the operation and pushes the result. Operations are
-// added as their features are built; a code not built yet answers false and pops
-// nothing.
+// nativeBindings is the class's table for the native dispatch: one line per script method,
+// binding its code to the function (NativeAdapter.h). A code not bound yet reports that it
+// is not built and pops nothing.
 #pragma once
 
 #include <cstdint>
 
+struct NativeClassBindings;
+
 class BaseExt {
   public:
-    static bool invokeNative(int32_t code);
+    static NativeClassBindings nativeBindings();
 };

@@ -1,5 +1,7 @@
 #include "classes/engine/api/BaseIO.h"
 
-bool BaseIO::invokeNative(int32_t /*code*/) {
-    return false;
+#include "classes/engine/vm/NativeBindings.h"
+
+NativeClassBindings BaseIO::nativeBindings() {
+    return {};
 }

@@ -7,7 +7,7 @@
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/api/TextViewController.h"
 #include "classes/engine/vm/NSBaseArray.h"
-#include "classes/engine/vm/PageRunner.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "classes/shell/BaseView.h"
 #include "platform/ui/SdlKeyboard.h"
@@ -37,11 +37,6 @@ bool cleared() {
 
 std::u16string textOf(const ScriptString* text) {
     return text ? text->text() : std::u16string();
-}
-
-Ref<ScriptString> popString() {
-    Ref<ScriptObject> object = PageRunner::popObj();
-    return Ref<ScriptString>(asString(object.get()));
 }
 
 }  // namespace
@@ -214,93 +209,43 @@ void BaseInput::clearText() {
 
 // --- Dispatch --------------------------------------------------------------------
 
-bool BaseInput::invokeNative(int32_t code) {
-    using P = PageRunner;
-    switch (code) {
-        case 151:
-            setIsNumSoftKey(P::popInt() != 0);
-            return true;
-        case 152:
-        case 153:
-        case 154: {
-            int32_t key = P::popInt();
-            bool pressed = code == 152   ? isSingleKeyPressed(key)
-                           : code == 153 ? isSteadyKeyPressed(key)
-                                         : isRepeatedKeyPressed(key);
-            P::pushInt(pressed ? 1 : 0);
-            return true;
-        }
-        case 155:
-        case 156: {
-            int32_t h = P::popInt(), w = P::popInt(), y = P::popInt(), x = P::popInt(), mask = P::popInt();
-            bool hit = code == 155 ? isPointerAction(mask, x, y, w, h) : isPointAction(mask, x, y, w, h);
-            P::pushInt(hit ? 1 : 0);
-            return true;
-        }
-        case 157:
-            P::pushInt(getPointX());
-            return true;
-        case 158:
-            P::pushInt(getPointY());
-            return true;
-        case 159:
-            clearState();
-            return true;
-        case 160:
-            clearKeyEvent();
-            return true;
-        case 161:
-            resetPointer();
-            return true;
-        case 162:
-        case 163: {
-            bool secret = P::popInt() != 0;
-            int32_t limit = P::popInt(), maxLength = P::popInt(), minLength = P::popInt(),
-                    style = P::popInt();
-            Ref<ScriptString> defaultText = popString(), title = popString(), name = popString();
-            if (code == 162) {
-                showText(name.get(), title.get(), defaultText.get(), style, minLength, maxLength, limit,
-                         secret);
-            } else {
-                int32_t mode = P::popInt();
-                showText(mode, name.get(), title.get(), defaultText.get(), style, minLength, maxLength, limit,
-                         secret);
-            }
-            return true;
-        }
-        case 164: {
-            Ref<ScriptString> name = popString();
-            P::push(getText(name.get()).get());
-            return true;
-        }
-        case 165: {
-            Ref<ScriptObject> fallback = P::popObj();
-            Ref<ScriptString> name = popString();
-            Ref<ScriptString> text = getText(name.get(), asString(fallback.get()));
-            P::push(text ? static_cast<ScriptObject*>(text.get()) : fallback.get());
-            return true;
-        }
-        case 166: {
-            Ref<ScriptString> name = popString();
-            clearText(name.get());
-            return true;
-        }
-        case 167:
-            clearText();
-            return true;
-        case 168:
-            P::pushInt(getMouseX());
-            return true;
-        case 169:
-            P::pushInt(getMouseY());
-            return true;
-        case 170:
-            P::pushInt(getMouseWheelPos());
-            return true;
-        case 171:
-            P::push(getPointReleasePos().get());
-            return true;
-        default:
-            return false;
-    }
+namespace {
+
+// getText with a default: a default that is no string is handed back as it is.
+Ref<ScriptObject> getTextOr(const ScriptString* name, ScriptObject* fallback) {
+    Ref<ScriptString> text = BaseInput::getText(name, asString(fallback));
+    return text ? Ref<ScriptObject>(text) : Ref<ScriptObject>(fallback);
+}
+
+}  // namespace
+
+NativeClassBindings BaseInput::nativeBindings() {
+    using native::bind;
+    using native::overload;
+    using Name = const ScriptString*;
+    using I = int32_t;
+    static const NativeBinding rows[] = {
+        bind(151, &setIsNumSoftKey),
+        bind(152, &isSingleKeyPressed),
+        bind(153, &isSteadyKeyPressed),
+        bind(154, &isRepeatedKeyPressed),
+        bind(155, &isPointerAction),
+        bind(156, &isPointAction),
+        bind(157, &getPointX),
+        bind(158, &getPointY),
+        bind(159, &clearState),
+        bind(160, &clearKeyEvent),
+        bind(161, &resetPointer),
+        bind(162, overload<Name, Name, Name, I, I, I, I, bool>(&showText)),
+        bind(163, overload<I, Name, Name, Name, I, I, I, I, bool>(&showText)),
+        bind(164, overload<Name>(&getText)),
+        bind(165, &getTextOr),
+        bind(166, overload<Name>(&clearText)),
+        bind(167, overload<>(&clearText)),
+        bind(168, &getMouseX),
+        bind(169, &getMouseY),
+        bind(170, &getMouseWheelPos),
+        bind(171, &getPointReleasePos),
+    };
+    return {rows};
 }

@@ -6,9 +6,8 @@
 // the script reads a dialog's confirmed text on a later frame. Dialogs appear on the text
 // entry host, over the game view.
 //
-// invokeNative is the native dispatch's entry point: it pops the arguments of the method
-// with that code (last parameter first), calls the operation and pushes the result.
-// Main thread only.
+// nativeBindings is the class's table for the native dispatch: one line per script method,
+// binding its code to the function (NativeAdapter.h). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +19,7 @@
 
 class GameViewInput;
 class NSBaseArray;
+struct NativeClassBindings;
 class ScriptString;
 class TextViewController;
 
@@ -29,7 +29,7 @@ class TextEntryHost;
 
 class BaseInput {
   public:
-    static bool invokeNative(int32_t code);
+    static NativeClassBindings nativeBindings();
 
     // --- Engine side.
     // The game view whose touch state the queries read: BaseView's (BaseViewInput.h) until

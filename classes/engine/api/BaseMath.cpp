@@ -1,5 +1,7 @@
 #include "classes/engine/api/BaseMath.h"
 
-bool BaseMath::invokeNative(int32_t /*code*/) {
-    return false;
+#include "classes/engine/vm/NativeBindings.h"
+
+NativeClassBindings BaseMath::nativeBindings() {
+    return {};
 }

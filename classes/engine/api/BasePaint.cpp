@@ -14,7 +14,7 @@
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/graphics/TextBoxLayout.h"
 #include "classes/engine/vm/NSBaseArray.h"
-#include "classes/engine/vm/PageRunner.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "classes/shell/BaseView.h"
 #include "platform/foundation/Console.h"
@@ -80,12 +80,6 @@ std::optional<std::filesystem::path> picturePath(std::u16string_view path) {
         return std::nullopt;
     }
     return OrvelAPI::getLocalPath(file, folder);
-}
-
-// Pops a reference argument as a string (null when it is none).
-Ref<ScriptString> popString() {
-    Ref<ScriptObject> object = PageRunner::popObj();
-    return Ref<ScriptString>(asString(object.get()));
 }
 
 // Until the game view hands over its screen target and font, the first script call
@@ -317,123 +311,48 @@ void BasePaint::clearGraphics(const ScriptString* name) {
 
 // --- Dispatch --------------------------------------------------------------------
 
-bool BasePaint::invokeNative(int32_t code) {
-    using P = PageRunner;
-    adoptGameViewTarget();
-    switch (code) {
-        case 251:
-            P::pushInt(getFontHeight());
-            return true;
-        case 252: {
-            Ref<ScriptString> text = popString();
-            P::pushInt(getStringWidth(text.get()));
-            return true;
-        }
-        case 253: {
-            int32_t h = P::popInt(), w = P::popInt(), y = P::popInt(), x = P::popInt();
-            setClip(x, y, w, h);
-            return true;
-        }
-        case 254:
-            P::push(getClip().get());
-            return true;
-        case 255:
-            setColor(P::popInt());
-            return true;
-        case 256:
-        case 257:
-        case 258: {
-            int32_t d = P::popInt(), c = P::popInt(), b = P::popInt(), a = P::popInt();
-            if (code == 256) drawRect(a, b, c, d);
-            if (code == 257) drawLine(a, b, c, d);
-            if (code == 258) fillRect(a, b, c, d);
-            return true;
-        }
-        case 259: {
-            int32_t h = P::popInt(), w = P::popInt(), y = P::popInt(), x = P::popInt();
-            int32_t alpha = P::popInt(), rgb = P::popInt();
-            fillAlphaRect(rgb, alpha, x, y, w, h);
-            return true;
-        }
-        case 260: {
-            int32_t anchor = P::popInt(), y = P::popInt(), x = P::popInt();
-            Ref<ScriptString> text = popString();
-            drawString(text.get(), x, y, anchor);
-            return true;
-        }
-        case 261: {
-            int32_t h = P::popInt(), w = P::popInt(), ry = P::popInt(), rx = P::popInt();
-            int32_t y = P::popInt(), x = P::popInt();
-            Ref<ScriptString> text = popString();
-            P::pushInt(drawStringRect(text.get(), x, y, rx, ry, w, h));
-            return true;
-        }
-        case 262: {
-            int32_t ls = P::popInt(), h = P::popInt(), w = P::popInt(), ry = P::popInt(), rx = P::popInt();
-            int32_t y = P::popInt(), x = P::popInt();
-            Ref<ScriptString> text = popString();
-            std::array<int32_t, 2> end = drawStrRect(text.get(), x, y, rx, ry, w, h, ls);
-            P::push(intArray({end[0], end[1]}).get());
-            return true;
-        }
-        case 263: {
-            Ref<ScriptString> path = popString();
-            newImage(path.get());
-            return true;
-        }
-        case 264: {
-            bool alpha = P::popInt() != 0;
-            int32_t h = P::popInt(), w = P::popInt();
-            Ref<ScriptString> name = popString();
-            P::pushInt(createImage(name.get(), w, h, alpha) ? 1 : 0);
-            return true;
-        }
-        case 265: {
-            Ref<ScriptObject> bytes = P::popObj();
-            Ref<ScriptString> name = popString();
-            P::pushInt(createImage(name.get(), asArray(bytes.get())) ? 1 : 0);
-            return true;
-        }
-        case 266:
-        case 268:
-        case 269:
-        case 270:
-        case 273:
-        case 276: {
-            Ref<ScriptString> name = popString();
-            if (code == 266) setCurGraphics(name.get());
-            if (code == 268) P::pushInt(getImageWidth(name.get()));
-            if (code == 269) P::pushInt(getImageHeight(name.get()));
-            if (code == 270) clearImage(name.get());
-            if (code == 273) P::pushInt(isImageExist(name.get()) ? 1 : 0);
-            if (code == 276) clearGraphics(name.get());
-            return true;
-        }
-        case 267:
-            resetCurGraphics();
-            return true;
-        case 271: {
-            int32_t anchor = P::popInt(), flip = P::popInt(), y = P::popInt(), x = P::popInt();
-            Ref<ScriptString> name = popString();
-            P::pushInt(drawImage(name.get(), x, y, flip, anchor) ? 1 : 0);
-            return true;
-        }
-        case 272: {
-            int32_t anchor = P::popInt(), y = P::popInt(), x = P::popInt(), flip = P::popInt();
-            int32_t sh = P::popInt(), sw = P::popInt(), sy = P::popInt(), sx = P::popInt();
-            Ref<ScriptString> name = popString();
-            P::pushInt(drawImage(name.get(), sx, sy, sw, sh, flip, x, y, anchor) ? 1 : 0);
-            return true;
-        }
-        case 274: {
-            int32_t size = P::popInt(), style = P::popInt();
-            setFont(style, size);
-            return true;
-        }
-        case 275:
-            resetDefaultFont();
-            return true;
-        default:
-            return false;
-    }
+namespace {
+
+Ref<NSBaseArray> drawStrRectAsArray(const ScriptString* text, int32_t startX, int32_t startY, int32_t boxX,
+                                    int32_t boxY, int32_t boxW, int32_t boxH, int32_t lineSpace) {
+    std::array<int32_t, 2> end = BasePaint::drawStrRect(text, startX, startY, boxX, boxY, boxW, boxH, lineSpace);
+    return intArray({end[0], end[1]});
+}
+
+}  // namespace
+
+NativeClassBindings BasePaint::nativeBindings() {
+    using native::bind;
+    using native::overload;
+    using Name = const ScriptString*;
+    using I = int32_t;
+    static const NativeBinding rows[] = {
+        bind(251, &getFontHeight),
+        bind(252, &getStringWidth),
+        bind(253, &setClip),
+        bind(254, &getClip),
+        bind(255, &setColor),
+        bind(256, &drawRect),
+        bind(257, &drawLine),
+        bind(258, &fillRect),
+        bind(259, &fillAlphaRect),
+        bind(260, &drawString),
+        bind(261, &drawStringRect),
+        bind(262, &drawStrRectAsArray),
+        bind(263, &newImage),
+        bind(264, overload<Name, I, I, bool>(&createImage)),
+        bind(265, overload<Name, NSBaseArray*>(&createImage)),
+        bind(266, &setCurGraphics),
+        bind(267, &resetCurGraphics),
+        bind(268, &getImageWidth),
+        bind(269, &getImageHeight),
+        bind(270, &clearImage),
+        bind(271, overload<Name, I, I, I, I>(&drawImage)),
+        bind(272, overload<Name, I, I, I, I, I, I, I, I>(&drawImage)),
+        bind(273, &isImageExist),
+        bind(274, overload<I, I>(&setFont)),
+        bind(275, &resetDefaultFont),
+        bind(276, &clearGraphics),
+    };
+    return {rows, &adoptGameViewTarget};
 }

@@ -6,9 +6,8 @@
 // an operation on a name that is not registered does nothing and answers 0 or false.
 // The resource API (BaseRes) is kept on the same current target.
 //
-// invokeNative is the native dispatch's entry point: it pops the arguments of the method
-// with that code (last parameter first), calls the operation and pushes the result.
-// Main thread only.
+// nativeBindings is the class's table for the native dispatch: one line per script method,
+// binding its code to the function (NativeAdapter.h). Main thread only.
 #pragma once
 
 #include <array>
@@ -22,11 +21,12 @@ class Font;
 class Graphics;
 class Image;
 class NSBaseArray;
+struct NativeClassBindings;
 class ScriptString;
 
 class BasePaint {
   public:
-    static bool invokeNative(int32_t code);
+    static NativeClassBindings nativeBindings();
 
     // --- Engine side.
     // Makes the target current; the first target ever given also becomes the screen target.

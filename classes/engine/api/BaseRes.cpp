@@ -14,7 +14,8 @@
 #include "classes/engine/res/Sprite.h"
 #include "classes/engine/res/SpriteInfo.h"
 #include "classes/engine/vm/NSBaseArray.h"
-#include "classes/engine/vm/NativeBindingTable.h"
+#include "classes/engine/vm/Descriptor.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "platform/foundation/Console.h"
@@ -56,17 +57,10 @@ void reportOnce(int32_t code, const char* message) {
     if (state().reportedRows.insert(code).second) platform::Console::log(message);
 }
 
-Ref<ScriptString> popString() {
-    Ref<ScriptObject> object = PageRunner::popObj();
-    return Ref<ScriptString>(asString(object.get()));
-}
-
 // --- Rows built later (maps and sound) ---------------------------------------------
 
 // Maps (388-414 and 432) and sound (417-428).
-bool isLaterRow(int32_t code) {
-    return (code >= 388 && code <= 414) || code == 432 || (code >= 417 && code <= 428);
-}
+constexpr std::pair<int32_t, int32_t> kLaterRows[] = {{388, 414}, {432, 432}, {417, 428}};
 
 // What a later row answers meanwhile: runMap's value for a name not held and
 // getSoundState's for an engine that plays nothing are -1; everything else 0, false or null.
@@ -74,51 +68,22 @@ int32_t laterRowAnswer(int32_t code) {
     return code == 393 || code == 428 ? -1 : 0;
 }
 
-const NativeMethodRow* bindingRow(int32_t code) {
-    for (const NativeMethodRow& row : NativeBindingTable::rows())
-        if (row.code == code) return &row;
-    return nullptr;
-}
-
-// Parameters of a descriptor, each one operand-stack value.
-int parameterCount(std::string_view desc) {
-    int count = 0;
-    size_t i = desc.find('(');
-    if (i == std::string_view::npos) return 0;
-    for (++i; i < desc.size() && desc[i] != ')'; ++i) {
-        while (i < desc.size() && desc[i] == '[')
-            ++i;
-        if (i < desc.size() && desc[i] == 'L') i = desc.find(';', i);
-        if (i == std::string_view::npos) break;
-        ++count;
-    }
-    return count;
-}
-
-// Takes the row's arguments off the stack, unused.
-void dropArguments(const NativeMethodRow& row) {
-    for (int n = parameterCount(row.descriptor); n > 0; --n)
-        PageRunner::pop();
-}
-
 // Takes a later row's arguments off the stack and answers as for a name not held, so the
 // script's stack stays even while the feature is missing.
-bool answerLaterRow(int32_t code) {
-    if (!isLaterRow(code)) return false;
-    const NativeMethodRow* row = bindingRow(code);
-    if (!row) return false;
+void answerLaterRow(int32_t code, std::string_view desc) {
     const std::string message = "native method " + std::to_string(code) + " is not built yet";
     reportOnce(code, message.c_str());
-    dropArguments(*row);
-    const size_t close = row->descriptor.find(')');
-    const char result = close != std::string_view::npos && close + 1 < row->descriptor.size()
-                            ? row->descriptor[close + 1]
-                            : 'V';
-    if (result == '[' || result == 'L')
-        PageRunner::push(nullptr);
-    else if (result != 'V')
-        PageRunner::pushInt(laterRowAnswer(code));
-    return true;
+    for (int32_t n = descriptor::getParamCount(desc); n > 0; --n)
+        PageRunner::pop();
+    switch (descriptor::getReturnType(desc)) {
+        case descriptor::ReturnVoid:
+            return;
+        case descriptor::ReturnObject:
+        case descriptor::ReturnArray:
+            return PageRunner::push(nullptr);
+        default:
+            return PageRunner::pushInt(laterRowAnswer(code));
+    }
 }
 
 }  // namespace
@@ -366,176 +331,74 @@ Ref<NSBaseArray> BaseRes::sortSprite(NSBaseArray* names) {
 
 namespace {
 
-// The rows that take a sprite's name and answer a number.
-using SpriteQuery = int32_t (*)(const ScriptString*);
-const std::pair<int32_t, SpriteQuery> kSpriteQueries[] = {
-    {372, &BaseRes::isPlaying},         {376, &BaseRes::getSpriteSeries}, {377, &BaseRes::getSpriteFrame},
-    {378, &BaseRes::getSpriteX},        {379, &BaseRes::getSpriteY},      {380, &BaseRes::getSpriteW},
-    {381, &BaseRes::getSpriteH},        {382, &BaseRes::getSpriteBaseX},  {383, &BaseRes::getSpriteBaseY},
-    {416, &BaseRes::getSpriteFrameNum},
-};
+int32_t newSpriteWaiting(const ScriptString* name, int32_t id, int32_t x, int32_t y) {
+    return BaseRes::newSprite(name, id, x, y, true);
+}
 
 }  // namespace
 
-bool BaseRes::invokeNative(int32_t code) {
-    using P = PageRunner;
-    switch (code) {
-        // Resources, the channel and data files.
-        case 351:
-            init();
-            return true;
-        case 352:
-            setResBufSize(P::popInt());
-            return true;
-        case 353:
-            setRmsResChannelMaxSize(P::popInt());
-            return true;
-        case 354: {
-            int32_t maxPacket = P::popInt();
-            Ref<ScriptString> path = popString();
-            Ref<ScriptString> server = popString();
-            addHttpResChannel(server.get(), path.get(), maxPacket);
-            return true;
-        }
-        case 355:
-            closeLoadingList();
-            return true;
-        case 356:
-            P::pushInt(isRmsChannelSpaceFull() ? 1 : 0);
-            return true;
-        case 357:
-        case 358: {
-            int32_t param = P::popInt(), id = P::popInt();
-            P::pushInt(code == 357 ? getResWidth(id, param) : getResHeight(id, param));
-            return true;
-        }
-        case 359:
-        case 436:
-            clearRes();
-            return true;
-        case 360:
-            clearRes(P::popInt());
-            return true;
-        case 361:
-            P::pushInt(isResExist(P::popInt()) ? 1 : 0);
-            return true;
-        case 362: {
-            int32_t flip = P::popInt(), y = P::popInt(), x = P::popInt(), id = P::popInt();
-            drawPng(id, x, y, flip);
-            return true;
-        }
-        case 363: {
-            bool wait = P::popInt() != 0;
-            int32_t flip = P::popInt(), y = P::popInt(), x = P::popInt(), id = P::popInt();
-            drawPng(id, x, y, flip, wait);
-            return true;
-        }
-        case 364: {
-            bool wait = P::popInt() != 0;
-            int32_t flip = P::popInt(), sh = P::popInt(), sw = P::popInt(), sy = P::popInt(),
-                    sx = P::popInt();
-            int32_t y = P::popInt(), x = P::popInt(), id = P::popInt();
-            drawPng(id, x, y, sx, sy, sw, sh, flip, wait);
-            return true;
-        }
-        case 365:
-            clearImg(P::popInt());
-            return true;
-        case 366:
-        case 435:
-            clearAllImg();
-            return true;
-        case 415: {
-            bool wait = P::popInt() != 0;
-            Ref<ScriptString> name = popString();
-            Ref<ScriptString> path = popString();
-            Ref<ScriptString> server = popString();
-            P::push(getData(server.get(), path.get(), name.get(), wait).get());
-            return true;
-        }
-        // Kept for older scripts; they have no effect.
-        case 430:
-        case 431:
-        case 433:
-        case 434:
-            if (const NativeMethodRow* row = bindingRow(code)) dropArguments(*row);
-            return true;
-
-        // Sprites.
-        case 367:
-        case 368: {
-            bool wait = code == 367 || P::popInt() != 0;
-            int32_t y = P::popInt(), x = P::popInt(), id = P::popInt();
-            Ref<ScriptString> name = popString();
-            P::pushInt(newSprite(name.get(), id, x, y, wait));
-            return true;
-        }
-        case 369: {
-            int32_t id = P::popInt();
-            Ref<ScriptString> name = popString();
-            setSpriteInfo(name.get(), id);
-            return true;
-        }
-        case 370: {
-            int32_t loop = P::popInt(), series = P::popInt();
-            Ref<ScriptString> name = popString();
-            playSprite(name.get(), series, loop);
-            return true;
-        }
-        case 371: {
-            bool playing = P::popInt() != 0;
-            int32_t frame = P::popInt(), series = P::popInt();
-            Ref<ScriptString> name = popString();
-            showFrame(name.get(), series, frame, playing);
-            return true;
-        }
-        case 374: {
-            int32_t y = P::popInt(), x = P::popInt();
-            Ref<ScriptString> name = popString();
-            moveSprite(name.get(), x, y);
-            return true;
-        }
-        case 375:
-        case 384:
-        case 385:
-        case 386: {
-            int32_t value = P::popInt();
-            Ref<ScriptString> name = popString();
-            if (code == 375) drawSprite(name.get(), value);
-            if (code == 384) setSpriteX(name.get(), value);
-            if (code == 385) setSpriteY(name.get(), value);
-            if (code == 386) clearSprite(name.get(), value != 0);
-            return true;
-        }
-        case 373: {
-            Ref<ScriptString> name = popString();
-            runSprite(name.get());
-            return true;
-        }
-        case 372:
-        case 376:
-        case 377:
-        case 378:
-        case 379:
-        case 380:
-        case 381:
-        case 382:
-        case 383:
-        case 416: {
-            Ref<ScriptString> name = popString();
-            for (const auto& [queryCode, query] : kSpriteQueries)
-                if (queryCode == code) P::pushInt(query(name.get()));
-            return true;
-        }
-        case 429:
-            clearSprites(P::popInt() != 0);
-            return true;
-        case 387: {
-            Ref<ScriptObject> names = P::popObj();
-            P::push(sortSprite(asArray(names.get())).get());
-            return true;
-        }
-        default:
-            return answerLaterRow(code);
-    }
+NativeClassBindings BaseRes::nativeBindings() {
+    using native::bind;
+    using native::noEffect;
+    using native::overload;
+    using Name = const ScriptString*;
+    using I = int32_t;
+    static const std::vector<NativeBinding> rows = [] {
+        std::vector<NativeBinding> made = {
+            // Resources, the channel and data files.
+            bind(351, &init),
+            bind(352, &setResBufSize),
+            bind(353, &setRmsResChannelMaxSize),
+            bind(354, &addHttpResChannel),
+            bind(355, &closeLoadingList),
+            bind(356, &isRmsChannelSpaceFull),
+            bind(357, &getResWidth),
+            bind(358, &getResHeight),
+            bind(359, overload<>(&clearRes)),
+            bind(360, overload<I>(&clearRes)),
+            bind(361, &isResExist),
+            bind(362, overload<I, I, I, I>(&drawPng)),
+            bind(363, overload<I, I, I, I, bool>(&drawPng)),
+            bind(364, overload<I, I, I, I, I, I, I, I, bool>(&drawPng)),
+            bind(365, &clearImg),
+            bind(366, &clearAllImg),
+            bind(415, &getData),
+            bind(435, &clearAllImg),
+            bind(436, overload<>(&clearRes)),
+            // Kept for older scripts; they have no effect.
+            bind(430, &noEffect<I>),
+            bind(431, &noEffect<>),
+            bind(433, &noEffect<Name, I, I, I, I, I>),
+            bind(434, &noEffect<I, Name, I, I, I, bool>),
+            // Sprites.
+            bind(367, &newSpriteWaiting),
+            bind(368, &newSprite),
+            bind(369, &setSpriteInfo),
+            bind(370, &playSprite),
+            bind(371, &showFrame),
+            bind(372, &isPlaying),
+            bind(373, &runSprite),
+            bind(374, &moveSprite),
+            bind(375, &drawSprite),
+            bind(376, &getSpriteSeries),
+            bind(377, &getSpriteFrame),
+            bind(378, &getSpriteX),
+            bind(379, &getSpriteY),
+            bind(380, &getSpriteW),
+            bind(381, &getSpriteH),
+            bind(382, &getSpriteBaseX),
+            bind(383, &getSpriteBaseY),
+            bind(384, &setSpriteX),
+            bind(385, &setSpriteY),
+            bind(386, &clearSprite),
+            bind(387, &sortSprite),
+            bind(416, &getSpriteFrameNum),
+            bind(429, &clearSprites),
+        };
+        for (auto [first, last] : kLaterRows)
+            for (int32_t code = first; code <= last; ++code)
+                made.push_back(native::placeholder(code, &answerLaterRow));
+        return made;
+    }();
+    return {rows};
 }

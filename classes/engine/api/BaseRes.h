@@ -6,10 +6,10 @@
 // does not hold does nothing and answers that call's "not held" value. Drawing goes to
 // the current target, which BaseRes shares with BasePaint.
 //
-// invokeNative is the native dispatch's entry point: it pops the arguments of the method
-// with that code (last parameter first), calls the operation and pushes the result. The
-// map and sound rows are not here yet: each reports once that it is not built, takes its
-// arguments off the stack and answers as for a name not held.
+// nativeBindings is the class's table for the native dispatch: one line per script method,
+// binding its code to the function (NativeAdapter.h). The map and sound rows are not here
+// yet: until they are bound, each reports once that it is not built, takes its arguments
+// off the stack and answers as for a name not held.
 // Main thread only.
 #pragma once
 
@@ -21,12 +21,13 @@
 
 class Graphics;
 class NSBaseArray;
+struct NativeClassBindings;
 class ScriptString;
 class Sprite;
 
 class BaseRes {
   public:
-    static bool invokeNative(int32_t code);
+    static NativeClassBindings nativeBindings();
 
     // --- Engine side.
     // The drawing target resources, sprites and maps draw into. The game view sets it at

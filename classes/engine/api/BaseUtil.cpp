@@ -1,6 +1,6 @@
 #include "classes/engine/api/BaseUtil.h"
 
-#include "classes/engine/vm/PageRunner.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "platform/foundation/Console.h"
 
@@ -18,19 +18,10 @@ void BaseUtil::print(const ScriptString* text) {
     platform::Console::print(textOf(text));
 }
 
-bool BaseUtil::invokeNative(int32_t code) {
-    switch (code) {
-        case 465: {
-            Ref<ScriptObject> text = PageRunner::popObj();
-            println(asString(text.get()));
-            return true;
-        }
-        case 466: {
-            Ref<ScriptObject> text = PageRunner::popObj();
-            print(asString(text.get()));
-            return true;
-        }
-        default:
-            return false;
-    }
+NativeClassBindings BaseUtil::nativeBindings() {
+    static const NativeBinding rows[] = {
+        native::bind(465, &println),
+        native::bind(466, &print),
+    };
+    return {rows};
 }

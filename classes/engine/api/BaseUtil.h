@@ -1,20 +1,20 @@
 // BaseUtil: the script API class for time, number parsing, console output, rectangle
 // tests and other utilities (codes 461-550).
 //
-// invokeNative is the native dispatch's entry point: it pops the arguments of the
-// method with that code, calls the operation and pushes the result. Operations are
-// added as their features are built; a code not built yet answers false and pops
-// nothing.
+// nativeBindings is the class's table for the native dispatch: one line per script method,
+// binding its code to the function (NativeAdapter.h). A code not bound yet reports that it
+// is not built and pops nothing.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+struct NativeClassBindings;
 class ScriptString;
 
 class BaseUtil {
   public:
-    static bool invokeNative(int32_t code);
+    static NativeClassBindings nativeBindings();
 
     // The text and a line feed to standard output ("null" for no text, as Java prints it).
     static void println(const ScriptString* text);

@@ -11,21 +11,20 @@
 #include "classes/engine/api/BaseRes.h"
 #include "classes/engine/api/BaseUtil.h"
 #include "classes/engine/vm/ExtMethods.h"
-#include "classes/engine/vm/NativeApi.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/shell/BaseView.h"
 #include "platform/net/HttpClient.h"
 #include "platform/store/Store.h"
 
+std::vector<NativeClassBindings> scriptApiBindings() {
+    return {BaseExt::nativeBindings(),  BaseInput::nativeBindings(), BaseIO::nativeBindings(),
+            BasePaint::nativeBindings(), BaseMath::nativeBindings(),  BaseRes::nativeBindings(),
+            BaseUtil::nativeBindings(),  AppstoreAPI::nativeBindings()};
+}
+
 void registerScriptApi() {
-    NativeApi::setEntry(NativeApiClass::BaseExt, &BaseExt::invokeNative);
-    NativeApi::setEntry(NativeApiClass::BaseInput, &BaseInput::invokeNative);
-    NativeApi::setEntry(NativeApiClass::BaseIO, &BaseIO::invokeNative);
-    NativeApi::setEntry(NativeApiClass::BasePaint, &BasePaint::invokeNative);
-    NativeApi::setEntry(NativeApiClass::BaseMath, &BaseMath::invokeNative);
-    NativeApi::setEntry(NativeApiClass::BaseRes, &BaseRes::invokeNative);
-    NativeApi::setEntry(NativeApiClass::BaseUtil, &BaseUtil::invokeNative);
-    NativeApi::setAppstoreEntry(&AppstoreAPI::invokeNative);
+    NativeBindings::install(scriptApiBindings());
     PageRunner::setExtMethodInterface(std::make_shared<ExtMethods>());
     BaseView::setEngineStartListener(
         [](const std::shared_ptr<Graphics>& screen, const std::shared_ptr<Font>& font) {

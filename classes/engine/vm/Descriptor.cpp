@@ -89,4 +89,10 @@ int32_t getParamNum(std::string_view desc) {
     return slots;
 }
 
+int32_t getParamCount(std::string_view desc) {
+    int32_t count = 0;
+    forEachParam(desc, [&](char) { ++count; });
+    return count;
+}
+
 }  // namespace descriptor

@@ -34,4 +34,7 @@ std::vector<uint8_t> getParamTypes(std::string_view desc);
 // The number of parameter slots (a long counts two).
 int32_t getParamNum(std::string_view desc);
 
+// The number of parameters, each one operand-stack value (a long too).
+int32_t getParamCount(std::string_view desc);
+
 }  // namespace descriptor

@@ -1,6 +1,6 @@
 // The engine's ext interface: binds the ExtAPI rows (1001-1003) and the KXQRIOSAPI
 // rows (1101-1117) of NativeMethods.def, recognising each class by the suffix of its
-// name. Running them is added with the dispatch.
+// name, and runs each code with the function bound to it (NativeBindings).
 #pragma once
 
 #include "classes/engine/vm/ExtMethodInterface.h"

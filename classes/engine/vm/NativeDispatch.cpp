@@ -6,10 +6,9 @@
 #include <utility>
 
 #include "classes/engine/vm/ExtMethodInterface.h"
-#include "classes/engine/vm/NativeApi.h"
 #include "classes/engine/vm/NativeBindingTable.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/PageRunner.h"
-#include "classes/engine/vm/StringNatives.h"
 #include "platform/foundation/Console.h"
 
 namespace {
@@ -57,29 +56,26 @@ void reportNotBuilt(int32_t code, const char* notFound) {
     platform::Console::logf("native method %d is not built yet", code);
 }
 
-const char* notFoundMessage(NativeApiClass apiClass) {
-    switch (apiClass) {
-        case NativeApiClass::BaseInput:
-            return "error: invokeBaseInput";
-        case NativeApiClass::BasePaint:
-            return "error: invokeBasePaint";
-        case NativeApiClass::BaseMath:
-            return "error: invokeBaseMath";
-        case NativeApiClass::BaseUtil:
-            return "error invokeBaseUtil";
-        default:
-            return nullptr;
-    }
+// The message of a code inside an API class's range that the class has no method for.
+const char* notFoundMessage(int32_t code) {
+    if (code >= 151 && code <= 200) return "error: invokeBaseInput";
+    if (code >= 251 && code <= 300) return "error: invokeBasePaint";
+    if (code >= 301 && code <= 350) return "error: invokeBaseMath";
+    if (code >= 461 && code <= 550) return "error invokeBaseUtil";
+    return nullptr;
 }
 
-void invokeBaseAPI(int32_t code) {
-    NativeApiClass apiClass = NativeApi::classOf(code);
-    if (apiClass == NativeApiClass::Count) {
+// Codes 101-900 with no class: 451-460 and 551-900.
+bool hasApiClass(int32_t code) {
+    return code <= 450 || (code >= 461 && code <= 550);
+}
+
+void invokeBaseAPI(int32_t code, std::string_view desc) {
+    if (!hasApiClass(code)) {
         platform::Console::log("error: invokeBaseAPI");
         return;
     }
-    NativeStackEntry entry = NativeApi::entry(apiClass);
-    if (!entry || !entry(code)) reportNotBuilt(code, notFoundMessage(apiClass));
+    if (!NativeBindings::invokeFromStack(code, desc)) reportNotBuilt(code, notFoundMessage(code));
 }
 
 void pushByReturnKind(int32_t returnKind, NativeValue result) {
@@ -108,8 +104,7 @@ NativeValue invokeAppstoreAPI(int32_t code, const NativeArgs& params) {
         return NativeValue::null();
     }
     NativeValue result;
-    NativeArrayEntry entry = NativeApi::appstoreEntry();
-    if (!entry || !entry(code, params, result)) reportNotBuilt(code, nullptr);
+    if (!NativeBindings::invokeFromArray(code, params, result)) reportNotBuilt(code, nullptr);
     return result;
 }
 
@@ -156,12 +151,10 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
         if (code == 100) {
             NativeDispatch::analyseMethodParam(ref->memberType());
             pop();
-        } else if (code >= 21 && code <= 34) {
-            StringNatives::invokeOnString(code);
+        } else if ((code >= 21 && code <= 34) || (code >= 51 && code <= 55)) {
+            NativeBindings::invokeFromStack(code, ref->memberType());
         } else if ((code >= 35 && code <= 50) || (code >= 56 && code <= 99)) {
             platform::Console::log("error");
-        } else if (code >= 51 && code <= 55) {
-            StringNatives::invokeOnBuilder(code, ref->memberType());
         } else {
             pop();
         }
@@ -169,9 +162,9 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
     }
 
     if (code >= 1 && code <= 20) {
-        StringNatives::invokeStatic(code);
+        NativeBindings::invokeFromStack(code, ref->memberType());
     } else if (code >= 101 && code <= 900) {
-        invokeBaseAPI(code);
+        invokeBaseAPI(code, ref->memberType());
     } else if (code >= 901 && code <= 2000) {
         NativeArgs params = NativeDispatch::analyseMethodParam(ref->memberType());
         NativeValue result;

@@ -7,6 +7,7 @@
 
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/vm/NSBaseArray.h"
+#include "classes/engine/vm/NativeAdapter.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "platform/foundation/Console.h"
@@ -17,10 +18,6 @@ namespace {
 
 ScriptString* stringOf(const Ref<ScriptObject>& object) {
     return asString(object.get());
-}
-
-void pushText(std::u16string text) {
-    PageRunner::push(ScriptString::make(std::move(text)).get());
 }
 
 // A cut outside the string is a script error, as the platform's exception was.
@@ -70,199 +67,213 @@ std::u16string decimal(int64_t value) {
     return platform::u16(std::to_string(value));
 }
 
-void invokeStatic(int32_t code) {
-    switch (code) {
-        case 1: {  // valueOf([CII): count, offset, source
-            int32_t count = PageRunner::popInt();
-            int32_t offset = PageRunner::popInt();
-            Ref<ScriptObject> source = PageRunner::popObj();
-            ScriptString* s = stringOf(source);
-            if (!s) {
-                PageRunner::push(nullptr);
-                return;
-            }
-            pushText(cutting([&] { return OrvelAPI::SubString(s->text(), offset, count); }));
-            return;
-        }
-        case 2:
-            pushText(decimal(PageRunner::popInt()));
-            return;
-        case 3:
-            pushText(PageRunner::popInt() ? u"1" : u"0");
-            return;
-        case 4:
-            pushText(decimal(PageRunner::popLong()));
-            return;
-        case 5: {
-            // The argument stays as the result; a builder is replaced by its snapshot so
-            // that the value does not change with later appends.
-            OperandStack& st = PageRunner::stack();
-            if (st.top() > 0) {
-                ScriptString* s = asString(st.at(st.top()).asRef());
-                if (s && s->isBuilder()) {
-                    Ref<ScriptString> snapshot = s->snapshot();
-                    st.pop();
-                    st.push(snapshot.get());
-                }
-            }
-            return;
-        }
-        default:
-            return;
+namespace {
+
+// valueOf([CII): the source, taken as a string, from offset for count characters.
+Ref<ScriptString> valueOfChars(ScriptObject* source, int32_t offset, int32_t count) {
+    ScriptString* s = asString(source);
+    if (!s) return nullptr;
+    return ScriptString::make(cutting([&] { return OrvelAPI::SubString(s->text(), offset, count); }));
+}
+
+Ref<ScriptString> valueOfInt(int32_t value) {
+    return ScriptString::make(decimal(value));
+}
+
+// As scripts know it: "1" or "0", not the words.
+Ref<ScriptString> valueOfBoolean(bool value) {
+    return ScriptString::make(value ? u"1" : u"0");
+}
+
+Ref<ScriptString> valueOfLong(int64_t value) {
+    return ScriptString::make(decimal(value));
+}
+
+// valueOf of any object: the argument stays as the result; a builder is replaced by its
+// snapshot so that the value does not change with later appends.
+void valueOfObject(int32_t, std::string_view) {
+    OperandStack& st = PageRunner::stack();
+    if (st.top() <= 0) return;
+    ScriptString* s = asString(st.at(st.top()).asRef());
+    if (s && s->isBuilder()) {
+        Ref<ScriptString> snapshot = s->snapshot();
+        st.pop();
+        st.push(snapshot.get());
     }
 }
 
-void invokeOnString(int32_t code) {
-    switch (code) {
-        case 21: {  // concat
-            Ref<ScriptObject> arg = PageRunner::popObj();
-            Ref<ScriptObject> r = PageRunner::popObj();
-            if (!stringOf(r)) return PageRunner::push(nullptr);
-            std::u16string text = stringOf(r)->text();
-            text += requireText(stringOf(arg), "concat");
-            return pushText(std::move(text));
-        }
-        case 22:
-        case 23: {  // indexOf(s), indexOf(s, from)
-            int32_t from = code == 23 ? PageRunner::popInt() : 0;
-            Ref<ScriptObject> arg = PageRunner::popObj();
-            Ref<ScriptObject> r = PageRunner::popObj();
-            if (!stringOf(r)) return PageRunner::pushInt(0);
-            const std::u16string& search = requireText(stringOf(arg), "indexOf");
-            return PageRunner::pushInt(code == 22 ? OrvelAPI::indexOf(stringOf(r)->text(), search)
-                                                  : OrvelAPI::indexOf(stringOf(r)->text(), search, from));
-        }
-        case 24: {  // substring(begin)
-            int32_t begin = PageRunner::popInt();
-            Ref<ScriptObject> r = PageRunner::popObj();
-            if (!stringOf(r)) return PageRunner::push(nullptr);
-            return pushText(cutting([&] { return OrvelAPI::SubString(stringOf(r)->text(), begin); }));
-        }
-        case 25: {  // substring(begin, end)
-            int32_t end = PageRunner::popInt();
-            int32_t begin = PageRunner::popInt();
-            Ref<ScriptObject> r = PageRunner::popObj();
-            if (!stringOf(r)) return PageRunner::push(nullptr);
-            int64_t length = int64_t{end} - begin;
-            if (length < INT32_MIN || length > INT32_MAX) throw ScriptError("substring: range out of bounds");
-            return pushText(cutting([&] {
-                return OrvelAPI::SubString(stringOf(r)->text(), begin, static_cast<int32_t>(length));
-            }));
-        }
-        case 26: {  // length
-            Ref<ScriptObject> r = PageRunner::popObj();
-            return PageRunner::pushInt(stringOf(r) ? stringOf(r)->length() : 0);
-        }
-        case 27: {  // getBytes(charset): UTF-8, whatever the charset says
-            PageRunner::popObj();
-            Ref<ScriptObject> r = PageRunner::popObj();
-            if (!stringOf(r)) return PageRunner::push(nullptr);
-            std::string utf8 = stringOf(r)->utf8();
-            auto array =
-                NSBaseArray::initWithData(NSBaseArray::Byte, platform::makeBytes({utf8.begin(), utf8.end()}));
-            return PageRunner::push(array.get());
-        }
-        case 28: {  // equals
-            Ref<ScriptObject> other = PageRunner::popObj();
-            Ref<ScriptObject> r = PageRunner::popObj();
-            bool equal = stringOf(r) && stringOf(other) && stringOf(r)->equals(*stringOf(other));
-            return PageRunner::pushInt(equal ? 1 : 0);
-        }
-        case 29:
-        case 30:
-        case 31: {  // endsWith, startsWith, startsWith(prefix, offset)
-            int32_t offset = code == 31 ? PageRunner::popInt() : 0;
-            Ref<ScriptObject> affix = PageRunner::popObj();
-            Ref<ScriptObject> r = PageRunner::popObj();
-            if (!stringOf(r)) return PageRunner::pushInt(0);
-            const std::u16string& text = stringOf(r)->text();
-            const std::u16string& part = requireText(stringOf(affix), code == 29 ? "endsWith" : "startsWith");
-            bool match = false;
-            if (code == 29)
-                match = OrvelAPI::isEndWith(text, part);
-            else if (offset >= 0 && static_cast<size_t>(offset) <= text.size())
-                match = OrvelAPI::isStartWith(std::u16string_view(text).substr(static_cast<size_t>(offset)),
-                                              part);
-            return PageRunner::pushInt(match ? 1 : 0);
-        }
-        case 32: {  // trim
-            Ref<ScriptObject> r = PageRunner::popObj();
-            if (!stringOf(r)) return PageRunner::push(nullptr);
-            std::u16string_view text = stringOf(r)->view();
-            size_t begin = 0, end = text.size();
-            while (begin < end && isTrimmed(text[begin]))
-                ++begin;
-            while (end > begin && isTrimmed(text[end - 1]))
-                --end;
-            return pushText(std::u16string(text.substr(begin, end - begin)));
-        }
-        case 33:
-        case 34: {  // toLowerCase, toUpperCase
-            Ref<ScriptObject> r = PageRunner::popObj();
-            if (!stringOf(r)) return PageRunner::push(nullptr);
-            return pushText(caseMapped(stringOf(r)->text(), code == 34));
-        }
-        default:
-            return;
-    }
+Ref<ScriptString> concat(ScriptString* r, ScriptString* s) {
+    if (!r) return nullptr;
+    std::u16string text = r->text();
+    text += requireText(s, "concat");
+    return ScriptString::make(std::move(text));
 }
 
-void invokeOnBuilder(int32_t code, std::string_view desc) {
-    switch (code) {
-        case 51: {  // <init>: the optional initial text, then both copies of the new builder
-            std::u16string initial;
-            std::vector<uint8_t> params = descriptor::getParamTypes(desc);
-            if (params.size() == 1 && params[0] == descriptor::RefParam) {
-                Ref<ScriptObject> text = PageRunner::popObj();
-                if (ScriptString* s = stringOf(text)) initial = s->text();
-            } else if (params.size() == 1 && params[0] == descriptor::IntParam) {
-                PageRunner::popInt();  // a capacity
-            } else {
-                for (size_t i = params.size(); i > 0; --i)
-                    PageRunner::pop();
-            }
-            Ref<ScriptObject> builder = PageRunner::popObj();
+int32_t indexOf(ScriptString* r, ScriptString* s) {
+    if (!r) return 0;
+    return OrvelAPI::indexOf(r->text(), requireText(s, "indexOf"));
+}
+
+int32_t indexOfFrom(ScriptString* r, ScriptString* s, int32_t from) {
+    if (!r) return 0;
+    return OrvelAPI::indexOf(r->text(), requireText(s, "indexOf"), from);
+}
+
+Ref<ScriptString> substringFrom(ScriptString* r, int32_t begin) {
+    if (!r) return nullptr;
+    return ScriptString::make(cutting([&] { return OrvelAPI::SubString(r->text(), begin); }));
+}
+
+Ref<ScriptString> substring(ScriptString* r, int32_t begin, int32_t end) {
+    if (!r) return nullptr;
+    int64_t length = int64_t{end} - begin;
+    if (length < INT32_MIN || length > INT32_MAX) throw ScriptError("substring: range out of bounds");
+    return ScriptString::make(
+        cutting([&] { return OrvelAPI::SubString(r->text(), begin, static_cast<int32_t>(length)); }));
+}
+
+int32_t length(ScriptString* r) {
+    return r ? r->length() : 0;
+}
+
+// UTF-8, whatever the charset says.
+Ref<NSBaseArray> getBytes(ScriptString* r, ScriptObject* /*charset*/) {
+    if (!r) return nullptr;
+    std::string utf8 = r->utf8();
+    return NSBaseArray::initWithData(NSBaseArray::Byte, platform::makeBytes({utf8.begin(), utf8.end()}));
+}
+
+// equals and endsWith bind with any descriptor: one argument under the receiver's.
+void equalsAny(int32_t, std::string_view) {
+    Ref<ScriptObject> other = PageRunner::popObj();
+    Ref<ScriptObject> r = PageRunner::popObj();
+    bool equal = stringOf(r) && stringOf(other) && stringOf(r)->equals(*stringOf(other));
+    PageRunner::pushInt(equal ? 1 : 0);
+}
+
+void endsWithAny(int32_t, std::string_view) {
+    Ref<ScriptObject> suffix = PageRunner::popObj();
+    Ref<ScriptObject> r = PageRunner::popObj();
+    if (!stringOf(r)) return PageRunner::pushInt(0);
+    bool match = OrvelAPI::isEndWith(stringOf(r)->text(), requireText(stringOf(suffix), "endsWith"));
+    PageRunner::pushInt(match ? 1 : 0);
+}
+
+bool startsWithAt(ScriptString* r, ScriptString* prefix, int32_t offset) {
+    if (!r) return false;
+    const std::u16string& text = r->text();
+    const std::u16string& part = requireText(prefix, "startsWith");
+    return offset >= 0 && static_cast<size_t>(offset) <= text.size() &&
+           OrvelAPI::isStartWith(std::u16string_view(text).substr(static_cast<size_t>(offset)), part);
+}
+
+bool startsWith(ScriptString* r, ScriptString* prefix) {
+    return startsWithAt(r, prefix, 0);
+}
+
+Ref<ScriptString> trim(ScriptString* r) {
+    if (!r) return nullptr;
+    std::u16string_view text = r->view();
+    size_t begin = 0, end = text.size();
+    while (begin < end && isTrimmed(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmed(text[end - 1]))
+        --end;
+    return ScriptString::make(std::u16string(text.substr(begin, end - begin)));
+}
+
+Ref<ScriptString> toLowerCase(ScriptString* r) {
+    if (!r) return nullptr;
+    return ScriptString::make(caseMapped(r->text(), false));
+}
+
+Ref<ScriptString> toUpperCase(ScriptString* r) {
+    if (!r) return nullptr;
+    return ScriptString::make(caseMapped(r->text(), true));
+}
+
+// <init> with any descriptor: the optional initial text, then both copies of the new
+// builder; a new builder is pushed.
+void construct(int32_t, std::string_view desc) {
+    std::u16string initial;
+    std::vector<uint8_t> params = descriptor::getParamTypes(desc);
+    if (params.size() == 1 && params[0] == descriptor::RefParam) {
+        Ref<ScriptObject> text = PageRunner::popObj();
+        if (ScriptString* s = stringOf(text)) initial = s->text();
+    } else if (params.size() == 1 && params[0] == descriptor::IntParam) {
+        PageRunner::popInt();  // a capacity
+    } else {
+        for (size_t i = params.size(); i > 0; --i)
             PageRunner::pop();
-            PageRunner::push(ScriptString::makeBuilder(std::move(initial)).get());
-            return;
-        }
-        case 52:
-        case 54:
-        case 55: {  // append(String), append(int), append(long)
-            std::u16string more;
-            bool nullText = false;
-            if (code == 52) {
-                Ref<ScriptObject> text = PageRunner::popObj();
-                if (ScriptString* s = stringOf(text))
-                    more = s->text();
-                else
-                    nullText = true;
-            } else if (code == 54) {
-                more = decimal(PageRunner::popInt());
-            } else {
-                more = decimal(PageRunner::popLong());
-            }
-            Ref<ScriptObject> r = PageRunner::popObj();
-            ScriptString* builder = stringOf(r);
-            if (builder && !builder->isBuilder()) throw ScriptError("append to an immutable string");
-            if (nullText) {
-                platform::Console::log(
-                    "error: -[__NSCFString appendString:]: nil argument<METHOD_STRINGBUILDER_append_0>");
-            } else if (builder) {
-                builder->append(more);
-            }
-            PageRunner::push(r.get());
-            return;
-        }
-        case 53: {  // toString
-            Ref<ScriptObject> r = PageRunner::popObj();
-            ScriptString* s = stringOf(r);
-            if (s && s->isBuilder()) return PageRunner::push(s->snapshot().get());
-            return PageRunner::push(r.get());
-        }
-        default:
-            return;
     }
+    PageRunner::popObj();
+    PageRunner::pop();
+    PageRunner::push(ScriptString::makeBuilder(std::move(initial)).get());
+}
+
+// The builder, with more appended (nothing, and the platform's message, for a null text).
+Ref<ScriptObject> appendTo(ScriptObject* r, const std::u16string* more) {
+    ScriptString* builder = asString(r);
+    if (builder && !builder->isBuilder()) throw ScriptError("append to an immutable string");
+    if (!more) {
+        platform::Console::log(
+            "error: -[__NSCFString appendString:]: nil argument<METHOD_STRINGBUILDER_append_0>");
+    } else if (builder) {
+        builder->append(*more);
+    }
+    return r;
+}
+
+Ref<ScriptObject> appendText(ScriptObject* r, ScriptString* text) {
+    return appendTo(r, text ? &text->text() : nullptr);
+}
+
+Ref<ScriptObject> appendInt(ScriptObject* r, int32_t value) {
+    const std::u16string more = decimal(value);
+    return appendTo(r, &more);
+}
+
+Ref<ScriptObject> appendLong(ScriptObject* r, int64_t value) {
+    const std::u16string more = decimal(value);
+    return appendTo(r, &more);
+}
+
+Ref<ScriptObject> toString(ScriptObject* r) {
+    ScriptString* s = asString(r);
+    if (s && s->isBuilder()) return s->snapshot();
+    return r;
+}
+
+}  // namespace
+
+std::span<const NativeBinding> bindings() {
+    static const NativeBinding rows[] = {
+        native::bind(1, &valueOfChars),
+        native::bind(2, &valueOfInt),
+        native::bind(3, &valueOfBoolean),
+        native::bind(4, &valueOfLong),
+        native::handler(5, &valueOfObject),
+        native::method(21, &concat),
+        native::method(22, &indexOf),
+        native::method(23, &indexOfFrom),
+        native::method(24, &substringFrom),
+        native::method(25, &substring),
+        native::method(26, &length),
+        native::method(27, &getBytes),
+        native::handler(28, &equalsAny),
+        native::handler(29, &endsWithAny),
+        native::method(30, &startsWith),
+        native::method(31, &startsWithAt),
+        native::method(32, &trim),
+        native::method(33, &toLowerCase),
+        native::method(34, &toUpperCase),
+        native::handler(51, &construct),
+        native::method(52, &appendText),
+        native::method(53, &toString),
+        native::method(54, &appendInt),
+        native::method(55, &appendLong),
+    };
+    return rows;
 }
 
 }  // namespace StringNatives

@@ -1,5 +1,5 @@
-// The String and StringBuilder methods scripts call (codes 1-5, 21-34, 51-55),
-// run on the operand stack: arguments popped last first, one result pushed.
+// The String and StringBuilder methods scripts call (codes 1-5, 21-34, 51-55), bound
+// to the native dispatch by their signatures; an instance method takes its receiver first.
 //
 // Kept as scripts know them: valueOf(boolean) gives "1" or "0", an empty search
 // string is never found and an empty prefix or suffix never matches, getBytes ignores
@@ -8,16 +8,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <span>
+#include <string>
+
+struct NativeBinding;
 
 namespace StringNatives {
 
-// Codes 1-4 (static String methods) and 5 (valueOf of an object).
-void invokeStatic(int32_t code);
-// Codes 21-34, on a string receiver.
-void invokeOnString(int32_t code);
-// Codes 51-55, on a builder receiver; desc is the call's descriptor (for "<init>").
-void invokeOnBuilder(int32_t code, std::string_view desc);
+// The rows of codes 1-5, 21-34 and 51-55.
+std::span<const NativeBinding> bindings();
 
 // Text of an int or long as Java prints it.
 std::u16string decimal(int64_t value);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "classes/engine/api/BasePaint.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/api/BaseRes.h"
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/core/OrvelAPI.h"
@@ -313,7 +314,7 @@ TEST_F(PaintApi, DrawingIntoAnImageThenOntoTheScreen) {
 
 TEST_F(PaintApi, UnknownCodeInTheRangePopsNothing) {
     PageRunner::pushInt(7);
-    EXPECT_FALSE(BasePaint::invokeNative(277));
+    EXPECT_FALSE(NativeBindings::invokeFromStack(277, "()V"));
     EXPECT_EQ(PageRunner::stack().top(), 1);
     PageRunner::pop();
 }

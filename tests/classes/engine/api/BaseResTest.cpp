@@ -11,7 +11,9 @@
 #include "classes/engine/res/Sprite.h"
 #include "classes/engine/res/SpriteInfo.h"
 #include "classes/engine/vm/NativeBindingTable.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "platform/foundation/Console.h"
+#include "tests/classes/engine/api/ApiMachine.h"
 #include "tests/classes/engine/api/ScriptCallFixture.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
@@ -64,20 +66,10 @@ class ResApi : public fixtures::ResTest {
         resbuild::Series still{12, 8, 1, 2, std::vector<std::vector<resbuild::Part>>(1)};
         put(kSmall, resbuild::animationFile(kSmall, 50, {still}));
 
-        ScriptCalls::startMachine();
-        BaseRes::reset();
-        BasePaint::reset();
-        Png::clearAllBufferImages();
-        fixtures::resetScreen();
-        screen_ = fixtures::makeScreenGraphics();
-        BaseRes::setGraphics(screen_);
-        BasePaint::setGraphics(screen_);
+        screen_ = fixtures::startApiMachine();
     }
     void TearDown() override {
-        BaseRes::reset();
-        BasePaint::reset();
-        Png::clearAllBufferImages();
-        PageRunner::resetMachine();
+        fixtures::stopApiMachine();
         ResTest::TearDown();
     }
 
@@ -348,17 +340,8 @@ TEST_F(ResApi, EveryRowTakesItsArgumentsAndPushesItsResult) {
         ++rows;
         PageRunner::pushInt(kMarker);
         const std::string_view desc = row.descriptor;
-        for (size_t i = 1; i < desc.size() && desc[i] != ')'; ++i) {
-            const bool reference = desc[i] == 'L' || desc[i] == '[';
-            while (desc[i] == '[')
-                ++i;
-            if (desc[i] == 'L') i = desc.find(';', i);
-            if (reference)
-                PageRunner::push(nullptr);
-            else
-                PageRunner::pushInt(-1);
-        }
-        ASSERT_TRUE(BaseRes::invokeNative(row.code));
+        fixtures::pushDefaultArguments(desc);
+        ASSERT_TRUE(NativeBindings::invokeFromStack(row.code, row.descriptor));
         const char result = desc[desc.find(')') + 1];
         ASSERT_EQ(PageRunner::stack().top(), result == 'V' ? 1 : 2);
         if (result != 'V') {

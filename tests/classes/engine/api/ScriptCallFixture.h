@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "classes/engine/api/ScriptApi.h"
 #include "classes/engine/vm/NSBaseArray.h"
@@ -84,5 +85,24 @@ class ScriptCalls {
         return result;
     }
 };
+
+// Pushes a default argument per parameter of the descriptor, as a native call finds them:
+// ints -1, longs 0, references null. Answers how many.
+inline int32_t pushDefaultArguments(std::string_view desc) {
+    int32_t count = 0;
+    for (size_t i = 1; i < desc.size() && desc[i] != ')'; ++i, ++count) {
+        const bool reference = desc[i] == 'L' || desc[i] == '[';
+        while (desc[i] == '[')
+            ++i;
+        if (desc[i] == 'L') i = desc.find(';', i);
+        if (reference)
+            PageRunner::push(nullptr);
+        else if (desc[i] == 'J')
+            PageRunner::pushLong(0);
+        else
+            PageRunner::pushInt(-1);
+    }
+    return count;
+}
 
 }  // namespace fixtures

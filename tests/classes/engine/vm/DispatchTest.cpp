@@ -9,6 +9,7 @@
 #include "classes/engine/vm/ExtMethodInterface.h"
 #include "classes/engine/vm/NSBaseArray.h"
 #include "classes/engine/vm/NativeBindingTable.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "tests/classes/engine/vm/VmTestSupport.h"
 
 namespace vmtest {
@@ -229,19 +230,22 @@ TEST_F(Dispatch, SkippedCallsKeepTheirStackEffects) {
     EXPECT_TRUE(console_.lines().empty());
 }
 
-// A recording stack entry for BaseMath: abs pops its int and pushes the result.
-std::vector<int32_t> mathCalls;
-bool recordingMath(int32_t code) {
-    mathCalls.push_back(code);
-    if (code != 301) return false;
-    int32_t v = PageRunner::popInt();
-    PageRunner::pushInt(v < 0 ? -v : v);
-    return true;
+// abs, bound for the test: records what it is given.
+std::vector<int32_t> absArguments;
+int32_t recordingAbs(int32_t v) {
+    absArguments.push_back(v);
+    return v < 0 ? -v : v;
+}
+
+void installForTest(std::span<const NativeBinding> bindings) {
+    const NativeClassBindings tables[] = {{bindings}};
+    NativeBindings::install(tables);
 }
 
 TEST_F(Dispatch, ApiCodesGoToTheirClassAndUnbuiltOnesReportOnce) {
-    NativeApi::setEntry(NativeApiClass::BaseMath, &recordingMath);
-    mathCalls.clear();
+    static const NativeBinding math[] = {native::bind(301, &recordingAbs)};
+    installForTest(math);
+    absArguments.clear();
     PageBuilder page(freshName());
     uint16_t abs = page.methodRef("scriptAPI/baseAPI/BaseMath", "abs", "(I)I");
     uint16_t max = page.methodRef("scriptAPI/baseAPI/BaseMath", "max", "(II)I");
@@ -255,14 +259,172 @@ TEST_F(Dispatch, ApiCodesGoToTheirClassAndUnbuiltOnesReportOnce) {
     EXPECT_EQ(call(runner, "abs", "()I").asInt(), 5);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(call(runner, "max", "()I").asInt(), 17);
-    EXPECT_EQ(mathCalls, (std::vector<int32_t>{301, 302, 302, 302}));
+    EXPECT_EQ(absArguments, (std::vector<int32_t>{-5}));
     auto lines = console_.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "error: invokeBaseMath"), 1);
     EXPECT_TRUE(console_.contains("native method 302 is not built yet"));
-    // A drawing class that builds none of its codes.
-    NativeApi::setEntry(NativeApiClass::BasePaint, [](int32_t) { return false; });
+    // A drawing class that binds none of its codes.
     call(runner, "paint", "()V");
     EXPECT_TRUE(console_.contains("error: invokeBasePaint"));
+}
+
+// Functions bound for the test to rows of mixed parameter kinds; each records what it got.
+struct Received {
+    std::string text;
+    std::vector<int64_t> numbers;
+    ScriptObject* object = nullptr;
+};
+Received received;
+
+bool takeMap(ScriptString* name, int32_t rows, int32_t cols, NSBaseArray* data) {
+    received = {name ? name->utf8() : "(null)", {rows, cols}, data};
+    return true;
+}
+
+int32_t takeField(int64_t value, int32_t bit) {
+    received = {"", {value, bit}, nullptr};
+    return bit + 1;
+}
+
+Ref<NSBaseArray> takeSplit(ScriptString* text, ScriptString* key, bool dropEmpty) {
+    received = {(text ? text->utf8() : "(null)") + "|" + (key ? key->utf8() : "(null)"), {dropEmpty}, nullptr};
+    return NSBaseArray::initWithInfo(NSBaseArray::String, 2);
+}
+
+TEST_F(Dispatch, BoundFunctionsGetTheirArgumentsInDeclarationOrder) {
+    static const NativeBinding bound[] = {
+        native::bind(390, &takeMap),
+        native::bind(464, &takeField),
+        native::bind(1003, &takeSplit),
+    };
+    installForTest(bound);
+    PageBuilder page(freshName());
+    uint16_t map = page.methodRef("scriptAPI/baseAPI/BaseRes", "newBufferMap", "(Ljava/lang/String;II[B)Z");
+    uint16_t field = page.methodRef("scriptAPI/baseAPI/BaseUtil", "getField", "(JI)I");
+    uint16_t split = page.methodRef("scriptAPI/extAPI/ExtAPI", "split",
+                                    "(Ljava/lang/String;Ljava/lang/String;Z)[Ljava/lang/String;");
+    page.method("map", "([B)I",
+                op::code({u16op(OP_ldc_w, page.string("m")),
+                          {OP_iconst_2, OP_iconst_3, OP_aload_0},
+                          u16op(OP_invokestatic, map),
+                          {OP_ireturn}}));
+    // A string where the int row count goes reads as 0 (a pop of the wrong kind).
+    page.method("wrongKind", "()I",
+                op::code({u16op(OP_ldc_w, page.string("m")),
+                          u16op(OP_ldc_w, page.string("not an int")),
+                          {OP_iconst_3, OP_aconst_null},
+                          u16op(OP_invokestatic, map),
+                          {OP_ireturn}}));
+    page.method("field", "()I",
+                op::code({u16op(OP_ldc2_w, page.longConstant(1LL << 40)),
+                          {OP_iconst_4},
+                          u16op(OP_invokestatic, field),
+                          {OP_ireturn}}));
+    page.method("split", "()[Ljava/lang/String;",
+                op::code({u16op(OP_ldc_w, page.string("a,,b")),
+                          u16op(OP_ldc_w, page.string(",")),
+                          {OP_iconst_1},
+                          u16op(OP_invokestatic, split),
+                          {OP_areturn}}));
+    PageRunner* runner = load(page);
+
+    Ref<NSBaseArray> bytes = NSBaseArray::initWithInfo(NSBaseArray::Byte, 1);
+    stack().push(bytes.get());
+    EXPECT_EQ(call(runner, "map", "([B)I").asInt(), 1);
+    EXPECT_EQ(received.text, "m");
+    EXPECT_EQ(received.numbers, (std::vector<int64_t>{2, 3}));
+    EXPECT_EQ(received.object, bytes.get());
+
+    EXPECT_EQ(call(runner, "wrongKind", "()I").asInt(), 1);
+    EXPECT_EQ(received.numbers, (std::vector<int64_t>{0, 3}));
+    EXPECT_EQ(received.object, nullptr);
+
+    EXPECT_EQ(call(runner, "field", "()I").asInt(), 5);
+    EXPECT_EQ(received.numbers, (std::vector<int64_t>{1LL << 40, 4}));
+
+    // Through the ext interface's argument array, to the same kind of function.
+    Slot parts = call(runner, "split", "()[Ljava/lang/String;");
+    ASSERT_NE(asArray(parts.asRef()), nullptr);
+    EXPECT_EQ(asArray(parts.asRef())->getLength(), 2);
+    parts.clear();
+    EXPECT_EQ(received.text, "a,,b|,");
+    EXPECT_EQ(received.numbers, (std::vector<int64_t>{1}));
+    EXPECT_EQ(stack().top(), 0);
+    EXPECT_TRUE(console_.lines().empty()) << console_.lines().front();
+}
+
+int32_t takesAString(ScriptString*) {
+    return 0;
+}
+void takesAnInt(int32_t) {}
+bool givesABoolean(ScriptObject*) {
+    return false;
+}
+int32_t anyObjectGivesAnInt(ScriptObject*) {
+    return 0;
+}
+int32_t stringGivesAnInt(ScriptString*) {
+    return 0;
+}
+void handleAsItIs(int32_t, std::string_view) {}
+
+TEST_F(Dispatch, BindingsThatDisagreeWithTheirRowsFailAtStartUpNamingTheRow) {
+    struct Case {
+        NativeBinding binding;
+        const char* problem;  // "" when the binding is sound
+    } cases[] = {
+        // setColor(I)V bound to a function taking a string.
+        {native::bind(255, &takesAString), "native row 255 scriptAPI/baseAPI/BasePaint.setColor(I)V"},
+        // getStringWidth(Ljava/lang/String;)I bound to one taking an int and giving nothing.
+        {native::bind(252, &takesAnInt), "the bound function is (I)V, the row needs (T)I"},
+        // isImageExist gives a boolean: a function giving an int does not serve.
+        {native::bind(273, &anyObjectGivesAnInt), "native row 273"},
+        // One parameter too many.
+        {native::bind(267, &takesAnInt), "native row 267"},
+        // A marker row needs a handler.
+        {native::bind(28, &givesABoolean), "takes any descriptor, so it needs a handler"},
+        // An instance method takes its receiver first.
+        {native::bind(26, &stringGivesAnInt), "native row 26 java/lang/String.length()I"},
+        {native::bind(1109, &takesAnInt), "native code 1109 is bound but has no row"},
+        // Sound: any reference may arrive as an object; a method takes its receiver first; a
+        // placeholder takes any row.
+        {native::bind(273, &givesABoolean), ""},
+        {native::method(26, &stringGivesAnInt), ""},
+        {native::handler(1, &handleAsItIs), "native code 1 is bound twice"},
+        {native::placeholder(273, &handleAsItIs), ""},
+    };
+    for (const Case& c : cases) {
+        const NativeClassBindings tables[] = {{std::span(&c.binding, 1)}};
+        const std::vector<std::string> problems = NativeBindings::check(tables);
+        if (*c.problem == '\0') {
+            // Sound against its rows; a String row's code is bound already, which is the only clash.
+            for (const std::string& problem : problems)
+                EXPECT_EQ(problem, "native code " + std::to_string(c.binding.code) + " is bound twice");
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                                [&](const std::string& p) { return p.find(c.problem) != std::string::npos; }))
+            << c.binding.code << " " << c.problem << ": " << ::testing::PrintToString(problems);
+    }
+
+    // A real binding replaces a placeholder of its code, in either order.
+    const NativeBinding pair[] = {native::placeholder(273, &handleAsItIs), native::bind(273, &givesABoolean)};
+    const NativeClassBindings pairTable[] = {{pair}};
+    EXPECT_TRUE(NativeBindings::check(pairTable).empty());
+
+    // install refuses the whole set and keeps what was bound.
+    const NativeBinding wrong[] = {native::bind(301, &recordingAbs), native::bind(255, &takesAString)};
+    const NativeClassBindings wrongTable[] = {{wrong}};
+    try {
+        NativeBindings::install(wrongTable);
+        ADD_FAILURE() << "a mismatch must fail";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("native row 255 scriptAPI/baseAPI/BasePaint.setColor(I)V"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(NativeBindings::find(301), nullptr);
+    EXPECT_NE(NativeBindings::find(255), nullptr);
 }
 
 TEST_F(Dispatch, PrintAndPrintlnWriteTheTextToStandardOutput) {
@@ -304,11 +466,8 @@ struct RecordingExt : ExtMethodInterface {
 TEST_F(Dispatch, ArgumentArraysForExtAndAppstoreCodes) {
     auto ext = std::make_shared<RecordingExt>();
     PageRunner::setExtMethodInterface(ext);
-    NativeApi::setAppstoreEntry([](int32_t code, const NativeArgs&, NativeValue& result) {
-        if (code != 902) return false;
-        result = NativeValue::ofInt(1);
-        return true;
-    });
+    static const NativeBinding store[] = {native::bind(902, +[] { return true; })};
+    installForTest(store);
     PageBuilder page(freshName());
     uint16_t split =
         page.methodRef("scriptAPI/extAPI/ExtAPI", "split", "(Ljava/lang/String;II)[Ljava/lang/String;");

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "classes/engine/vm/NativeApi.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "platform/foundation/Console.h"
