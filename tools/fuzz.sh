@@ -3,7 +3,8 @@
 # and UndefinedBehaviorSanitizer) and runs it for a while on its seed corpus; what it
 # learns stays in build/fuzz/corpus/<target>.
 #   tools/fuzz.sh [target] [seconds] [seed folder]    (defaults: res_body_fuzz, 60)
-# Targets: res_body_fuzz (resource bodies, seeded by the resource builder), page_fuzzer
+# Targets: res_body_fuzz (resource bodies, seeded by the resource builder), map_fuzz (map
+# blocks and whole maps, seeded likewise), page_fuzzer
 # (script pages, seeded with the .sc files found under the seed folder, by default the
 # bundles of the debug build) and store_stream_fuzz (record-store rows and files and named
 # streams, seeded with a store the record store writes). Without clang it says so and does nothing.
@@ -28,6 +29,10 @@ case "$target" in
   res_body_fuzz)
     cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" res_fuzz_seeds >/dev/null
     "$build/tests/fuzz/res_fuzz_seeds" "$seeds"
+    ;;
+  map_fuzz)
+    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" res_fuzz_seeds >/dev/null
+    "$build/tests/fuzz/res_fuzz_seeds" "$seeds" maps
     ;;
   page_fuzzer)
     cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" >/dev/null

@@ -5,35 +5,16 @@
 // clock.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
-#include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/core/OvDataInputStream.h"
 #include "classes/engine/graphics/PictureDecoder.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/Res.h"
-#include "classes/engine/res/ResManager.h"
 #include "classes/engine/res/SpriteInfo.h"
-#include "platform/foundation/Console.h"
-#include "platform/foundation/VirtualClock.h"
 #include "tests/fuzz/ResFuzzSeeds.h"
 
 namespace {
-
-platform::VirtualClock& fuzzClock() {
-    static platform::VirtualClock clock;
-    return clock;
-}
-
-void prepareBundle() {
-    platform::Console::setLogSink([](std::string_view) {});
-    platform::Clock::setCurrent(&fuzzClock());
-    const std::filesystem::path bundle = std::filesystem::temp_directory_path() / "stage-res-fuzz-bundle";
-    fuzzseeds::writeBundle(bundle);
-    OrvelAPI::setBundleRoot(bundle);
-}
 
 void exercise(Res& res) {
     for (int param : {-1, 0, 1, 200}) {
@@ -66,11 +47,9 @@ void exercise(Res& res) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool prepared = (prepareBundle(), true);
+    static const bool prepared = (fuzzseeds::prepareProcess("stage-res-fuzz-bundle"), true);
     (void)prepared;
-    ResManager::reset();
-    // Waits for resources that nobody has end after one or two pauses.
-    ResManager::setSleeper([](platform::Duration) { fuzzClock().advance(std::chrono::seconds(40)); });
+    fuzzseeds::beforeEachInput();
     OvDataInputStream in(std::make_shared<const platform::Bytes>(data, data + size));
     if (std::shared_ptr<Res> res = Res::loadRes(in)) exercise(*res);
     return 0;

@@ -1,8 +1,10 @@
-// Seeds for the resource-file fuzz target: one resource file of every kind, built with
-// the resource file builder, and the small bundle their sources and parts come from.
+// Seeds for the resource-file and map fuzz targets: one resource file of every kind and
+// map blocks, built with the resource file builder, and the small bundle their sources
+// and parts come from.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,16 @@ namespace fuzzseeds {
 // The files, each with a name for the corpus.
 std::vector<std::pair<std::string, resbuild::Bytes>> seedFiles();
 
+// Seeds of the map fuzz target: streamed blocks and a whole map's body.
+std::vector<std::pair<std::string, resbuild::Bytes>> mapSeedFiles();
+
 // Writes the bundle (folder "data" with the image resources 1 and 2) under root.
 void writeBundle(const std::filesystem::path& root);
+
+// Makes a fuzz target's process ready: diagnostics silenced, a virtual clock current, and
+// the bundle written under the temporary folder's subfolder and used. Waits for missing
+// resources then end after one or two pauses of the sleeper this installs before each run.
+void prepareProcess(const std::string& bundleFolder);
+void beforeEachInput();
 
 }  // namespace fuzzseeds

@@ -1,5 +1,7 @@
 #include "tools/resbuild/ResFileBuilder.h"
 
+#include "tools/resbuild/MapFileBuilder.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -286,6 +288,8 @@ std::pair<int, Bytes> fromDescription(const nlohmann::json& d, const std::filesy
                 }
                 return {id, animationFile(id, d.value("delay", 100), series)};
             }
+            case 4:
+                return mapFromDescription(d);
             default:
                 throw BuildError("unknown kind " + std::to_string(kind));
         }
@@ -308,8 +312,20 @@ std::vector<std::filesystem::path> buildAll(const std::filesystem::path& descrip
     std::filesystem::create_directories(outDir);
     std::vector<std::filesystem::path> written;
     for (const auto& item : description) {
-        auto [id, bytes] = fromDescription(item, descriptionFile.parent_path());
-        const std::filesystem::path path = outDir / (std::to_string(id) + ".dat");
+        std::filesystem::path path;
+        Bytes bytes;
+        if (item.contains("block")) {
+            // A streamed block goes to the file it names, a plain name in the output folder.
+            const std::filesystem::path name = item.at("block").get<std::string>();
+            if (name.empty() || name != name.filename() || name == "." || name == "..")
+                throw BuildError("a block's file name must be a plain file name");
+            path = outDir / name;
+            bytes = blockFromDescription(item);
+        } else {
+            auto [id, resource] = fromDescription(item, descriptionFile.parent_path());
+            path = outDir / (std::to_string(id) + ".dat");
+            bytes = std::move(resource);
+        }
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) throw BuildError("cannot write " + path.string());

@@ -81,12 +81,14 @@ Bytes animationFile(int id, int delay, const std::vector<Series>& series);
 //   {"id": 45, "kind": 6, "source": 42, "rect": 0}
 //   {"id": 46, "kind": 3, "delay": 100, "series": [{"width": 32, "height": 32, "baseX": 16,
 //       "baseY": 32, "frames": [[{"image": 42, "x": 0, "y": 0, "flip": 0, "rect": -1, "palette": -1}]]}]}
+//   {"id": 50, "kind": 4, ...} a map (MapFileBuilder.h)
 // Returns the id and the file's bytes.
 std::pair<int, Bytes> fromDescription(const nlohmann::json& description,
                                       const std::filesystem::path& baseDir);
 
 // Every resource of a description file (one object or an array of them) written as
-// <outDir>/<id>.dat; returns the files written.
+// <outDir>/<id>.dat, and every streamed map block ({"block": "name", ...}, see
+// MapFileBuilder.h) as <outDir>/<name>; returns the files written.
 std::vector<std::filesystem::path> buildAll(const std::filesystem::path& descriptionFile,
                                             const std::filesystem::path& outDir);
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "classes/engine/api/BaseResMaps.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/res/HttpResChannel.h"
@@ -61,12 +62,12 @@ void reportOnce(int32_t code, const char* message) {
 // --- Rows built later (maps and sound) ---------------------------------------------
 
 // Maps (388-414 and 432) and sound (417-428).
-constexpr std::pair<int32_t, int32_t> kLaterRows[] = {{388, 414}, {432, 432}, {417, 428}};
+constexpr std::pair<int32_t, int32_t> kLaterRows[] = {{417, 428}};
 
-// What a later row answers meanwhile: runMap's value for a name not held and
-// getSoundState's for an engine that plays nothing are -1; everything else 0, false or null.
+// What a later row answers meanwhile: getSoundState's for an engine that plays nothing is
+// -1; everything else 0, false or null.
 int32_t laterRowAnswer(int32_t code) {
-    return code == 393 || code == 428 ? -1 : 0;
+    return code == 428 ? -1 : 0;
 }
 
 // Takes a later row's arguments off the stack and answers as for a name not held, so the
@@ -105,6 +106,7 @@ std::shared_ptr<Sprite> BaseRes::getSprite(std::u16string_view name) {
 }
 
 void BaseRes::reset() {
+    BaseResMaps::reset();
     state().sprites.clear();
     state().reportedRows.clear();
 }
@@ -400,6 +402,35 @@ NativeClassBindings BaseRes::nativeBindings() {
             bind(387, &sortSprite),
             bind(416, &getSpriteFrameNum),
             bind(429, &clearSprites),
+            // Maps.
+            bind(388, &BaseResMaps::newMap),
+            bind(389, &BaseResMaps::resetBufferImage),
+            bind(390, &BaseResMaps::newBufferMap),
+            bind(391, &BaseResMaps::resetBufferMap),
+            bind(392, &BaseResMaps::recieveBufferMapData),
+            bind(393, &BaseResMaps::runMap),
+            bind(394, &BaseResMaps::getBufferReqDatas),
+            bind(395, &BaseResMaps::getBufferMapStartRow),
+            bind(396, &BaseResMaps::getBufferMapStartCol),
+            bind(397, &BaseResMaps::getBufferMapRectW),
+            bind(398, &BaseResMaps::getBufferMapRectH),
+            bind(399, &BaseResMaps::getBufferMapCacheRects),
+            bind(400, &BaseResMaps::setBufferMapBaseInfo),
+            bind(401, &BaseResMaps::setBufferMapWapBaseInfo),
+            bind(402, &BaseResMaps::resetLayer),
+            bind(403, &BaseResMaps::setBaseActLevel),
+            bind(404, &BaseResMaps::runActLayer),
+            bind(405, &BaseResMaps::addToLayer),
+            bind(406, &BaseResMaps::drawActLayer),
+            bind(407, &BaseResMaps::drawMap),
+            bind(408, &BaseResMaps::getMapW),
+            bind(409, &BaseResMaps::getMapH),
+            bind(410, &BaseResMaps::getMapOffX),
+            bind(411, &BaseResMaps::getMapOffY),
+            bind(412, &BaseResMaps::setMapOffX),
+            bind(413, &BaseResMaps::setMapOffY),
+            bind(414, &BaseResMaps::clearMap),
+            bind(432, &BaseResMaps::setLevelShowInfo),
         };
         for (auto [first, last] : kLaterRows)
             for (int32_t code = first; code <= last; ++code)

@@ -7,9 +7,9 @@
 // the current target, which BaseRes shares with BasePaint.
 //
 // nativeBindings is the class's table for the native dispatch: one line per script method,
-// binding its code to the function (NativeAdapter.h). The map and sound rows are not here
-// yet: until they are bound, each reports once that it is not built, takes its arguments
-// off the stack and answers as for a name not held.
+// binding its code to the function (NativeAdapter.h); the map rows run BaseResMaps. The
+// sound rows are not here yet: until they are bound, each reports once that it is not
+// built, takes its arguments off the stack and answers as for a name not held.
 // Main thread only.
 #pragma once
 
@@ -36,8 +36,8 @@ class BaseRes {
     static const std::shared_ptr<Graphics>& getGraphics();
     // The sprite held under the name, or null.
     static std::shared_ptr<Sprite> getSprite(std::u16string_view name);
-    // Forgets every sprite and which rows were reported as not built (a fresh engine, for
-    // tests). The target is left as it is.
+    // Forgets every sprite and map and which rows were reported as not built (a fresh
+    // engine, for tests). The target is left as it is.
     static void reset();
 
     // --- Resources, the resource channel and data files.

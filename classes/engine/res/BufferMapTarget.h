@@ -1,6 +1,6 @@
 // BufferMapTarget: what the loader thread needs of a streamed map that was handed the
-// bytes of its areas: it loads them off the main thread and then raises the map's
-// "areas ready" flag, which the main thread polls.
+// bytes of its areas: it decodes them off the main thread into a form that touches no
+// live map state, which the map commits on the main thread.
 #pragma once
 
 #include "platform/foundation/Bytes.h"
@@ -9,5 +9,4 @@ class BufferMapTarget {
   public:
     virtual ~BufferMapTarget() = default;
     virtual void loadRectArea(const platform::BytesPtr& data) = 0;
-    virtual void setIsInvokeReqDatas(bool ready) = 0;
 };

@@ -1,10 +1,9 @@
 #include "classes/engine/res/Res.h"
 
-#include <mutex>
-
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/core/OvDataInputStream.h"
 #include "classes/engine/graphics/Graphics.h"
+#include "classes/engine/res/MapInfo.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/ResManager.h"
 #include "classes/engine/res/SpriteInfo.h"
@@ -12,23 +11,8 @@
 
 using platform::Console;
 
-namespace {
-
-std::mutex mapReaderMutex;
-Res::BodyReader& mapReaderSlot() {
-    static Res::BodyReader reader;
-    return reader;
-}
-
-}  // namespace
-
 void Res::draw(Graphics*, int, int, int) {}
 void Res::drawEx(Graphics*, int, int, int, int, int, int) {}
-
-void Res::setMapReader(BodyReader reader) {
-    std::lock_guard lock(mapReaderMutex);
-    mapReaderSlot() = std::move(reader);
-}
 
 std::shared_ptr<Res> Res::loadRes(OvDataInputStream& in) {
     const int16_t id = in.readShort();
@@ -46,20 +30,11 @@ std::shared_ptr<Res> Res::loadRes(OvDataInputStream& in) {
             res = sprite;
             break;
         }
-        case kKindMap: {
-            BodyReader reader;
-            {
-                std::lock_guard lock(mapReaderMutex);
-                reader = mapReaderSlot();
-            }
-            if (!reader) {
-                Console::logf("resource %d: maps cannot be read here", id);
-                return nullptr;
-            }
-            res = reader(in);
-            intact = res != nullptr && !in.overrun();
+        case kKindMap:
+            res = MapInfo::readBody(in, id);
+            if (!res) return nullptr;  // reported with its reason
+            intact = true;
             break;
-        }
         case kKindImage:
         case kKindPaletteVariant:
         case kKindReference:

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class Graphics;
@@ -47,11 +46,6 @@ class Res {
     // Reads one resource file from the stream's position: head, then the body of its kind.
     // Null for an unknown kind code or a damaged body (reported on the console).
     static std::shared_ptr<Res> loadRes(OvDataInputStream& in);
-
-    // Kind 4 (maps) is read by the map module, which installs its body reader here;
-    // without one a map file gives no resource.
-    using BodyReader = std::function<std::shared_ptr<Res>(OvDataInputStream& in)>;
-    static void setMapReader(BodyReader reader);
 
     // The resource of that id from the resource manager, waiting for it to be loaded.
     static std::shared_ptr<Res> getRes(int id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -40,8 +41,7 @@ struct State {
     std::unordered_map<std::string, platform::BytesPtr> store;
 
     std::mutex handoffMutex;
-    std::shared_ptr<BufferMapTarget> bufferMap;
-    platform::BytesPtr bufferMapData;
+    std::deque<std::pair<std::shared_ptr<BufferMapTarget>, platform::BytesPtr>> bufferMaps;
 
     std::mutex channelMutex;
     std::shared_ptr<ResChannel> channel;
@@ -313,15 +313,15 @@ platform::BytesPtr ResManager::getData(const std::string& name) {
     return found == state().store.end() ? nullptr : found->second;
 }
 
-void ResManager::setCurBufferMap(std::shared_ptr<BufferMapTarget> map) {
-    std::shared_ptr<BufferMapTarget> replaced;
+void ResManager::handOverBufferMap(std::shared_ptr<BufferMapTarget> map, platform::BytesPtr data) {
+    if (!map || !data) return;
     std::lock_guard lock(state().handoffMutex);
-    replaced = std::exchange(state().bufferMap, std::move(map));
+    state().bufferMaps.emplace_back(std::move(map), std::move(data));
 }
 
-void ResManager::setBufferMapData(platform::BytesPtr data) {
+size_t ResManager::bufferMapsWaiting() {
     std::lock_guard lock(state().handoffMutex);
-    state().bufferMapData = std::move(data);
+    return state().bufferMaps.size();
 }
 
 void ResManager::setIsIpad(bool ipad) {
@@ -357,21 +357,16 @@ bool ResManager::loaderPass() {
     State& s = state();
     bool worked = false;
 
-    // 1. A streamed map and the bytes of its areas, taken together.
-    std::shared_ptr<BufferMapTarget> map;
-    platform::BytesPtr mapData;
-    {
-        std::lock_guard lock(s.handoffMutex);
-        if (s.bufferMap && s.bufferMapData) {
-            map = std::move(s.bufferMap);
-            mapData = std::move(s.bufferMapData);
-            s.bufferMap.reset();
-            s.bufferMapData.reset();
+    // 1. Streamed maps and the bytes of their areas, each pair taken together, in order.
+    for (;;) {
+        std::pair<std::shared_ptr<BufferMapTarget>, platform::BytesPtr> handed;
+        {
+            std::lock_guard lock(s.handoffMutex);
+            if (s.bufferMaps.empty()) break;
+            handed = std::move(s.bufferMaps.front());
+            s.bufferMaps.pop_front();
         }
-    }
-    if (map) {
-        map->loadRectArea(mapData);
-        map->setIsInvokeReqDatas(true);
+        handed.first->loadRectArea(handed.second);
         worked = true;
     }
 
@@ -480,8 +475,7 @@ void ResManager::reset() {
     }
     {
         std::lock_guard lock(s.handoffMutex);
-        s.bufferMap.reset();
-        s.bufferMapData.reset();
+        s.bufferMaps.clear();
     }
     {
         std::lock_guard lock(s.channelMutex);

@@ -80,10 +80,10 @@ class ResManager {
     // The store's entry for the file name, left in the store.
     static platform::BytesPtr getData(const std::string& name);
 
-    // The streamed map and the bytes of its areas, for the loader; each replaces what
-    // was handed over before.
-    static void setCurBufferMap(std::shared_ptr<BufferMapTarget> map);
-    static void setBufferMapData(platform::BytesPtr data);
+    // A streamed map and the bytes of its areas, together, for the loader: queued in
+    // order (nothing handed over is replaced), the map kept alive while queued.
+    static void handOverBufferMap(std::shared_ptr<BufferMapTarget> map, platform::BytesPtr data);
+    static size_t bufferMapsWaiting();
 
     // On iPad two ids come from the bundle folder "ipadData" (set from the device profile).
     static void setIsIpad(bool ipad);

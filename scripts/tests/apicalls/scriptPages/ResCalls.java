@@ -168,17 +168,13 @@ public class ResCalls {
         return joined.toString();
     }
 
-    // --- Maps and sound, not built yet: the answers for a name not held, summed so that
-    // a test sees them all: runMap -1, sizes and offsets 0, arrays null, newBufferMap false,
-    // getSoundState -1, volumes 0.
+    // --- Maps on a name not held, a buffer map whose name is then taken, and sound, not
+    // built yet: runMap -1, sizes and offsets 0, arrays null, getSoundState -1, volumes 0.
     public static int mapsAndSound() {
         byte[] block = new byte[] {1, 2};
-        BaseRes.newMap("m", 1, 0, 0);
         BaseRes.resetBufferImage("m");
-        int sum = BaseRes.newBufferMap("m", 0, 0, block) ? 1000 : 0;
-        BaseRes.resetBufferMap("m", 0, 0, block);
         BaseRes.recieveBufferMapData("m", block);
-        sum += BaseRes.runMap("m", 1, 2, 3);
+        int sum = BaseRes.runMap("m", 1, 2, 3);
         sum += BaseRes.getBufferReqDatas("m") == null ? 0 : 1000;
         sum += BaseRes.getBufferMapStartRow("m") + BaseRes.getBufferMapStartCol("m");
         sum += BaseRes.getBufferMapRectW("m") + BaseRes.getBufferMapRectH("m");
@@ -196,6 +192,9 @@ public class ResCalls {
         BaseRes.setMapOffX("m", 1);
         BaseRes.setMapOffY("m", 1);
         BaseRes.clearMap("m", true);
+        sum += BaseRes.newBufferMap("b", 0, 0, block) ? 1000 : 0;
+        sum += BaseRes.newBufferMap("b", 0, 0, block) ? 100 : 0;
+        BaseRes.clearMap("b", true);
 
         BaseRes.playSound("a.mp3", 1);
         BaseRes.pauseSound();

@@ -366,14 +366,15 @@ TEST_F(ResApi, EveryRowTakesItsArgumentsAndPushesItsResult) {
 
 TEST_F(ResApi, RowsNotBuiltAnswerAsForANameNotHeldAndReportOnce) {
     call("oldRows", "()V");
-    // Maps and sound answer as for a name not held and a silent engine: runMap -1 and
-    // getSoundState -1 (x 10), everything else 0, null or false.
-    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), -11);
-    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), -11);
-    EXPECT_TRUE(console_.contains("native method 388 is not built yet"));
+    // Maps answer as for a name not held (runMap -1, everything else 0, null or false; a
+    // second buffer map under a taken name 100) and sound as a silent engine
+    // (getSoundState -1, x 10).
+    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), 89);
+    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), 89);
+    EXPECT_FALSE(console_.contains("native method 388 is not built yet"));
     EXPECT_TRUE(console_.contains("native method 428 is not built yet"));
     const std::string printed = console_.printed();
-    EXPECT_EQ(printed.find("native method 393 "), printed.rfind("native method 393 "))
+    EXPECT_EQ(printed.find("native method 428 "), printed.rfind("native method 428 "))
         << "each reported once";
 }
 

@@ -74,6 +74,19 @@ TEST_F(ResBuilderTest, DescriptionGivesFilesOfEveryKind) {
     EXPECT_EQ(frame.getColorIndex(0), 2);
 }
 
+TEST_F(ResBuilderTest, MapsAndBlocksAreWrittenUnderTheirNames) {
+    const auto path = describe(R"([
+        {"id": 60, "kind": 4, "width": 64, "height": 32, "layers": [{"type": 4}]},
+        {"block": "first.bin", "width": 64, "height": 32, "areaWidth": 32, "areaHeight": 32}
+    ])");
+    const auto written = resbuild::buildAll(path, bundle / "data");
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1], bundle / "data" / "first.bin");
+    auto map = ResManager::getMapInfo(60, true);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->mapWidth(), 64);
+}
+
 TEST_F(ResBuilderTest, BadDescriptionsAreRefused) {
     const char* cases[] = {
         R"({"id": 1, "kind": 2})",
@@ -84,6 +97,11 @@ TEST_F(ResBuilderTest, BadDescriptionsAreRefused) {
         R"({"id": 1, "kind": 3, "series": [{"frames": [[{"image": 2, "y": 9000}]]}]})",
         R"({"id": 1, "kind": 13, "png": "x.png", "palettes": [["12345"]]})",
         R"([{"id": 1, "kind": 6, "source": 1}, )",
+        R"({"id": 1, "kind": 4, "width": 10, "height": 10, "layers": [{"type": 8, "tiles": [[1, 2], [3]]}]})",
+        R"({"id": 1, "kind": 4, "width": 10, "height": 10, "layers": [{"type": 8, "tiles": [[300]]}]})",
+        R"({"block": "../escape.bin", "width": 1, "height": 1, "areaWidth": 1, "areaHeight": 1})",
+        R"({"block": "b.bin", "width": 1, "height": 1, "areaWidth": 1, "areaHeight": 1, "areas": [{"row": 0,
+            "col": 0, "items": [{"type": 2, "objects": [{"res": 1, "series": 32}]}]}]})",
     };
     for (const char* json : cases) {
         EXPECT_THROW(resbuild::buildAll(describe(json), bundle / "out"), resbuild::BuildError) << json;

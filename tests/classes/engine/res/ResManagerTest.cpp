@@ -245,29 +245,28 @@ TEST_F(ResManagerTest, FailedDataRequestIsRetriedAfterAMinute) {
 
 class FakeBufferMap : public BufferMapTarget {
   public:
-    void loadRectArea(const platform::BytesPtr& data) override {
-        ++loads;
-        loaded = data;
-    }
-    void setIsInvokeReqDatas(bool value) override { ready = value; }
-    int loads = 0;
-    platform::BytesPtr loaded;
-    bool ready = false;
+    void loadRectArea(const platform::BytesPtr& data) override { loaded.push_back(data); }
+    std::vector<platform::BytesPtr> loaded;
 };
 
-TEST_F(ResManagerTest, MapHandOffIsTakenOnceBothArrived) {
-    auto map = std::make_shared<FakeBufferMap>();
-    ResManager::setCurBufferMap(map);
-    EXPECT_FALSE(ResManager::loaderPass());
-    EXPECT_EQ(map->loads, 0);
-    auto data = std::make_shared<platform::Bytes>(platform::Bytes{1, 2});
-    ResManager::setBufferMapData(data);
+TEST_F(ResManagerTest, MapHandOversAreTakenInOrderWithTheirOwnMap) {
+    auto first = std::make_shared<FakeBufferMap>();
+    auto second = std::make_shared<FakeBufferMap>();
+    auto block = [](uint8_t b) { return std::make_shared<platform::Bytes>(platform::Bytes{b}); };
+    auto a1 = block(1), b1 = block(2), a2 = block(3);
+    ResManager::handOverBufferMap(first, a1);
+    ResManager::handOverBufferMap(second, b1);
+    ResManager::handOverBufferMap(first, a2);  // a second delivery before the loader's pass
+    std::weak_ptr<FakeBufferMap> released = second;
+    second.reset();  // the queue keeps the map alive until its block was handed over
+    EXPECT_EQ(ResManager::bufferMapsWaiting(), 3u);
+    EXPECT_FALSE(released.expired());
     EXPECT_TRUE(ResManager::loaderPass());
-    EXPECT_EQ(map->loads, 1);
-    EXPECT_EQ(map->loaded, data);
-    EXPECT_TRUE(map->ready);
+    EXPECT_EQ(first->loaded, (std::vector<platform::BytesPtr>{a1, a2}));
+    EXPECT_TRUE(released.expired());
+    EXPECT_EQ(ResManager::bufferMapsWaiting(), 0u);
     ResManager::loaderPass();
-    EXPECT_EQ(map->loads, 1);
+    EXPECT_EQ(first->loaded.size(), 2u);
 }
 
 TEST_F(ResManagerTest, ClearingDropsPicturesAndSlots) {
