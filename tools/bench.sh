@@ -6,5 +6,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 for bench in "$root"/build/release/bench/*_bench; do
     "$bench" "$@"
 done
-# The script programs against java -Xint.
+# The script programs against java -Xint and their Lua ports.
 "$root/tools/scriptbench.sh" "$root/build/release"

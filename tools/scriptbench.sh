@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Runs each benchmark program under scripts/bench on stage and on java -Xint from the
-# same class files and prints the times and the ratio java / stage (above 1: stage is
-# faster). Each time is the best of N wall-clock runs, the two sides taking turns run by
-# run so that a change in the machine's load falls on both alike. Start-up, measured the
-# same way with the "empty" program, is taken off both sides.
+# same class files, and its Lua port (scripts/bench/<name>/<name>.lua) on lua5.4, and
+# prints the times and the ratios stage / java and stage / lua (below 1: stage is
+# faster). Each time is the best of N wall-clock runs, the three taking turns run by run
+# so that a change in the machine's load falls on all alike. Start-up, measured the same
+# way with the "empty" program, is taken off every side. A port whose output differs
+# from stage's is reported: the ports must do the same work.
 # Usage: tools/scriptbench.sh BUILD_DIR [runs, default 5]
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$1"
 runs="${2:-5}"
 classes="$build/script-classes"
 bundles="$build/bundles"
+lua="$(command -v lua5.4 || true)"
 
 # Wall-clock milliseconds of one run of the command.
 run_ms() {
@@ -22,32 +26,51 @@ run_ms() {
 
 stage_run() { "$build/app/stage" --bundle "$bundles/bench_$1" --frames 0 --headless; }
 java_run() { java -Xint -cp "$classes/jvm:$classes/bench_$1:$classes/stubs" launcher.StageLauncher 0; }
+lua_run() { "$lua" "$root/scripts/bench/$1/$1.lua"; }
 
-# Sets stage_best and java_best for program $1: the best of $runs turns of each.
+# Sets stage_best, java_best and lua_best for program $1: the best of $runs turns of each.
 measure() {
     stage_best=""
     java_best=""
-    local i s j
+    lua_best=""
+    local i s j l
     for ((i = 0; i < runs; i++)); do
         s=$(run_ms stage_run "$1")
         j=$(run_ms java_run "$1")
         if [[ -z "$stage_best" || $s -lt $stage_best ]]; then stage_best=$s; fi
         if [[ -z "$java_best" || $j -lt $java_best ]]; then java_best=$j; fi
+        if [[ -n "$lua" ]]; then
+            l=$(run_ms lua_run "$1")
+            if [[ -z "$lua_best" || $l -lt $lua_best ]]; then lua_best=$l; fi
+        fi
     done
 }
 
+# stage / other of two times in ms, or "-" without the other.
+ratio() {
+    [[ -n "$2" ]] || { echo "-"; return; }
+    awk -v s="$1" -v o="$2" 'BEGIN { if (o < 1) o = 1; printf "%.2f", s / o }'
+}
+
+[[ -n "$lua" ]] || echo "lua5.4 not found: the Lua column stays empty" >&2
 measure empty
 stage_base=$stage_best
 java_base=$java_best
-printf '%-10s %10s %12s %8s\n' program "stage ms" "java -Xint ms" ratio
+lua_base=${lua_best:-0}
+printf '%-10s %9s %14s %8s %11s %10s\n' program "stage ms" "java -Xint ms" "lua ms" "stage/java" "stage/lua"
 for dir in "$bundles"/bench_*; do
     [[ -d "$dir" ]] || continue
     name="${dir##*/bench_}"
     [[ "$name" == empty ]] && continue
+    if [[ -n "$lua" ]] && [[ "$(stage_run "$name")" != "$(lua_run "$name")" ]]; then
+        echo "$name: the Lua port prints something else than stage" >&2
+    fi
     measure "$name"
     s=$((stage_best - stage_base))
     j=$((java_best - java_base))
+    l=""
+    [[ -n "$lua_best" ]] && l=$((lua_best - lua_base))
     ((s < 1)) && s=1
-    printf '%-10s %10d %12d %8s\n' "$name" "$s" "$j" "$(awk -v j="$j" -v s="$s" 'BEGIN { printf "%.2f", j / s }')"
+    printf '%-10s %9d %14d %8s %11s %10s\n' "$name" "$s" "$j" "${l:--}" "$(ratio "$s" "$j")" "$(ratio "$s" "$l")"
 done
-echo "(best of $runs; start-up taken off: stage ${stage_base} ms, java ${java_base} ms)"
+echo "(best of $runs; start-up taken off: stage ${stage_base} ms, java ${java_base} ms, lua ${lua_base} ms)"

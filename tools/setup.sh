@@ -19,6 +19,8 @@ PACKAGES=(
   # a display server for the window tests
   xvfb xauth
   libopenal-dev libsndfile1-dev
+  # benchmarks only: the Lua ports of the script benchmarks (tools/bench.sh)
+  lua5.4
 )
 
 missing=()

@@ -52,6 +52,9 @@ struct Constant {
     // String: the script string, made on the first ldc.
     Ref<ScriptString> string;
 
+    // A method reference: of a class, or of an interface (its static methods).
+    bool isMethodRef() const { return tag == Methodref || tag == InterfaceMethodref; }
+
     // Names through the pool; empty when the entry does not lead there.
     const std::string& className() const;   // Class, Fieldref, Methodref: the class's internal name
     const std::string& memberName() const;  // Fieldref, Methodref: the member's name

@@ -35,7 +35,8 @@ constexpr uint16_t kFusedLongPushLocalConstant = 428;  // + operator index
 constexpr uint16_t kFusedLongStackStore = 439;         // + operator index
 constexpr uint16_t kFusedCompoundLocal = 450;     // + operator index; the outer operator in small
 constexpr uint16_t kFusedCompoundConstant = 461;  // + operator index; the outer operator in small
-constexpr uint16_t kOpcodeCount = 472;
+constexpr uint16_t kQuickInvokeStatic = 472;
+constexpr uint16_t kOpcodeCount = 473;
 
 // The constants above follow the FUSED_OPCODE rows.
 namespace fused_opcode_check {
@@ -62,7 +63,7 @@ static_assert(fused_iinc_cmp_lc_eq == kFusedIncrementCompareConstant);
 static_assert(fused_pll_ladd == kFusedLongPushLocalLocal && fused_plc_ladd == kFusedLongPushLocalConstant);
 static_assert(fused_ss_ladd == kFusedLongStackStore);
 static_assert(fused_cll_iadd == kFusedCompoundLocal && fused_clc_iadd == kFusedCompoundConstant);
-static_assert(fused_clc_iushr + 1 == kOpcodeCount);
+static_assert(quick_invokestatic == kQuickInvokeStatic && quick_invokestatic + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

@@ -4,10 +4,13 @@
 // Code is pre-decoded (Method::prepare) and dispatched through one dense table of
 // handler addresses generated from Opcodes.def (computed goto). A computed goto out of
 // a block runs no destructors, so handlers end the scope of any Ref before they
-// dispatch. The stack pointer
-// lives in a local variable and is written back around every call out. Each call
-// takes its locals from one preallocated locals stack, so recursion works and no
-// call allocates. Slow paths (messages, arrays, calls) stay out of the loop.
+// dispatch. The stack pointer lives in a local variable and is written back around
+// every call out. A call of a script method already run once stays in the loop: the
+// caller's place goes on a preallocated call-record stack and the callee runs in the
+// same C++ frame, so script recursion costs no C++ stack. Each call takes its locals
+// from one preallocated locals stack and fills them by the plan its method made at
+// decoding; no call allocates. Slow paths (messages, arrays, first calls, natives)
+// stay out of the loop.
 #include <sys/resource.h>
 
 #include <cstring>
@@ -24,9 +27,10 @@
 namespace {
 
 constexpr int32_t kMaxCallDepth = 10000;
-// Script calls nest as C++ calls, so they may use the thread's stack up to its limit
-// less 1 MB for the natives the deepest call runs: runaway recursion is a script
-// error, never a crash.
+// Calls that enter the loop from C++ (the first call of a method, natives calling
+// back, class initialisers) nest as C++ calls, so they may use the thread's stack up
+// to its limit less 1 MB for the natives the deepest call runs: runaway recursion is
+// a script error, never a crash.
 uintptr_t nativeStackBudget() {
     static const uintptr_t budget = [] {
         rlimit limit{};
@@ -46,18 +50,28 @@ uintptr_t nativeStackBudget() {
                           .append(".")
                           .append(method));
 }
+[[noreturn]] __attribute__((noinline)) void throwLocalsExhausted(const std::string& method) {
+    throw ScriptError("script locals exhausted in " + method);
+}
 constexpr int32_t kLocalsCapacity = 256 * 1024;
 // Larger arrays are refused rather than risking the process on one script statement.
 constexpr int64_t kMaxArrayElements = 16 * 1024 * 1024;
 
-// Locals not in use are always cleared ints (a call clears its own when it ends), so a
-// new call finds its locals zeroed without touching them.
+// A script call made inside the loop: where its return resumes the caller.
+struct CallRecord {
+    Method* method;
+    PageRunner* runner;
+    const Insn* resume;  // the caller's invoke instruction
+    Slot* locals;
+    Slot* bottom;
+};
+
+// A call sets all its locals when it opens (openCall), so the locals stack needs no
+// filling. Locals not in use never hold a reference: a return releases the locals its
+// method can store references in, and an error releases all of the unwound calls'.
 struct CallStack {
-    CallStack() {
-        for (int32_t i = 0; i < kLocalsCapacity; ++i)
-            locals[i] = Slot::ofInt(0);
-    }
     std::unique_ptr<Slot[]> locals{new Slot[kLocalsCapacity]};
+    std::unique_ptr<CallRecord[]> records{new CallRecord[kMaxCallDepth]};
     int32_t localsTop = 0;
     int32_t depth = 0;
     uintptr_t stackBase = 0;  // the stack address of the outermost call
@@ -68,18 +82,51 @@ CallStack& callStack() {
     return calls;
 }
 
-// Releases a call's locals and its place on the call stack, also when a script error unwinds.
-struct CallScope {
-    CallStack& calls;
-    Slot* locals;
-    int32_t count;
-    ~CallScope() {
-        for (int32_t i = 0; i < count; ++i)
-            locals[i].clear();
-        calls.localsTop -= count;
-        --calls.depth;
+// Opens a call of m whose arguments end at sp: takes its locals, moves the arguments
+// into them by the method's plan and starts the rest at int 0. Returns the locals; sp
+// ends below the arguments. Checks everything before it changes anything.
+inline Slot* openCall(CallStack& calls, const Method& m, Slot* stackBottom, Slot*& sp) {
+    const int32_t count = m.localsSize();
+    if (UNLIKELY(calls.localsTop + count > kLocalsCapacity)) throwLocalsExhausted(m.name);
+    const ArgumentMove* const moves = m.argumentMoves().data();
+    const int32_t n = m.argumentCount();
+    if (UNLIKELY(sp - stackBottom < n)) OperandStack::underflow();
+    Slot* const locals = &calls.locals[calls.localsTop];
+    calls.localsTop += count;
+    ++calls.depth;
+    Slot* arg = sp - n;
+    for (int32_t k = 0; k < n; ++k) {
+        const ArgumentMove& move = moves[k];
+        Slot& s = *++arg;
+        Slot& local = locals[move.local];
+        if (LIKELY(s.kind == move.kind)) {
+            // Field by field: the value was just pushed, and a copy of the whole slot
+            // would wait for the stores of its parts.
+            if (move.kind == StackKind::Int)
+                local = Slot::ofInt(s.i);
+            else
+                local = move.kind == StackKind::Long ? Slot::ofLong(s.l) : Slot::adoptRef(s.o);
+        } else {
+            // A value of another kind reads 0 or null, as a pop of the wrong kind does.
+            s.clear();
+            local = move.kind == StackKind::Long ? Slot::ofLong(0) : Slot::ofInt(0);
+            if (move.kind == StackKind::Reference) local = Slot::adoptRef(nullptr);
+        }
+        s.kind = StackKind::Int;  // a reference's count went with it
     }
-};
+    for (uint16_t i : m.unfilledLocals())
+        locals[i] = Slot::ofInt(0);
+    sp -= n;
+    return locals;
+}
+
+// Ends a call: releases the references its locals hold and gives the locals back.
+inline void closeCall(CallStack& calls, const Method& m, Slot* locals) {
+    for (uint16_t i : m.referenceLocals())
+        locals[i].clear();
+    calls.localsTop -= m.localsSize();
+    --calls.depth;
+}
 
 inline int32_t takeInt(Slot*& sp) {
     Slot& s = *sp--;
@@ -378,44 +425,27 @@ Slot PageRunner::invokeMethod(Method* method) {
     if (calls.depth >= kMaxCallDepth ||
         (calls.stackBase > here && calls.stackBase - here > nativeStackBudget()))
         throwTooDeep(calls.depth, className_, method->name);
-    const int32_t localCount = method->localsSize();
-    if (calls.localsTop + localCount > kLocalsCapacity)
-        throw ScriptError("script locals exhausted in " + method->name);
-    Slot* const frame = &calls.locals[calls.localsTop];
-    calls.localsTop += localCount;
-    ++calls.depth;
-    CallScope scope{calls, frame, localCount};
 
     OperandStack& st = stack();
-    // Arguments, last first; the first argument ends in local 0.
-    for (int32_t i = method->paramNum - 1; i >= 0; --i) {
-        switch (method->paramTypes[static_cast<size_t>(i)]) {
-            case descriptor::RefParam:
-                frame[i] = Slot::adoptRef(st.popObj().leak());
-                break;
-            case descriptor::IntParam:
-                frame[i] = Slot::ofInt(st.popInt());
-                break;
-            default: {
-                int64_t value = st.popLong();
-                if (method->paramTypes[static_cast<size_t>(i)] == descriptor::LongLow && i > 0) --i;
-                frame[i] = Slot::ofLong(value);
-                break;
-            }
-        }
-    }
-
-    const int32_t base = st.top();
     Slot* const S = st.slots();
-    Slot* const bottom = S + base;
     Slot* const spMax = S + OperandStack::kCapacity - 1;
-    Slot* sp = S + base;
-    const Insn* code = method->insns().data();
-    const int32_t* const switches = method->switchData().data();
-    const int64_t* const longConstants = method->longConstants().data();
-    Constant* const pool = constantPool.data();
+    Slot* sp = S + st.top();
+    // The calls below this one stay as they are whatever happens in it.
+    const int32_t entryDepth = calls.depth;
+    const int32_t entryLocalsTop = calls.localsTop;
+    Slot* locals = openCall(calls, *method, S, sp);
+    st.setTopUnchecked(static_cast<int32_t>(sp - S));
+
+    // The running call: its method, class, code and where its stack starts. A call made
+    // in the loop changes them; its return restores them from its CallRecord.
+    Method* m = method;
+    PageRunner* self = this;
+    Slot* bottom = sp;
+    const Insn* code = m->insns().data();
+    const int32_t* switches = m->switchData().data();
+    const int64_t* longConstants = m->longConstants().data();
+    Constant* pool = constantPool.data();
     const Insn* in = code;
-    Slot* locals = frame;
 
     // One handler per code, in code order: the page's opcodes 0-201, the unused 202-255,
     // then the fused and quickened forms from 256. Constant data, made by the compiler.
@@ -460,6 +490,14 @@ Slot PageRunner::invokeMethod(Method* method) {
     } while (0)
 #define SYNC() st.setTopUnchecked(static_cast<int32_t>(sp - S))
 #define RELOAD() sp = S + st.top()
+// Makes the running call the one m and self name, at its first instruction.
+#define ENTER_CODE()                               \
+    do {                                           \
+        code = m->insns().data();                  \
+        switches = m->switchData().data();         \
+        longConstants = m->longConstants().data(); \
+        pool = self->constantPool.data();          \
+    } while (0)
 #define INT_BINARY(expr)         \
     do {                         \
         NEED(2);                 \
@@ -496,8 +534,8 @@ Slot PageRunner::invokeMethod(Method* method) {
         NEXT();
     op_unsupported:
         platform::Console::logf("unsupported instruction %i at %d in %s.%s%s; the call ends", in->op, in->pc,
-                                className_.c_str(), method->name.c_str(), method->dec.c_str());
-        goto done;
+                                self->className_.c_str(), m->name.c_str(), m->dec.c_str());
+        goto call_ends;
 
     op_aconst_null:
         ROOM(1);
@@ -907,17 +945,17 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_ireturn:
         NEED(1);
         result = Slot::ofInt(takeInt(sp));
-        goto done;
+        goto call_ends;
     op_lreturn:
         NEED(1);
         result = Slot::ofLong(takeLong(sp));
-        goto done;
+        goto call_ends;
     op_areturn:
         NEED(1);
         result = Slot::adoptRef(takeRef(sp));
-        goto done;
+        goto call_ends;
     op_return_:
-        goto done;
+        goto call_ends;
 
     // getstatic and putstatic resolve their cell on the first run, then the instruction
     // is quickened to the form for the cell's kind (QUICK_OPCODE rows).
@@ -925,7 +963,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         Variable* cell = pool[in->a].field;
         if (UNLIKELY(!cell)) {
             SYNC();
-            cell = getField(in->a);
+            cell = self->getField(in->a);
             RELOAD();
         }
         const void* quick = cell->valueType == Variable::IntValue    ? table[kQuickGetStaticInt]
@@ -938,7 +976,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         Variable* cell = pool[in->a].field;
         if (UNLIKELY(!cell)) {
             SYNC();
-            cell = getField(in->a);
+            cell = self->getField(in->a);
             RELOAD();
         }
         const void* quick = cell->valueType == Variable::IntValue    ? table[kQuickPutStaticInt]
@@ -982,18 +1020,36 @@ Slot PageRunner::invokeMethod(Method* method) {
 
     op_invoke:
         SYNC();
-        invokeOutMethod(true, in->a);
+        self->invokeOutMethod(true, in->a);
         RELOAD();
         NEXT();
     op_invokestatic : {
         Constant& c = pool[in->a];
+        // A script method that has run once is called in the loop from now on.
+        if (LIKELY(c.methodType == 0 && c.method && c.method->isThreaded())) {
+            const_cast<Insn*>(in)->handler = table[kQuickInvokeStatic];
+            goto op_quick_invokestatic;
+        }
         SYNC();
-        if (LIKELY(c.methodType == 0 && c.method))
-            invokeScript(c);
+        if (c.methodType == 0 && c.method)
+            self->invokeScript(c);
         else
-            invokeOutMethod(false, in->a);
+            self->invokeOutMethod(false, in->a);
         RELOAD();
         NEXT();
+    }
+    op_quick_invokestatic : {
+        const Constant& c = pool[in->a];
+        Method* const callee = c.method;
+        if (UNLIKELY(calls.depth >= kMaxCallDepth))
+            throwTooDeep(calls.depth, c.pageClass->className_, callee->name);
+        calls.records[calls.depth] = CallRecord{m, self, in, locals, bottom};
+        locals = openCall(calls, *callee, S, sp);
+        bottom = sp;
+        m = callee;
+        self = c.pageClass;
+        ENTER_CODE();
+        GOTO(code);
     }
     op_new_:
         if (in->b) {
@@ -1289,16 +1345,50 @@ Slot PageRunner::invokeMethod(Method* method) {
         GOTO(code + in->c);
     }
 
+    call_ends:
+        // A call leaves the stack where it found it after its arguments.
+        if (sp >= bottom) {
+            while (sp > bottom)
+                (sp--)->clear();
+        } else {
+            sp = bottom;
+        }
+        if (calls.depth == entryDepth + 1) goto done;
+        {
+            const bool returnsValue = m->getReturnType() != descriptor::ReturnVoid;
+            closeCall(calls, *m, locals);
+            const CallRecord& caller = calls.records[calls.depth];
+            m = caller.method;
+            self = caller.runner;
+            locals = caller.locals;
+            bottom = caller.bottom;
+            ENTER_CODE();
+            in = caller.resume;
+            // The result goes on top of the caller's stack, with its kind.
+            if (returnsValue) {
+                if (UNLIKELY(sp + 1 > spMax)) {
+                    result.clear();
+                    OperandStack::overflow();
+                }
+                *++sp = result;
+            } else {
+                result.clear();
+            }
+            result = Slot::ofInt(0);
+            NEXT();
+        }
+
     done:
         SYNC();
+        closeCall(calls, *m, locals);
     } catch (...) {
         SYNC();
+        // Every call this one made in the loop ends with it.
+        for (int32_t i = entryLocalsTop; i < calls.localsTop; ++i)
+            calls.locals[i].clear();
+        calls.localsTop = entryLocalsTop;
+        calls.depth = entryDepth;
         throw;
     }
-    // The call leaves the stack where it found it after its arguments.
-    if (st.top() >= base)
-        st.resetTo(base);
-    else
-        st.setTopUnchecked(base);
     return result;
 }

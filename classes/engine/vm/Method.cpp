@@ -201,6 +201,8 @@ bool Method::decode() {
                 }
             }
         }
+        if (op == 58 || (op >= 75 && op <= 78) || (op == 196 && insn.small == 58))
+            referenceLocals_.push_back(static_cast<uint16_t>(insn.a));
         indexAt[pc] = static_cast<int32_t>(insns_.size());
         insns_.push_back(insn);
         pc += length;
@@ -240,9 +242,39 @@ bool Method::decode() {
             }
         }
     }
-    localsSize_ = std::max({static_cast<int32_t>(maxLocals), paramNum, 10, highestLocal + 1});
+    localsSize_ = std::max({static_cast<int32_t>(maxLocals), paramNum, highestLocal + 1});
+    planCalls();
     fuse();
     return true;
+}
+
+void Method::planCalls() {
+    // The arguments are taken last first, as the stack holds them: a long's second slot
+    // (LongLow) names the pair, whose first slot gets the value.
+    std::vector<bool> filled(static_cast<size_t>(localsSize_), false);
+    for (int32_t i = paramNum - 1; i >= 0; --i) {
+        const uint8_t type = paramTypes[static_cast<size_t>(i)];
+        ArgumentMove move;
+        if (type == descriptor::RefParam) {
+            move.kind = StackKind::Reference;
+            referenceLocals_.push_back(static_cast<uint16_t>(i));
+        } else if (type == descriptor::IntParam) {
+            move.kind = StackKind::Int;
+        } else {
+            move.kind = StackKind::Long;
+            if (type == descriptor::LongLow && i > 0) --i;
+        }
+        move.local = static_cast<uint16_t>(i);
+        filled[static_cast<size_t>(i)] = true;
+        argumentMoves_.push_back(move);
+    }
+    std::reverse(argumentMoves_.begin(), argumentMoves_.end());
+    argumentCount_ = static_cast<int32_t>(argumentMoves_.size());
+    for (int32_t i = 0; i < localsSize_; ++i)
+        if (!filled[static_cast<size_t>(i)]) unfilledLocals_.push_back(static_cast<uint16_t>(i));
+    std::sort(referenceLocals_.begin(), referenceLocals_.end());
+    referenceLocals_.erase(std::unique(referenceLocals_.begin(), referenceLocals_.end()),
+                           referenceLocals_.end());
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classes/engine/vm/Descriptor.h"
+#include "classes/engine/vm/Slot.h"
 
 class PageRunner;
 
@@ -28,6 +29,12 @@ struct Insn {
     int32_t pc = 0;                 // byte position, for messages
     int32_t next = 1;               // fused: where the next instruction is, relative to this one
                                     // (past the run, or the target of a goto it took with it)
+};
+
+// Where a call puts one argument: the local it goes to and the kind it must have there.
+struct ArgumentMove {
+    uint16_t local = 0;
+    StackKind kind = StackKind::Int;
 };
 
 class Method {
@@ -65,11 +72,21 @@ class Method {
     const std::vector<int32_t>& switchData() const { return switchData_; }
     // 64-bit constants of fused long instructions.
     const std::vector<int64_t>& longConstants() const { return longConstants_; }
-    // Local slots a call needs: every index the code names fits.
+    // Local slots a call needs: every parameter and every index the code names fits.
     int32_t localsSize() const { return localsSize_; }
+    // The call's plan, made with the decoding: one move per argument, first argument
+    // first (a long takes one stack entry and two locals) ...
+    const std::vector<ArgumentMove>& argumentMoves() const { return argumentMoves_; }
+    int32_t argumentCount() const { return argumentCount_; }
+    // ... the locals no argument fills, which a call starts with as int 0 ...
+    const std::vector<uint16_t>& unfilledLocals() const { return unfilledLocals_; }
+    // ... and the locals a reference can be stored in (reference parameters, astore
+    // targets): the only ones a return has to release.
+    const std::vector<uint16_t>& referenceLocals() const { return referenceLocals_; }
 
   private:
     bool decode();
+    void planCalls();
     // Joins common runs (loads, constants and arithmetic, compare and branch) into one instruction.
     void fuse();
 
@@ -81,4 +98,8 @@ class Method {
     std::vector<int32_t> switchData_;
     std::vector<int64_t> longConstants_;
     int32_t localsSize_ = 0;
+    std::vector<ArgumentMove> argumentMoves_;
+    int32_t argumentCount_ = 0;
+    std::vector<uint16_t> unfilledLocals_;
+    std::vector<uint16_t> referenceLocals_;
 };

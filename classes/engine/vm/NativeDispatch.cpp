@@ -180,14 +180,15 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
 }
 
 void PageRunner::setMethodType(Constant& methodRef) {
-    if (methodRef.tag != Constant::Methodref || methodRef.methodType != -1) return;
+    // A static method of an interface is called through an InterfaceMethodref: bound alike.
+    if (!methodRef.isMethodRef() || methodRef.methodType != -1) return;
     methodRef.methodType = NativeBindingTable::bind(methodRef.className(), methodRef.memberName(),
                                                     methodRef.memberType(), getExtMethodInterface());
 }
 
 void PageRunner::invokeScript(Constant& methodRef) {
     if (!methodRef.method) {
-        if (methodRef.tag != Constant::Methodref && methodRef.tag != Constant::InterfaceMethodref) return;
+        if (!methodRef.isMethodRef()) return;
         PageRunner* owner = getPageRunner(methodRef.className());
         methodRef.pageClass = owner;
         // Not found: skipped now, looked up again on the next call.

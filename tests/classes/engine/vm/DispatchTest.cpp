@@ -230,6 +230,26 @@ TEST_F(Dispatch, SkippedCallsKeepTheirStackEffects) {
     EXPECT_TRUE(console_.lines().empty());
 }
 
+TEST_F(Dispatch, InterfaceMethodrefsAreBoundAndCalledLikeMethodrefs) {
+    PageBuilder shape(freshName("Shape"));
+    shape.method("twice", "(I)I", {OP_iload_0, OP_iconst_2, OP_imul, OP_ireturn});
+    shape.writeTo(root_);
+    PageBuilder page(freshName());
+    // javac calls a static method of an interface through an InterfaceMethodref.
+    uint16_t twice = page.interfaceMethodRef(shape.className(), "twice", "(I)I");
+    // With a receiver (a default method) the call binds 0 and drops only the receiver.
+    uint16_t run = page.interfaceMethodRef(shape.className(), "run", "()V");
+    page.method("f", "()I",
+                op::code({{OP_bipush, 21},
+                          u16op(OP_invokestatic, twice),
+                          {OP_aconst_null},
+                          u16op(OP_invokespecial, run),
+                          {OP_ireturn}}));
+    PageRunner* runner = load(page);
+    EXPECT_EQ(call(runner, "f", "()I").asInt(), 42);
+    EXPECT_EQ(call(runner, "f", "()I").asInt(), 42);
+}
+
 // abs, bound for the test: records what it is given.
 std::vector<int32_t> absArguments;
 int32_t recordingAbs(int32_t v) {

@@ -218,8 +218,8 @@ TEST_F(Interp, IncrementOfALocalHoldingAReferenceLetsTheReferenceGo) {
     } cases[] = {{"iinc", {OP_iinc, 0, 5}}, {"wide iinc", {OP_wide, OP_iinc, 0, 0, 0, 5}}};
     for (const Case& c : cases) {
         PageBuilder page(freshName());
-        auto code = op::code({{OP_iconst_3, OP_newarray, 10 /* int */, OP_astore_0}, c.increment,
-                              {OP_iload_0, OP_ireturn}});
+        auto code = op::code(
+            {{OP_iconst_3, OP_newarray, 10 /* int */, OP_astore_0}, c.increment, {OP_iload_0, OP_ireturn}});
         EXPECT_EQ(runInt(code, &page), 5) << c.name;
     }
 }
@@ -318,6 +318,40 @@ TEST_F(Interp, RecursionGetsItsOwnLocalsAndResultsAreReExposed) {
     EXPECT_EQ(call(runner, "fib", "(I)I").asInt(), 6765);
     EXPECT_EQ(stack().top(), 1);
     EXPECT_EQ(stack().popInt(), -5);
+}
+
+TEST_F(Interp, CallsReleaseTheReferencesInTheirLocalsAndStartWithZeroedLocals) {
+    PageBuilder page(freshName());
+    // keep(s, n): keeps s in local 2 and n in local 3, returns n.
+    page.method("keep", "(Ljava/lang/String;I)I",
+                {OP_aload_0, OP_astore_2, OP_iload_1, OP_istore_3, OP_iload_3, OP_ireturn});
+    // peek(): reads local 3 without storing it, at the depth keep just used.
+    page.method("peek", "()I", {OP_iload_3, OP_ireturn});
+    // boom(s): keeps s in local 1, then pushes until the stack overflows.
+    page.method("boom", "(Ljava/lang/String;)V", {OP_aload_0, OP_astore_1, OP_iconst_1, OP_goto, 0xFF, 0xFF});
+    uint16_t keep = page.methodRef(page.className(), "keep", "(Ljava/lang/String;I)I");
+    uint16_t peek = page.methodRef(page.className(), "peek", "()I");
+    uint16_t boom = page.methodRef(page.className(), "boom", "(Ljava/lang/String;)V");
+    page.method("f", "(Ljava/lang/String;)I",
+                op::code({{OP_aload_0, OP_bipush, 99},
+                          u16op(OP_invokestatic, keep),
+                          {OP_pop},
+                          u16op(OP_invokestatic, peek),
+                          {OP_ireturn}}));
+    page.method("g", "(Ljava/lang/String;)V",
+                op::code({{OP_aload_0}, u16op(OP_invokestatic, boom), {OP_return}}));
+    PageRunner* runner = load(page);
+    Ref<ScriptString> s = ScriptString::make(u"kept");
+    // The first run resolves the calls, the second makes them inside the loop.
+    for (int run = 0; run < 2; ++run) {
+        stack().push(s.get());
+        EXPECT_EQ(call(runner, "f", "(Ljava/lang/String;)I").asInt(), 0) << "run " << run;
+        EXPECT_EQ(s->refCount(), 1u) << "run " << run << ": the callee's locals let the string go";
+        stack().push(s.get());
+        EXPECT_THROW(call(runner, "g", "(Ljava/lang/String;)V"), ScriptError);
+        PageRunner::resetAfterError();
+        EXPECT_EQ(s->refCount(), 1u) << "run " << run << ": the error unwound the calls' locals";
+    }
 }
 
 TEST_F(Interp, RunawayRecursionIsAScriptErrorAndTheMachineGoesOn) {
