@@ -4,6 +4,9 @@
 // class "scriptPages/PageMain" on the first frame ("init"), then runs "run" and "draw"
 // at 60 frames a second. Script output goes to standard output, engine diagnostics to
 // standard error. See usage() for the options.
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +17,12 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "classes/engine/api/ScriptApi.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Texture2D.h"
+#include "classes/engine/res/ResManager.h"
 #include "classes/engine/vm/PageLoader.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "classes/shell/GameMain.h"
@@ -37,6 +42,8 @@
 #include "platform/ui/Window.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
+#include "app/StageSettings.h"
+#include "platform/foundation/SettingsCheck.h"
 
 namespace {
 
@@ -74,9 +81,62 @@ const char* const kUsage =
     "restoring the window pause and resume the game as leaving and returning to the app would.\n"
     "Script output (print, println) goes to standard output, engine diagnostics to standard error.\n";
 
+// The usage, then the mistake, so that the mistake is the last line on the terminal.
 int usageError(const std::string& problem) {
-    std::fprintf(stderr, "stage: %s\n%s", problem.c_str(), kUsage);
+    std::fprintf(stderr, "%s\nstage: %s\n", kUsage, problem.c_str());
     return 2;
+}
+
+int failure(const std::string& problem) {
+    std::fprintf(stderr, "stage: %s\n", problem.c_str());
+    return 1;
+}
+
+bool endsWithPng(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png";
+}
+
+// Why a screenshot cannot be written at the path, or empty; asked before the first frame.
+std::string screenshotPlaceProblem(const fs::path& path) {
+    std::error_code ec;
+    const fs::path target = fs::absolute(path, ec);
+    if (ec) return ec.message();
+    if (fs::is_directory(target, ec)) return "it is a folder";
+    const fs::path folder = target.parent_path();
+    if (!fs::is_directory(folder, ec)) return "the folder " + folder.string() + " does not exist";
+    if (fs::exists(target, ec) ? access(target.c_str(), W_OK) != 0 : access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+// The settings from --settings, else from STAGE_SETTINGS; null (reported) when they cannot
+// be used: a file that does not read or parse, or a value of the wrong kind or range.
+std::shared_ptr<const platform::Settings> loadSettings(const std::string& option) {
+    std::string path = option;
+    if (path.empty()) {
+        const char* variable = std::getenv(platform::Settings::kPathVariable);
+        if (variable == nullptr || *variable == '\0') return std::make_shared<const platform::Settings>();
+        path = variable;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        failure("settings file " + path + " not found");
+        return nullptr;
+    }
+    std::string problem;
+    auto settings = platform::Settings::read(path, problem);
+    if (!settings) {
+        failure("settings: " + problem);
+        return nullptr;
+    }
+    const std::vector<std::string> problems = platform::checkSettings(*settings, stageSettingRules());
+    for (const std::string& each : problems)
+        failure("settings: " + path + ": " + each);
+    return problems.empty() ? settings : nullptr;
 }
 
 bool haveDisplay() {
@@ -130,6 +190,7 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             if (!value(options.settings)) return usageError("--settings needs a file");
         } else if (arg == "--screenshot") {
             if (!value(options.screenshot)) return usageError("--screenshot needs a file");
+            if (!endsWithPng(options.screenshot)) return usageError("--screenshot needs a file name ending in .png");
         } else if (arg == "--frames") {
             std::string text;
             if (!value(text)) return usageError("--frames needs a number");
@@ -146,6 +207,8 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             return usageError("unknown argument " + arg);
         }
     }
+    if (options.frames == 0 && !options.screenshot.empty())
+        return usageError("--frames 0 runs no frame, so there is no frame for --screenshot to capture");
     return std::nullopt;
 }
 
@@ -155,36 +218,30 @@ int main(int argc, char** argv) {
     Options options;
     if (auto status = parse(argc, argv, options)) return *status;
 
+    auto settings = loadSettings(options.settings);
+    if (!settings) return 1;
+    platform::Settings::setCurrent(settings);
+
     std::error_code ec;
-    if (!options.settings.empty()) {
-        if (!fs::is_regular_file(options.settings, ec)) {
-            std::fprintf(stderr, "stage: settings file %s not found\n", options.settings.c_str());
-            return 1;
-        }
-        platform::Settings::setCurrent(platform::Settings::loadFile(options.settings));
-    }
-
-    const fs::path home =
-        options.home.empty() ? platform::UserDefaults::defaultHome() : fs::path(options.home);
-    fs::create_directories(home / "Documents", ec);
-    if (ec) {
-        std::fprintf(stderr, "stage: cannot make the home folder %s (%s)\n", home.c_str(),
-                     ec.message().c_str());
-        return 1;
-    }
-    platform::UserDefaults::setStandardHome(home);
-
     const fs::path root = fs::absolute(options.bundle, ec);
-    if (ec || !fs::is_directory(root, ec)) {
-        std::fprintf(stderr, "stage: bundle folder %s not found\n", options.bundle.c_str());
-        return 1;
-    }
+    if (ec || !fs::exists(root, ec)) return failure("bundle folder " + options.bundle + " not found");
+    if (!fs::is_directory(root, ec)) return failure("the bundle " + options.bundle + " is a file, not a folder");
     auto page = LocalPageLoader::pagePath(root, GameMain::kEntryClass);
     if (!page || !fs::is_regular_file(*page, ec)) {
-        std::fprintf(stderr, "stage: the bundle %s has no %s page\n", options.bundle.c_str(),
-                     GameMain::kEntryClass);
-        return 1;
+        return failure("the bundle " + options.bundle + " has no " + GameMain::kEntryClass + " page");
     }
+    if (!options.screenshot.empty()) {
+        if (std::string problem = screenshotPlaceProblem(options.screenshot); !problem.empty())
+            return failure("cannot write the screenshot " + options.screenshot + ": " + problem);
+    }
+
+    std::optional<fs::path> home = options.home.empty() ? platform::UserDefaults::environmentHome()
+                                                        : std::optional<fs::path>(options.home);
+    if (!home) return failure("no home folder: set STAGE_HOME, XDG_DATA_HOME or HOME, or give --home");
+    fs::create_directories(*home / "Documents", ec);
+    if (ec) return failure("cannot make the home folder " + home->string() + " (" + ec.message() + ")");
+    platform::UserDefaults::setStandardHome(*home);
+
     OrvelAPI::setBundleRoot(root);
     PageRunner::setBundleRoot(root);
     Texture2D::setBundleDirectory(root.string());
@@ -226,6 +283,9 @@ int main(int argc, char** argv) {
         // The window failed after the timer was made on the real clock: frames come in real time.
         platform::Console::log("stage: frames run in real time");
     }
+    // Headless the loader works in steps between frames, so a run's frames do not depend on
+    // the machine's load.
+    ResManager::setStepped(options.headless);
 
     // Alerts and overlays are drawn over the game's frame in what is shown.
     platform::ui::Application::shared().setAlertHost(
@@ -241,11 +301,19 @@ int main(int argc, char** argv) {
         });
     }
     WindowToApplication events(shell->delegate());
-    shell->run(frames, [&] { return !window || window->pumpEvents(events); });
+    // An entry page that gives no class ends the run after the frame that tried it.
+    auto entryPageFailed = [] {
+        const PageRunner* entry = GameMain::entryClass();
+        return entry != nullptr && entry->isEmpty();
+    };
+    shell->run(frames, [&] { return !entryPageFailed() && (!window || window->pumpEvents(events)); });
 
     int status = 0;
-    if (!options.screenshot.empty()) {
-        // Nothing presented: the screen as it stands.
+    if (entryPageFailed()) {
+        failure(std::string("the entry page ") + GameMain::kEntryClass + " of " + options.bundle +
+                " cannot be loaded; the run stops");
+        status = 1;
+    } else if (!options.screenshot.empty()) {        // Nothing presented: the screen as it stands.
         if (capture.empty()) capture.capture(compositor.compose(screen, pixelsPerPoint));
         if (capture.writePng(options.screenshot)) {
             std::fprintf(stderr, "stage: screenshot written to %s\n", options.screenshot.c_str());

@@ -1,52 +1,85 @@
 #!/usr/bin/env bash
-# Builds a libFuzzer target in a clang build of its own (build/fuzz, with AddressSanitizer
-# and UndefinedBehaviorSanitizer) and runs it for a while on its seed corpus; what it
-# learns stays in build/fuzz/corpus/<target>.
-#   tools/fuzz.sh [target] [seconds] [seed folder]    (defaults: res_body_fuzz, 60)
+# Builds the libFuzzer targets in a clang build of their own (build/fuzz, with
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs one of them for a while on its
+# seed corpus; what it learns stays in build/fuzz/corpus/<target>.
+#   tools/fuzz.sh build                                   builds every target, runs none
+#   tools/fuzz.sh [--prebuilt] [target] [seconds] [seed folder]
+#                                        (defaults: res_body_fuzz, 60; --prebuilt: use the
+#                                         targets as built, skip when there are none)
 # Targets: res_body_fuzz (resource bodies, seeded by the resource builder), map_fuzz (map
-# blocks and whole maps, seeded likewise), page_fuzzer
-# (script pages, seeded with the .sc files found under the seed folder, by default the
-# bundles of the debug build) and store_stream_fuzz (record-store rows and files and named
-# streams, seeded with a store the record store writes). Without clang it says so and does nothing.
+# blocks and whole maps, seeded likewise), page_fuzzer (script pages, seeded with every .sc
+# file under the seed folder, by default the bundles of the debug build) and
+# store_stream_fuzz (record-store rows and files and named streams, seeded with a store the
+# record store writes). Without clang it says so and does nothing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-target="${1:-res_body_fuzz}"
-seconds="${2:-60}"
-seedFolder="${3:-$root/build/debug/bundles}"
+build="$root/build/fuzz"
+targets=(res_body_fuzz map_fuzz page_fuzzer store_stream_fuzz res_fuzz_seeds store_fuzz_seeds)
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
   echo "skipped: clang is not installed; the fuzz targets need it (tools/setup.sh installs it)"
   exit 0
 fi
 
-build="$root/build/fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAGE_FUZZ=ON >/dev/null
+buildTargets() {
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAGE_FUZZ=ON >/dev/null
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "$@" >/dev/null
+}
+
+if [[ "${1:-}" == build ]]; then
+  buildTargets "${targets[@]}"
+  exit 0
+fi
+prebuilt=0
+if [[ "${1:-}" == --prebuilt ]]; then
+  prebuilt=1
+  shift
+fi
+target="${1:-res_body_fuzz}"
+seconds="${2:-60}"
+seedFolder="${3:-$root/build/debug/bundles}"
+case "$target" in
+  res_body_fuzz | map_fuzz | page_fuzzer) seeder=res_fuzz_seeds ;;
+  store_stream_fuzz) seeder=store_fuzz_seeds ;;
+  *)
+    echo "unknown fuzz target: $target" >&2
+    exit 2
+    ;;
+esac
+
+if ((prebuilt)); then
+  for needed in "$target" "$seeder"; do
+    if [[ ! -x "$build/tests/fuzz/$needed" ]]; then
+      echo "skipped: $needed is not built (tools/fuzz.sh build makes it)"
+      exit 0
+    fi
+  done
+else
+  buildTargets "$target" "$seeder"
+fi
 
 seeds="$build/corpus/$target-seeds"
 work="$build/corpus/$target"
 mkdir -p "$work" "$seeds"
 case "$target" in
   res_body_fuzz)
-    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" res_fuzz_seeds >/dev/null
     "$build/tests/fuzz/res_fuzz_seeds" "$seeds"
     ;;
   map_fuzz)
-    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" res_fuzz_seeds >/dev/null
     "$build/tests/fuzz/res_fuzz_seeds" "$seeds" maps
     ;;
-  page_fuzzer)
-    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" >/dev/null
-    if [[ -d "$seedFolder" ]]; then
-      find "$seedFolder" -name '*.sc' -exec cp {} "$seeds"/ \;
-    fi
-    ;;
   store_stream_fuzz)
-    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" store_fuzz_seeds >/dev/null
     "$build/tests/fuzz/store_fuzz_seeds" "$seeds"
     ;;
-  *)
-    echo "unknown fuzz target: $target" >&2
-    exit 2
+  page_fuzzer)
+    # Pages of the same name in different bundles are different seeds: each is named by its
+    # path under the seed folder.
+    if [[ -d "$seedFolder" ]]; then
+      while IFS= read -r -d '' page; do
+        relative="${page#"$seedFolder"/}"
+        cp "$page" "$seeds/${relative//\//_}"
+      done < <(find "$seedFolder" -name '*.sc' -print0)
+    fi
     ;;
 esac
 

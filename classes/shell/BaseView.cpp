@@ -206,6 +206,8 @@ void BaseView::run() {
     if (inFrame) return;
     inFrame = true;
     ++framesStarted_;
+    // Stepped (headless), what the loader has been asked for is done before the frame begins.
+    ResManager::step();
     try {
         initGameInfo();
         if (game) {

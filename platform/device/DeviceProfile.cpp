@@ -12,12 +12,6 @@ namespace platform {
 
 namespace {
 
-// Screens of a few points or of more pixels than a GL target can hold are settings mistakes.
-constexpr double kMinSide = 16;
-constexpr double kMaxSide = 4096;
-constexpr double kMinScale = 0.5;
-constexpr double kMaxScale = 4;
-
 double readNumber(const Settings& settings, const char* key, double fallback, double low, double high) {
     if (!settings.contains(key)) return fallback;
     const double value = settings.getDouble(key, std::nan(""));

@@ -22,6 +22,12 @@ struct DeviceProfile {
     Idiom idiom = Idiom::phone;
     std::string model = "iPhone";
 
+    // Screens of a few points or of more pixels than a GL target can hold are settings mistakes.
+    static constexpr double kMinSide = 16;
+    static constexpr double kMaxSide = 4096;
+    static constexpr double kMinScale = 0.5;
+    static constexpr double kMaxScale = 4;
+
     bool isPad() const { return idiom == Idiom::pad; }
 
     // The profile the settings describe; a missing or unusable value keeps the default and an

@@ -59,48 +59,62 @@ Settings::Settings(Json root) {
     if (root.is_object()) root_ = std::move(root);
 }
 
-std::shared_ptr<const Settings> Settings::parse(std::string_view text, std::string_view origin) {
+std::shared_ptr<const Settings> Settings::parse(std::string_view text, std::string_view origin,
+                                                std::string& problem) {
     // Faults are reported by position only: the library's own messages quote the text
     // where parsing stopped, which may be part of a secret.
+    const std::string name(origin);
     JsonCheck check = checkJsonText(text);
     if (check.outcome == JsonCheck::Outcome::tooDeep) {
-        Console::logf("settings: %.*s nests deeper than %d levels; using defaults",
-                      static_cast<int>(origin.size()), origin.data(), kMaxJsonDepth);
-        return emptySettings();
+        problem = name + " nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return nullptr;
     }
     if (!check.ok()) {
         auto [line, column] = lineAndColumn(text, check.errorOffset);
-        Console::logf("settings: %.*s is not valid JSON (line %zu, column %zu); using defaults",
-                      static_cast<int>(origin.size()), origin.data(), line, column);
-        return emptySettings();
+        problem = name + " is not valid JSON (line " + std::to_string(line) + ", column " +
+                  std::to_string(column) + ")";
+        return nullptr;
     }
     Json root = Json::parse(text, nullptr, false);
     if (!root.is_object()) {
-        Console::logf("settings: %.*s does not hold a JSON object; using defaults",
-                      static_cast<int>(origin.size()), origin.data());
-        return emptySettings();
+        problem = name + " does not hold a JSON object";
+        return nullptr;
     }
     return std::make_shared<const Settings>(std::move(root));
 }
 
-std::shared_ptr<const Settings> Settings::loadFile(const std::filesystem::path& path) {
+std::shared_ptr<const Settings> Settings::parse(std::string_view text, std::string_view origin) {
+    std::string problem;
+    if (auto settings = parse(text, origin, problem)) return settings;
+    Console::logf("settings: %s; using defaults", problem.c_str());
+    return emptySettings();
+}
+
+std::shared_ptr<const Settings> Settings::read(const std::filesystem::path& path, std::string& problem) {
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     if (error) {
-        Console::logf("settings: cannot read %s (%s); using defaults", path.c_str(), error.message().c_str());
-        return emptySettings();
+        problem = "cannot read " + path.string() + " (" + error.message() + ")";
+        return nullptr;
     }
     if (size > kMaxFileBytes) {
-        Console::logf("settings: %s is larger than %ju bytes; using defaults", path.c_str(), kMaxFileBytes);
-        return emptySettings();
+        problem = path.string() + " is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return nullptr;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Console::logf("settings: cannot open %s; using defaults", path.c_str());
-        return emptySettings();
+        problem = "cannot open " + path.string();
+        return nullptr;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse(text, path.string());
+    return parse(text, path.string(), problem);
+}
+
+std::shared_ptr<const Settings> Settings::loadFile(const std::filesystem::path& path) {
+    std::string problem;
+    if (auto settings = read(path, problem)) return settings;
+    Console::logf("settings: %s; using defaults", problem.c_str());
+    return emptySettings();
 }
 
 std::shared_ptr<const Settings> Settings::loadFromEnvironment() {

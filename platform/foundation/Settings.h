@@ -35,8 +35,12 @@ class Settings {
 
     // Reads the file; on failure reports it and gives empty settings.
     static std::shared_ptr<const Settings> loadFile(const std::filesystem::path& path);
+    // Reads the file; on failure null, with why (by path and position, never content) in problem.
+    static std::shared_ptr<const Settings> read(const std::filesystem::path& path, std::string& problem);
     // Parses JSON text; origin names it in a report.
     static std::shared_ptr<const Settings> parse(std::string_view text, std::string_view origin);
+    static std::shared_ptr<const Settings> parse(std::string_view text, std::string_view origin,
+                                                 std::string& problem);
     // The file named by STAGE_SETTINGS, or empty settings when the variable is unset.
     static std::shared_ptr<const Settings> loadFromEnvironment();
 

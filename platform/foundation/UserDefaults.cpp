@@ -86,7 +86,7 @@ std::filesystem::path UserDefaults::fileInHome(const std::filesystem::path& home
     return home / "Library" / "Preferences" / "user-defaults.cbor";
 }
 
-std::filesystem::path UserDefaults::defaultHome() {
+std::optional<std::filesystem::path> UserDefaults::environmentHome() {
     if (const char* home = std::getenv("STAGE_HOME"); home && *home) return home;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
         return std::filesystem::path(data) / "stage";
@@ -94,7 +94,11 @@ std::filesystem::path UserDefaults::defaultHome() {
     if (const char* home = std::getenv("HOME"); home && *home) {
         return std::filesystem::path(home) / ".local" / "share" / "stage";
     }
-    return std::filesystem::current_path() / "stage-home";
+    return std::nullopt;
+}
+
+std::filesystem::path UserDefaults::defaultHome() {
+    return environmentHome().value_or(std::filesystem::current_path() / "stage-home");
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {

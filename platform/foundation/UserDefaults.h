@@ -44,7 +44,10 @@ class UserDefaults {
     // next standard() opens the store found there.
     static void setStandardHome(std::filesystem::path home);
     static std::filesystem::path standardHome();
-    // $STAGE_HOME, else $XDG_DATA_HOME/stage, else $HOME/.local/share/stage.
+    // $STAGE_HOME, else $XDG_DATA_HOME/stage, else $HOME/.local/share/stage; none when the
+    // environment names none of them.
+    static std::optional<std::filesystem::path> environmentHome();
+    // The environment's home, else stage-home in the current folder.
     static std::filesystem::path defaultHome();
 
     const std::filesystem::path& path() const { return file_; }

@@ -58,6 +58,7 @@ ScreenFramebuffer::~ScreenFramebuffer() {
 
 void ScreenFramebuffer::present() {
     glFlush();
+    throttle_.frameFlushed();
     drainGLReleases();
     if (presentHook_) presentHook_(*this);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gl/FrameThrottle.h"
+
 namespace platform {
 
 class ScreenFramebuffer {
@@ -31,7 +33,8 @@ class ScreenFramebuffer {
     int height() const { return height_; }
 
     void setPresentHook(PresentHook hook) { presentHook_ = std::move(hook); }
-    // Finishes the frame's drawing and hands the screen to the hook.
+    // Finishes the frame's drawing (at most two frames are left in the driver's hands) and
+    // hands the screen to the hook.
     void present();
 
     // The whole screen as RGBA rows, top row first.
@@ -46,6 +49,7 @@ class ScreenFramebuffer {
     int width_ = 0;
     int height_ = 0;
     PresentHook presentHook_;
+    FrameThrottle throttle_;
 };
 
 // The fixed-function state every drawing call relies on, set once per layout: viewport

@@ -14,6 +14,7 @@
 
 #include "classes/engine/graphics/PictureDecoder.h"
 #include "tests/fixtures/XvfbDisplay.h"
+#include "tools/resbuild/ResFileBuilder.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ struct StageRun {
     int status = -1;
     std::string out, err;
 };
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path);
@@ -56,6 +64,20 @@ class StageTest : public ::testing::Test {
         return run;
     }
 
+    // A copy of the bundle whose pages ask for 10 (missing), 11 (a folder: cannot be read),
+    // 12 (damaged), animation 13, whose only part is the missing picture 14, and 15 (a picture).
+    fs::path damagedBundle() {
+        const fs::path bundle = dir / "bundle";
+        fs::copy(STAGE_BROKENRES_BUNDLE, bundle, fs::copy_options::recursive);
+        fs::create_directories(bundle / "data" / "11.dat");
+        std::ofstream(bundle / "data" / "12.dat", std::ios::binary) << std::string("\x00\x0c\x01\x00", 4);
+        const auto animation = resbuild::animationFile(13, 100, {{8, 8, 0, 0, {{{14, 0, 0}}}}});
+        std::ofstream(bundle / "data" / "13.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(animation.data()), static_cast<std::streamsize>(animation.size()));
+        fs::copy_file(fs::path(STAGE_DEMO_BUNDLE) / "data" / "1.dat", bundle / "data" / "15.dat");
+        return bundle;
+    }
+
     fs::path dir;
 };
 
@@ -77,6 +99,45 @@ TEST_F(StageTest, HeadlessFramesWriteAScreenshotOfTheScreenSize) {
     }
     EXPECT_TRUE(shows) << "the screenshot is all black";
     EXPECT_TRUE(fs::is_directory(dir / "home" / "Documents"));
+}
+
+// Two busy loops for the object's life (at most two minutes).
+class BusyLoad {
+  public:
+    explicit BusyLoad(const fs::path& pidFile) : pidFile_(pidFile) {
+        const std::string command = "for i in 1 2; do timeout 120 sh -c 'while :; do :; done' "
+                                    ">/dev/null 2>&1 & echo $! >>'" + pidFile_.string() + "'; done";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    ~BusyLoad() { std::system(("kill $(cat '" + pidFile_.string() + "') 2>/dev/null").c_str()); }
+    BusyLoad(const BusyLoad&) = delete;
+    BusyLoad& operator=(const BusyLoad&) = delete;
+
+  private:
+    fs::path pidFile_;
+};
+
+TEST_F(StageTest, TwoHeadlessRunsGiveTheSameFramesWhateverTheLoad) {
+    // The demo, and a bundle whose page waits for resources and asks for one without waiting.
+    const std::string damaged = "--bundle '" + damagedBundle().string() + "' ";
+    for (const std::string& bundle : {std::string(), damaged}) {
+        SCOPED_TRACE(bundle.empty() ? "the demo" : damaged);
+        const fs::path idle = dir / "idle.png", busy = dir / "busy.png";
+        const StageRun first = stage(bundle + "--headless --frames 200 --screenshot '" + idle.string() + "'");
+        ASSERT_EQ(first.status, 0) << first.err;
+        StageRun second;
+        {
+            // The second run shares the machine with busy loops and rasterises on one thread.
+            BusyLoad load(dir / "load.pids");
+            second = stage(bundle + "--headless --frames 200 --screenshot '" + busy.string() + "'",
+                           "env -u DISPLAY -u WAYLAND_DISPLAY LP_NUM_THREADS=0");
+        }
+        ASSERT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(first.out, second.out);
+        const std::string idlePicture = slurp(idle), busyPicture = slurp(busy);
+        ASSERT_FALSE(idlePicture.empty());
+        EXPECT_TRUE(idlePicture == busyPicture) << "the screenshots differ";
+    }
 }
 
 TEST_F(StageTest, TheDeviceProfileSetsTheScreen) {
@@ -105,6 +166,26 @@ TEST_F(StageTest, InAWindowOnAnXDisplay) {
     EXPECT_TRUE(platform::decodePictureFile(shot.string()));
 }
 
+TEST_F(StageTest, ResourcesThatNeverArriveEndTheirWaitsWithOneReportEach) {
+    const fs::path bundle = damagedBundle();
+    const StageRun run = stage("--bundle '" + bundle.string() + "' --frames 180",
+                               "env -u DISPLAY -u WAYLAND_DISPLAY timeout 300");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* answer : {"waited for 10: width 0", "waited for 11: width 0", "waited for 12: width 0",
+                               "sprite 13: 0", "frame 2: 15 arrived", "frame 180"}) {
+        EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("exists"), std::string::npos) << run.out;
+    // One report per resource however often it is asked for, and one end of wait each.
+    const std::vector<std::string> reports = {
+        "resource 10: data/10.dat is not in the bundle", "resource 11: data/11.dat cannot be read",
+        "resource 12: body of kind 1 is damaged",      "resource 14: data/14.dat is not in the bundle",
+        "主线程载入资源超时：10",                        "主线程载入资源超时：11",
+        "主线程载入资源超时：12",                        "主线程载入资源超时：14"};
+    for (const std::string& report : reports)
+        EXPECT_EQ(count(run.err, report), 1u) << report << "\n" << run.err;
+}
+
 TEST_F(StageTest, HelpAndMistakes) {
     const StageRun help = stage("--help");
     EXPECT_EQ(help.status, 0);
@@ -112,6 +193,11 @@ TEST_F(StageTest, HelpAndMistakes) {
          {"--bundle", "--home", "--settings", "--frames", "--headless", "--screenshot"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
+    const fs::path aFile = dir / "a-file";
+    std::ofstream(aFile) << "not a bundle";
+    const fs::path badPage = dir / "bad-page";
+    fs::create_directories(badPage / "scriptPages");
+    std::ofstream(badPage / "scriptPages" / "PageMain.sc") << "not a script page";
     struct Case {
         std::string args;
         int status;
@@ -122,17 +208,78 @@ TEST_F(StageTest, HelpAndMistakes) {
         {"--frames 3x", 2, "--frames needs a whole number"},
         {"--frames", 2, "--frames needs a number"},
         {"--bogus", 2, "unknown argument --bogus"},
+        {"--screenshot shot.jpg", 2, "--screenshot needs a file name ending in .png"},
+        {"--frames 0 --screenshot '" + (dir / "zero.png").string() + "'", 2, "no frame for --screenshot"},
         {"--bundle '" + (dir / "nowhere").string() + "' --frames 1", 1, "not found"},
+        {"--bundle '" + aFile.string() + "' --frames 1", 1, "is a file, not a folder"},
         {"--bundle '" + dir.string() + "' --frames 1", 1, "has no scriptPages/PageMain page"},
+        {"--bundle '" + badPage.string() + "' --frames 5", 1, "the entry page scriptPages/PageMain of"},
         {"--settings '" + (dir / "none.json").string() + "' --frames 1", 1, "settings file"},
-        {"--frames 0 --headless --screenshot '" + (dir / "no" / "such" / "dir.png").string() + "'", 1,
-         "screenshot"},
+        {"--frames 1 --headless --screenshot '" + (dir / "no" / "such" / "dir.png").string() + "'", 1,
+         "cannot write the screenshot"},
+        {"--frames 1 --headless --screenshot '" + dir.string() + "/.png'", 1, "it is a folder"},
     };
+    fs::create_directories(dir / ".png");
     for (const Case& c : cases) {
         const StageRun run = stage(c.args);
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
+        // The one-line reason is the last thing said, after any usage text.
+        const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+        EXPECT_NE(last.find(c.message), std::string::npos) << c.args << "\n" << run.err;
+        EXPECT_EQ(run.out.find("frame 2"), std::string::npos) << c.args << "\n" << run.out;
     }
+}
+
+TEST_F(StageTest, UnusableSettingsStopTheRunNamingTheKeyNotTheValue) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {R"({"appstore": {"verifyUrlPrefix": s3cret})", "is not valid JSON (line 1, column 34)"},
+        {R"(["s3cret"])", "does not hold a JSON object"},
+        {R"({"appstore": {"verifyTimeoutSeconds": "s3cret"}})",
+         R"("appstore.verifyTimeoutSeconds" must be a whole number from 1 to 86400)"},
+        {R"({"appstore": {"verifyTimeoutSeconds": 0}})", R"("appstore.verifyTimeoutSeconds" must be)"},
+        {R"({"appstore": {"verifyUrlPrefix": ["s3cret"]}})", R"("appstore.verifyUrlPrefix" must be a string)"},
+        {R"({"device": {"screen": {"scale": 9}}})", R"("device.screen.scale" must be a number from 0.5 to 4)"},
+        {R"({"device": "s3cret"})", R"("device" must be an object)"},
+        {R"({"device": {"screen": [320, 480]}})", R"("device.screen" must be an object)"},
+        {R"({"device": {"idiom": "s3cret"}})", R"("device.idiom" must be one of "phone", "pad")"},
+        {R"({"device": {"screen": {"wdth": 320}}})", R"("device.screen.wdth" is not a setting)"},
+    };
+    const fs::path settings = dir / "settings.json";
+    for (const Case& c : cases) {
+        std::ofstream(settings) << c.text;
+        for (bool fromEnvironment : {false, true}) {
+            SCOPED_TRACE(c.text + (fromEnvironment ? " from STAGE_SETTINGS" : " from --settings"));
+            const std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY";
+            const StageRun run =
+                fromEnvironment ? stage("--frames 1", environment + " STAGE_SETTINGS='" + settings.string() + "'")
+                                : stage("--settings '" + settings.string() + "' --frames 1", environment);
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find("frame 1"), std::string::npos) << run.out;
+        }
+    }
+    // Right kinds in range run.
+    std::ofstream(settings) << R"({"device": {"idiom": "phone", "screen": {"scale": 1}},
+                                  "appstore": {"verifyTimeoutSeconds": 30}})";
+    EXPECT_EQ(stage("--settings '" + settings.string() + "' --frames 1").status, 0);
+}
+
+TEST_F(StageTest, WithoutAHomeItSaysSoAndMakesNoFolder) {
+    const fs::path cwd = dir / "cwd";
+    fs::create_directories(cwd);
+    const std::string command = "cd '" + cwd.string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u STAGE_HOME -u XDG_DATA_HOME -u HOME " +
+                                STAGE_EXECUTABLE + " --frames 1 2>'" + (dir / "err.txt").string() + "' >/dev/null";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_NE(slurp(dir / "err.txt").find("no home folder"), std::string::npos) << slurp(dir / "err.txt");
+    EXPECT_TRUE(fs::is_empty(cwd));
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "classes/engine/core/OrvelAPI.h"
@@ -17,6 +20,8 @@
 #include "classes/engine/res/ResChannel.h"
 #include "classes/engine/res/SpriteInfo.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/OutsideWork.h"
+#include "platform/foundation/VirtualClock.h"
 
 using platform::Console;
 
@@ -46,6 +51,11 @@ struct State {
     std::mutex channelMutex;
     std::shared_ptr<ResChannel> channel;
 
+    // Ids whose bundle file is missing, unreadable or refused: not read again (and reported
+    // once) until the resources are cleared or the channel changes.
+    std::mutex failedMutex;
+    std::unordered_set<int> localFailed;
+
     std::atomic<bool> running{false};
     std::atomic<bool> closing{false};
     std::atomic<bool> stopping{false};  // shutdown asked the loader to end its pass early
@@ -55,6 +65,13 @@ struct State {
     std::mutex threadMutex;
     std::thread loader;
     std::atomic<std::thread::id> loaderId{};
+
+    // Wakes the loader from its rest (shutdown) and hands it steps in stepped mode.
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    std::atomic<bool> stepped{false};
+    bool stepAsked = false;   // guarded by wakeMutex
+    uint64_t stepsDone = 0;   // guarded by wakeMutex
 
     std::mutex sleeperMutex;
     ResManager::Sleeper sleeper;
@@ -90,6 +107,54 @@ bool beingRead(int id) {
     return std::find(idsBeingRead.begin(), idsBeingRead.end(), id) != idsBeingRead.end();
 }
 
+bool failedLocally(int id) {
+    std::lock_guard lock(state().failedMutex);
+    return state().localFailed.contains(id);
+}
+
+// Remembers that the id's bundle file gives no resource; true the first time.
+bool rememberLocalFailure(int id) {
+    std::lock_guard lock(state().failedMutex);
+    return state().localFailed.insert(id).second;
+}
+
+void forgetFailures() {
+    std::lock_guard lock(state().failedMutex);
+    state().localFailed.clear();
+}
+
+// A resource nobody can give: not in the bundle, and no channel to ask.
+bool failedForGood(int id) {
+    return failedLocally(id) && !ResManager::currentChannel();
+}
+
+// Work the loader would do in its next pass.
+bool loaderHasDueWork() {
+    State& s = state();
+    if (s.closing) return true;
+    {
+        std::lock_guard lock(s.pendingMutex);
+        if (!s.pending.empty()) return true;
+    }
+    {
+        std::lock_guard lock(s.handoffMutex);
+        if (s.bufferMap && s.bufferMapData) return true;
+    }
+    if (!ResManager::currentChannel()) return false;
+    const int64_t now = OrvelAPI::getCurTime();
+    std::lock_guard lock(s.dataMutex);
+    return std::any_of(s.requests.begin(), s.requests.end(), [&](const DataRequest& r) {
+        return r.lastTry == 0 || now - r.lastTry >= ResManager::kDataRetryMillis;
+    });
+}
+
+// A real-time pause that shutdown cuts short.
+void rest(platform::Duration span) {
+    State& s = state();
+    std::unique_lock lock(s.wakeMutex);
+    s.wake.wait_for(lock, span, [&] { return s.stopping.load(); });
+}
+
 }  // namespace
 
 void ResManager::initManager() {
@@ -98,6 +163,7 @@ void ResManager::initManager() {
         std::lock_guard lock(s.channelMutex);
         s.channel.reset();
     }
+    forgetFailures();
     s.running = true;
     s.stopping = false;
     std::lock_guard lock(s.threadMutex);
@@ -113,6 +179,7 @@ void ResManager::addResChannel(std::shared_ptr<ResChannel> channel) {
         std::lock_guard lock(state().channelMutex);
         previous = std::exchange(state().channel, std::move(channel));
     }
+    forgetFailures();
     if (previous) previous->close();
 }
 
@@ -145,6 +212,8 @@ std::shared_ptr<Res> ResManager::getRes(int id, bool isWaitForReady) {
         Console::logf("resource %d refers back to itself through its sources or parts, refused", id);
         return nullptr;
     }
+    // Reported when it failed; asking again neither queues nor waits.
+    if (failedForGood(id)) return nullptr;
     if (isWaitForReady) {
         if (auto res = readRes(id, true, true)) return res;
     } else if (static_cast<int64_t>(state().budget.load()) + 10000 < 0) {
@@ -185,12 +254,26 @@ std::shared_ptr<Res> ResManager::getMapInfo(int id, bool isWaitForReady) {
 
 std::shared_ptr<Res> ResManager::loadLocal(int id) {
     const bool fromIpadFolder = state().ipad && (id == 1622 || id == 1844);
+    const std::string name = std::string(fromIpadFolder ? "ipadData/" : "data/") + std::to_string(id) + ".dat";
     auto path = OrvelAPI::getLocalPath(std::to_string(id) + ".dat", fromIpadFolder ? "ipadData" : "data");
-    if (!path) return nullptr;
-    auto in = OvDataInputStream::initWithFile(path->string());
-    if (!in) return nullptr;
+    if (!path) {
+        // Without a channel nobody else can give it; with one, the channel is the usual source.
+        if (rememberLocalFailure(id) && !currentChannel())
+            Console::logf("resource %d: %s is not in the bundle and there is no channel to fetch it",
+                          id, name.c_str());
+        return nullptr;
+    }
+    std::error_code error;
+    auto in = std::filesystem::is_regular_file(*path, error) ? OvDataInputStream::initWithFile(path->string())
+                                                            : nullptr;
+    if (!in) {
+        if (rememberLocalFailure(id)) Console::logf("resource %d: %s cannot be read", id, name.c_str());
+        return nullptr;
+    }
     ReadingScope reading(id);
-    return Res::loadRes(*in);
+    auto res = Res::loadRes(*in);  // says itself why a body is refused
+    if (!res) rememberLocalFailure(id);
+    return res;
 }
 
 std::shared_ptr<Res> ResManager::takeFromChannel(const std::shared_ptr<ResChannel>& channel, int id) {
@@ -209,7 +292,7 @@ std::shared_ptr<Res> ResManager::readRes(int id, bool isWaitForReady, bool isLoc
     if (!validId(id)) return nullptr;
     if (auto res = getRes(id)) return res;
     if (beingRead(id)) return nullptr;
-    if (auto res = loadLocal(id)) {
+    if (auto res = failedLocally(id) ? nullptr : loadLocal(id)) {
         res->islocalRes = true;
         addResToBuf(id, res);
         return res;
@@ -251,6 +334,8 @@ void ResManager::clearRes(int id) {
         if (id < 0 || static_cast<size_t>(id) >= s.table.size()) return;
         cleared = std::move(s.table[id]);
     }
+    std::lock_guard lock(s.failedMutex);
+    s.localFailed.erase(id);
 }
 
 void ResManager::clearImg(int id) {
@@ -277,6 +362,7 @@ void ResManager::clearAllBuffer(bool flag) {
         cleared.swap(s.table);
         s.table.resize(cleared.size());
     }
+    forgetFailures();
 }
 
 platform::BytesPtr ResManager::getData(const std::optional<std::string>& server,
@@ -340,17 +426,58 @@ void ResManager::setSleeper(Sleeper sleeper) {
     state().sleeper = std::move(sleeper);
 }
 
-void ResManager::sleep(int64_t millis) {
+// The installed sleeper, if any, took the pause.
+bool ResManager::sleepWithSleeper(int64_t millis) {
     Sleeper sleeper;
     {
         std::lock_guard lock(state().sleeperMutex);
         sleeper = state().sleeper;
     }
+    if (sleeper) sleeper(std::chrono::milliseconds(millis));
+    return static_cast<bool>(sleeper);
+}
+
+void ResManager::sleep(int64_t millis) {
+    if (sleepWithSleeper(millis)) return;
     const platform::Duration span = std::chrono::milliseconds(millis);
-    if (sleeper)
-        sleeper(span);
-    else
-        std::this_thread::sleep_for(span);
+    platform::VirtualClock* virtualClock = platform::Clock::current().asVirtual();
+    // Virtual time moves only when told: a wait measured on it moves it, as a headless sleep
+    // does, once the loader has had its turn and no outside work is still on its way.
+    if (virtualClock && platform::OutsideWork::inFlight() == 0) {
+        step();
+        virtualClock->advance(span);
+        return;
+    }
+    rest(span);
+}
+
+void ResManager::pace(int64_t millis) {
+    if (sleepWithSleeper(millis)) return;
+    // Stepped, the loader works while the main thread waits for it: pausing gains nothing.
+    if (!state().stepped) rest(std::chrono::milliseconds(millis));
+}
+
+void ResManager::setStepped(bool stepped) {
+    State& s = state();
+    {
+        std::lock_guard lock(s.wakeMutex);
+        s.stepped = stepped;
+    }
+    s.wake.notify_all();
+}
+
+void ResManager::step() {
+    State& s = state();
+    if (!s.stepped || !s.running || isLoaderThread() || !loaderHasDueWork()) return;
+    {
+        std::lock_guard lock(s.threadMutex);
+        if (!s.loader.joinable()) return;
+    }
+    std::unique_lock lock(s.wakeMutex);
+    const uint64_t done = s.stepsDone + 1;
+    s.stepAsked = true;
+    s.wake.notify_all();
+    s.wake.wait(lock, [&] { return s.stepsDone >= done || !s.running; });
 }
 
 bool ResManager::loaderPass() {
@@ -374,7 +501,7 @@ bool ResManager::loaderPass() {
     std::vector<int16_t> pending = pendingIds();
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
         worked = true;
-        if (readRes(*it, false, false)) {
+        if (readRes(*it, false, false) || failedForGood(*it)) {
             std::lock_guard lock(s.pendingMutex);
             std::erase(s.pending, *it);
         }
@@ -384,7 +511,7 @@ bool ResManager::loaderPass() {
             break;
         }
         if (s.stopping) break;
-        if (std::next(it) != pending.rend()) sleep(kPollMillis);
+        if (std::next(it) != pending.rend()) pace(kPollMillis);
     }
 
     // 3 and 4. Data requests, newest first, each tried at most once a minute.
@@ -417,7 +544,7 @@ bool ResManager::loaderPass() {
                 if (bytes) channel->removeData(it->name);
             }
             if (s.closing || s.stopping) break;
-            if (due && std::next(it) != requests.rend()) sleep(kPollMillis);
+            if (due && std::next(it) != requests.rend()) pace(kPollMillis);
         }
     }
     // Closing empties both lists, with or without a channel to try the requests on; a
@@ -432,20 +559,38 @@ bool ResManager::loaderPass() {
     }
     worked = worked || attempted;
     // A pass with nothing to do, or only requests that are not due yet, rests.
-    if (!worked && !s.stopping) sleep(kPollMillis);
+    if (!worked && !s.stopping) pace(kPollMillis);
     return worked;
 }
 
 void ResManager::loaderLoop() {
-    state().loaderId = std::this_thread::get_id();
-    while (state().running)
+    State& s = state();
+    s.loaderId = std::this_thread::get_id();
+    while (s.running) {
+        if (!s.stepped) {
+            loaderPass();
+            continue;
+        }
+        std::unique_lock lock(s.wakeMutex);
+        s.wake.wait(lock, [&] { return s.stepAsked || !s.running || !s.stepped; });
+        if (!s.stepAsked) continue;
+        s.stepAsked = false;
+        lock.unlock();
         loaderPass();
+        lock.lock();
+        ++s.stepsDone;
+        s.wake.notify_all();
+    }
 }
 
 void ResManager::shutdown() {
     State& s = state();
-    s.running = false;
-    s.stopping = true;
+    {
+        std::lock_guard lock(s.wakeMutex);
+        s.running = false;
+        s.stopping = true;
+    }
+    s.wake.notify_all();
     std::thread loader;
     {
         std::lock_guard lock(s.threadMutex);
@@ -481,9 +626,11 @@ void ResManager::reset() {
         std::lock_guard lock(s.channelMutex);
         s.channel.reset();
     }
+    forgetFailures();
     s.closing = false;
     s.budget = kInitialBudget;
     s.ipad = false;
+    setStepped(false);
     setSleeper(nullptr);
 }
 

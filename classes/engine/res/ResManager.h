@@ -88,14 +88,24 @@ class ResManager {
     // On iPad two ids come from the bundle folder "ipadData" (set from the device profile).
     static void setIsIpad(bool ipad);
 
-    // Stops the loader thread and waits for it (process exit and tests).
+    // Stepped (a headless run): the loader works only when the main thread hands it a step,
+    // at the start of each frame and in each pause of a wait, and the main thread waits until
+    // the step is done; so the same run gives the same frames whatever the machine's load.
+    static void setStepped(bool stepped);
+    // Stepped: lets the loader do the work that is due and waits until it has. Otherwise, on
+    // the loader thread or with nothing due, nothing.
+    static void step();
+
+    // Stops the loader thread (waking it from any pause) and waits for it (process exit and
+    // tests).
     static void shutdown();
     // Back to a fresh process's state: loader stopped, table, lists, store, hand-off,
     // channel, budget and flags reset (tests).
     static void reset();
 
     // How the manager pauses a thread; tests under a virtual clock install one that
-    // moves the clock. Null restores the real sleep.
+    // moves the clock. Null restores the default: a wait under a virtual clock moves that
+    // clock, else pauses in real time.
     using Sleeper = std::function<void(platform::Duration)>;
     static void setSleeper(Sleeper sleeper);
 
@@ -114,6 +124,10 @@ class ResManager {
     static std::shared_ptr<Res> takeFromChannel(const std::shared_ptr<ResChannel>& channel, int id);
     static std::shared_ptr<Res> loadLocal(int id);
     static void enqueue(int id);
+    static bool sleepWithSleeper(int64_t millis);
+    // A pause inside a wait for a resource.
     static void sleep(int64_t millis);
+    // The loader's pause between items and when idle.
+    static void pace(int64_t millis);
     static void loaderLoop();
 };
