@@ -3,9 +3,10 @@
 # and UndefinedBehaviorSanitizer) and runs it for a while on its seed corpus; what it
 # learns stays in build/fuzz/corpus/<target>.
 #   tools/fuzz.sh [target] [seconds] [seed folder]    (defaults: res_body_fuzz, 60)
-# Targets: res_body_fuzz (resource bodies, seeded by the resource builder) and page_fuzzer
+# Targets: res_body_fuzz (resource bodies, seeded by the resource builder), page_fuzzer
 # (script pages, seeded with the .sc files found under the seed folder, by default the
-# bundles of the debug build). Without clang it says so and does nothing.
+# bundles of the debug build) and sdk_cipher_fuzz (R7 blocks and Base64 text, seeded with a
+# few made here). Without clang it says so and does nothing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:-res_body_fuzz}"
@@ -33,6 +34,12 @@ case "$target" in
     if [[ -d "$seedFolder" ]]; then
       find "$seedFolder" -name '*.sc' -exec cp {} "$seeds"/ \;
     fi
+    ;;
+  sdk_cipher_fuzz)
+    cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target "$target" >/dev/null
+    # A block of "A" under the test key (seed 01020304) and some Base64 text.
+    printf 'r70\x05\x01\x02\x03\x04\x28\x28\x2d' >"$seeds/block"
+    printf 'Zm9v\r\nYmFy==' >"$seeds/base64"
     ;;
   *)
     echo "unknown fuzz target: $target" >&2
