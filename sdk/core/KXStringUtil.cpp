@@ -47,7 +47,8 @@ size_t valueEnd(std::string_view text, size_t from, char quote, size_t backslash
         }
         const bool closes = quote == ',' ? isQuote(c) : c == quote;
         if (closes) {
-            if (backslashes == 0 ? run % 2 == 0 : run == backslashes) return i - run;
+            if (backslashes == 0 && run % 2 == 0) return i;
+            if (backslashes > 0 && run == backslashes) return i - run;
         }
         run = 0;
     }
