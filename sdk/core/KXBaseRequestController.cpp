@@ -116,6 +116,7 @@ void KXBaseRequestController::postData(const nlohmann::json& data, std::string_v
 
 void KXBaseRequestController::requestFinished(const platform::HttpResponse& http) {
     m_request = {};
+    m_lastUpdateFreq = -1;
     if (!http.completed()) {
         KXLogController::warnLog(kClass, "requestFailed",
                                  "request = " + m_apiName + "; msg = " + platform::httpErrorName(http.error));
@@ -123,6 +124,7 @@ void KXBaseRequestController::requestFinished(const platform::HttpResponse& http
         return;
     }
     const nlohmann::json reply = parseReply(http.body);
+    m_lastUpdateFreq = updateFreqOf(reply);
     if (!reply.is_null()) KXLogController::debugLog(kClass, "requestFinished", KXStringUtil::logText(reply));
     KXResponseModelPtr response = KXResponseModel::responseWithServerDictionary(reply.is_object() ? &reply : nullptr);
     if (!response) {
@@ -131,7 +133,7 @@ void KXBaseRequestController::requestFinished(const platform::HttpResponse& http
     } else if (response->isSuccess()) {
         const KXRequestHooks hooks = KXRequestHooks::current();
         if (!startsNoUpdateCheck(m_apiName)) {
-            const int32_t freq = updateFreqOf(reply);
+            const int32_t freq = m_lastUpdateFreq;
             if (hooks.checkUpdateFreq && hooks.checkUpdateFreq(freq)) {
                 KXSharedInstance::sharedIns().setUiUpdateFreq(freq);
                 updateMatchAndDownloadPackage();

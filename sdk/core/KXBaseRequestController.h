@@ -73,6 +73,8 @@ class KXBaseRequestController : public std::enable_shared_from_this<KXBaseReques
 
     const std::string& notificationName() const { return m_notificationName; }
     const std::string& apiName() const { return m_apiName; }
+    // The "state"."updateFreq" of the last asynchronous reply; -1 when it had none.
+    int32_t lastUpdateFreq() const { return m_lastUpdateFreq; }
 
     // The reply body as a decoded server dictionary, or null.
     static KXResponseModelPtr responseFromBody(const platform::Bytes& body);
@@ -80,6 +82,7 @@ class KXBaseRequestController : public std::enable_shared_from_this<KXBaseReques
   protected:
     std::string m_notificationName;
     std::string m_apiName;
+    int32_t m_lastUpdateFreq = -1;
 
   private:
     void requestFinished(const platform::HttpResponse& response);
