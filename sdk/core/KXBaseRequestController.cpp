@@ -6,6 +6,7 @@
 #include "sdk/core/KXNetUtil.h"
 #include "sdk/core/KXNumUtil.h"
 #include "sdk/core/KXR7Util.h"
+#include "sdk/core/KXResponeUtil.h"
 #include "sdk/core/KXRequestHooks.h"
 #include "sdk/core/KXResult.h"
 #include "sdk/core/KXSharedInstance.h"
@@ -32,19 +33,6 @@ std::string envelopeLogText(const nlohmann::json& envelope) {
         return KXStringUtil::logText(shown);
     }
     return KXStringUtil::logText(envelope);
-}
-
-// "state"."updateFreq" as an integer; -1 when the reply or its state is not a dictionary or
-// the key is missing.
-int32_t updateFreqOf(const nlohmann::json& reply) {
-    if (!reply.is_object()) return -1;
-    auto state = reply.find("state");
-    if (state == reply.end() || !state->is_object()) return -1;
-    auto freq = state->find("updateFreq");
-    if (freq == state->end()) return -1;
-    if (freq->is_number()) return freq->get<int32_t>();
-    if (freq->is_string()) return static_cast<int32_t>(std::strtol(freq->get_ref<const std::string&>().c_str(), nullptr, 10));
-    return -1;
 }
 
 nlohmann::json parseReply(const platform::Bytes& body) {
@@ -124,7 +112,7 @@ void KXBaseRequestController::requestFinished(const platform::HttpResponse& http
         return;
     }
     const nlohmann::json reply = parseReply(http.body);
-    m_lastUpdateFreq = updateFreqOf(reply);
+    m_lastUpdateFreq = KXResponeUtil::getUpdateFreqInResponseDict(reply);
     if (!reply.is_null()) KXLogController::debugLog(kClass, "requestFinished", KXStringUtil::logText(reply));
     KXResponseModelPtr response = KXResponseModel::responseWithServerDictionary(reply.is_object() ? &reply : nullptr);
     if (!response) {
