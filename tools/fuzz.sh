@@ -10,11 +10,12 @@
 # blocks and whole maps, seeded likewise), page_fuzzer (script pages, seeded with every .sc
 # file under the seed folder, by default the bundles of the debug build) and
 # store_stream_fuzz (record-store rows and files and named streams, seeded with a store the
-# record store writes). Without clang it says so and does nothing.
+# record store writes) and sdk_cipher_fuzz (R7 blocks and Base64 text, seeded
+# with a few made here). Without clang it says so and does nothing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
-targets=(res_body_fuzz map_fuzz page_fuzzer store_stream_fuzz res_fuzz_seeds store_fuzz_seeds)
+targets=(res_body_fuzz map_fuzz page_fuzzer store_stream_fuzz sdk_cipher_fuzz res_fuzz_seeds store_fuzz_seeds)
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
   echo "skipped: clang is not installed; the fuzz targets need it (tools/setup.sh installs it)"
@@ -41,6 +42,7 @@ seedFolder="${3:-$root/build/debug/bundles}"
 case "$target" in
   res_body_fuzz | map_fuzz | page_fuzzer) seeder=res_fuzz_seeds ;;
   store_stream_fuzz) seeder=store_fuzz_seeds ;;
+  sdk_cipher_fuzz) seeder= ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
@@ -48,14 +50,14 @@ case "$target" in
 esac
 
 if ((prebuilt)); then
-  for needed in "$target" "$seeder"; do
+  for needed in "$target" $seeder; do
     if [[ ! -x "$build/tests/fuzz/$needed" ]]; then
       echo "skipped: $needed is not built (tools/fuzz.sh build makes it)"
       exit 0
     fi
   done
 else
-  buildTargets "$target" "$seeder"
+  buildTargets "$target" $seeder
 fi
 
 seeds="$build/corpus/$target-seeds"
@@ -70,6 +72,11 @@ case "$target" in
     ;;
   store_stream_fuzz)
     "$build/tests/fuzz/store_fuzz_seeds" "$seeds"
+    ;;
+  sdk_cipher_fuzz)
+    # A block of "A" under the test key (seed 01020304) and some Base64 text.
+    printf 'r70\x05\x01\x02\x03\x04\x28\x28\x2d' >"$seeds/block"
+    printf 'Zm9v\r\nYmFy==' >"$seeds/base64"
     ;;
   page_fuzzer)
     # Pages of the same name in different bundles are different seeds: each is named by its

@@ -148,6 +148,7 @@ bool CurlTransfer::prepare() {
         appendHeaderLine("Expect:");
         if (!hasContentType) appendHeaderLine("Content-Type:");
     }
+    if (request_.omitDefaultAccept && findHeader(request_.headers, "Accept") == nullptr) appendHeaderLine("Accept:");
 
     easy_ = curl_easy_init();
     if (easy_ == nullptr) throw std::bad_alloc();

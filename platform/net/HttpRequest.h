@@ -33,6 +33,7 @@ struct HttpRequest {
     std::chrono::milliseconds connectTimeout{0};  // reaching the server
     size_t maxBodySize = 0;                       // response body bytes, after decoding
     bool acceptCompressed = false;                // offer gzip and deflate, and decode what comes
+    bool omitDefaultAccept = false;               // send no "Accept" header unless one is given
 
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url, Bytes body, std::string contentType = {});

@@ -10,6 +10,7 @@
 #include "classes/engine/api/PurchasePrompts.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/vm/NativeBindings.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Utf16.h"
@@ -481,20 +482,7 @@ bool AppstoreAPI::isOrderWrong(const std::optional<std::u16string>& orderId) {
 }
 
 std::string AppstoreAPI::encodeBase64(const uint8_t* bytes, size_t length) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((length + 2) / 3 * 4);
-    for (size_t i = 0; i < length; i += 3) {
-        const size_t left = length - i;
-        uint32_t group = static_cast<uint32_t>(bytes[i]) << 16;
-        if (left > 1) group |= static_cast<uint32_t>(bytes[i + 1]) << 8;
-        if (left > 2) group |= bytes[i + 2];
-        text += kAlphabet[group >> 18 & 63];
-        text += kAlphabet[group >> 12 & 63];
-        text += left > 1 ? kAlphabet[group >> 6 & 63] : '=';
-        text += left > 2 ? kAlphabet[group & 63] : '=';
-    }
-    return text;
+    return platform::base64Encode(bytes, length);
 }
 
 std::vector<std::u16string> AppstoreAPI::split(std::u16string_view text, std::u16string_view keyChar,

@@ -1,0 +1,41 @@
+#include "sdk/core/KXUserDefaultUtil.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+using platform::UserDefaults;
+
+bool KXUserDefaultUtil::isObjectExistForKey(std::string_view key) {
+    return UserDefaults::standard()->isObjectExistForKey(key);
+}
+
+std::optional<nlohmann::json> KXUserDefaultUtil::objectForKey(std::string_view key) {
+    return UserDefaults::standard()->objectForKey(key);
+}
+
+bool KXUserDefaultUtil::boolForKey(std::string_view key) {
+    return UserDefaults::standard()->boolForKey(key);
+}
+
+int32_t KXUserDefaultUtil::intForKey(std::string_view key) {
+    return UserDefaults::standard()->intForKey(key);
+}
+
+std::optional<std::string> KXUserDefaultUtil::stringForKey(std::string_view key) {
+    return UserDefaults::standard()->stringForKey(key);
+}
+
+void KXUserDefaultUtil::setObject(nlohmann::json value, std::string_view key) {
+    UserDefaults::standard()->setObject(std::move(value), key);
+}
+
+void KXUserDefaultUtil::setBool(bool value, std::string_view key) {
+    UserDefaults::standard()->setBool(value, key);
+}
+
+void KXUserDefaultUtil::setInt(int32_t value, std::string_view key) {
+    UserDefaults::standard()->setInt(value, key);
+}
+
+void KXUserDefaultUtil::removeObjectForKey(std::string_view key) {
+    UserDefaults::standard()->removeObjectForKey(key);
+}

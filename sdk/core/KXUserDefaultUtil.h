@@ -1,0 +1,25 @@
+// KXUserDefaultUtil: the SDK's access to the application's standard user defaults. Every
+// write reaches the file at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+class KXUserDefaultUtil {
+  public:
+    static bool isObjectExistForKey(std::string_view key);
+    static std::optional<nlohmann::json> objectForKey(std::string_view key);
+    // False when absent.
+    static bool boolForKey(std::string_view key);
+    // 0 when absent.
+    static int32_t intForKey(std::string_view key);
+    static std::optional<std::string> stringForKey(std::string_view key);
+
+    static void setObject(nlohmann::json value, std::string_view key);
+    static void setBool(bool value, std::string_view key);
+    static void setInt(int32_t value, std::string_view key);
+    static void removeObjectForKey(std::string_view key);
+};

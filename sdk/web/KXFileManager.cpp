@@ -1,0 +1,56 @@
+#include "sdk/web/KXFileManager.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "sdk/core/SdkUiRoots.h"
+#include "sdk/web/KXUiPaths.h"
+
+namespace fs = std::filesystem;
+
+bool KXFileManager::writeData(const platform::Bytes& data, std::string_view fileName, const fs::path& directory) {
+    if (fileName.empty() || directory.empty()) return false;
+    // The name comes from a server or a file: one plain component only.
+    if (fileName == "." || fileName == ".." || fileName.find('/') != std::string_view::npos ||
+        fileName.find('\\') != std::string_view::npos || fileName.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    std::error_code error;
+    if (fs::exists(directory, error) && !fs::is_directory(directory, error)) return false;
+    if (!fs::is_directory(directory, error) && !fs::create_directories(directory, error)) return false;
+    std::ofstream out(directory / std::string(fileName), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+void KXFileManager::removeAllFilesInDir(const fs::path& directory) {
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
+int64_t KXFileManager::fileSizeAtPath(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return 0;
+    return static_cast<int64_t>(info.st_size);
+}
+
+int64_t KXFileManager::folderSizeAtPath(const fs::path& directory) {
+    std::error_code error;
+    if (!fs::exists(directory, error)) return 0;
+    int64_t total = 0;
+    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
+        total += fileSizeAtPath(it->path());
+    return total;
+}
+
+bool KXFileManager::fileExistsBaseOnUIProject(std::string_view relativePath) {
+    const std::optional<fs::path> project = KXUiPaths::uiProjectFilePath("");
+    if (!project || relativePath.empty()) return false;
+    const fs::path file = sdk::confinedPath(*project, fs::path(relativePath).relative_path());
+    std::error_code error;
+    return !file.empty() && fs::is_regular_file(file, error);
+}

@@ -1,0 +1,24 @@
+// KXFileManager: file and folder work for the UI package manager: writing, measuring and
+// emptying, and the question whether a page file is in the current UI project.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/foundation/Bytes.h"
+
+class KXFileManager {
+  public:
+    // Creates (or replaces) the file with the data, making missing folders first; false for an
+    // empty name, a folder path that is a file, or a name that is not a single plain component.
+    static bool writeData(const platform::Bytes& data, std::string_view fileName, const std::filesystem::path& directory);
+    // Deletes everything inside the folder; the folder stays.
+    static void removeAllFilesInDir(const std::filesystem::path& directory);
+    // The entry's own size (links not followed); 0 when it cannot be read.
+    static int64_t fileSizeAtPath(const std::filesystem::path& path);
+    // The sizes of every entry below the folder, sub-folders included; 0 when it is missing.
+    static int64_t folderSizeAtPath(const std::filesystem::path& directory);
+    // A regular file at the path inside the current UI project (the path kept inside it).
+    static bool fileExistsBaseOnUIProject(std::string_view relativePath);
+};

@@ -1,0 +1,39 @@
+// Where the SDK's pages and configuration files are: the UI tree "kxgame/ui" in the Documents
+// folder once the UI package is installed, else in the bundle, and in it the current UI
+// project: the name of the valid project row, else the bundle's default project.
+//
+// Whether the package is installed and the default project's name belong to the UI package
+// manager, which supplies them (until it does: not installed, no default project).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace KXUiPaths {
+
+struct Sources {
+    std::function<bool()> isInstalled;
+    std::function<std::string()> defaultProjectName;
+};
+void setSources(Sources sources);
+
+std::filesystem::path documentsDirPath();
+std::filesystem::path documentsFilePath(std::string_view relativePath);
+// Whether the path exists under Documents; isFolder tells whether it is a folder.
+bool documentsFileExists(std::string_view relativePath, bool* isFolder = nullptr);
+std::filesystem::path bundleResourcePath(std::string_view relativePath);
+// The bundle's "<name>.<type>", or nullopt when it is not there.
+std::optional<std::filesystem::path> bundlePathForResource(std::string_view name, std::string_view type);
+std::filesystem::path uiRootFilePath(std::string_view relativePath);
+std::string currentUiProjectName();
+// "<project>/<path>"; nullopt when there is no project name.
+std::optional<std::string> uiProjectRelativePath(std::string_view relativePath);
+std::optional<std::filesystem::path> uiProjectFilePath(std::string_view relativePath);
+
+// Makes the current project's folder the one local page addresses are checked against.
+void installProjectLocator();
+
+}  // namespace KXUiPaths

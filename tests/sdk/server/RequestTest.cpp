@@ -1,0 +1,309 @@
+// Requests to the fake SDK server: the envelope and its client description, the header, the
+// session taken from replies before the handler runs, synchronous calls, cancelled and
+// destroyed controllers, replies that cannot be read, and TLS verification.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/Clock.h"
+#include "sdk/core/DEDedInfo.h"
+#include "sdk/core/KXBaseRequestController.h"
+#include "sdk/core/KXLogController.h"
+#include "sdk/core/KXNetUtil.h"
+#include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/KXUrlUtil.h"
+#include "sdk/core/VIDuvuVez.h"
+#include "tests/fixtures/TestCertificate.h"
+#include "tests/sdk/server/SdkServerTest.h"
+
+namespace {
+
+using fixtures::SdkReply;
+
+class RecordingController : public KXBaseRequestController {
+  public:
+    void handleResponse(const KXResponseModelPtr& response) override {
+        sidAtHandler = KXSharedInstance::sharedIns().sid();
+        responses.push_back(response);
+    }
+    std::vector<KXResponseModelPtr> responses;
+    std::string sidAtHandler;
+};
+
+class RequestTest : public sdktest::SdkServerTest {
+  protected:
+    std::shared_ptr<RecordingController> controller = std::make_shared<RecordingController>();
+
+    KXResponseModelPtr postAndWait(const nlohmann::json& data, const std::string& service, std::string url = {}) {
+        const size_t before = controller->responses.size();
+        controller->postData(data, service, std::move(url));
+        EXPECT_TRUE(pumpUntil([&] { return controller->responses.size() > before; }));
+        return controller->responses.size() > before ? controller->responses.back() : nullptr;
+    }
+
+    std::string warnLogText() {
+        std::ostringstream all;
+        for (const auto& entry : std::filesystem::directory_iterator(KXLogController::getLogFolderPathWithLogName("warn")))
+            all << std::ifstream(entry.path()).rdbuf();
+        return all.str();
+    }
+};
+
+TEST_F(RequestTest, EnvelopeCarriesTheGameTheClientAndOnlyTheAgentHeader) {
+    VIDuvuVez& sdk = VIDuvuVez::defaultSDK();
+    sdk.setCpId(7);
+    sdk.setGameId(1001);
+    sdk.setServerId(3);
+    ASSERT_TRUE(controller->postdataSyc({{"sid", "S"}}, "kxid.user.keepalive", server.url("/kxid")));
+
+    const auto seen = server.envelopes();
+    ASSERT_EQ(seen.size(), 1u);
+    const fixtures::SdkEnvelope& e = seen[0];
+    EXPECT_EQ(e.path, "/kxid");
+    EXPECT_EQ(e.service, "kxid.user.keepalive");
+    EXPECT_EQ(e.data, (nlohmann::json{{"sid", "S"}}));
+    EXPECT_EQ(e.envelope["id"], platform::Clock::current().wallMillis());
+    EXPECT_EQ(e.game, (nlohmann::json{{"cpId", 7}, {"gameId", 1001}, {"channelId", "TQ_2"}, {"serverId", 3}}));
+    EXPECT_EQ(e.client["ve"], "2.0.12");
+    EXPECT_EQ(e.client["os"], "ios");
+    EXPECT_EQ(e.client["fr"], DEDedInfo::systemName() + " " + DEDedInfo::systemVersion());
+    EXPECT_EQ(e.client["si"], "");
+    EXPECT_EQ(e.client["model"], "iPhone");
+    EXPECT_EQ(e.client["resX"], 320);
+    EXPECT_EQ(e.client["resY"], 480);
+    EXPECT_EQ(e.client["ex"], "model:iPhone|net:wifi|resX:320|resY:480|mac:0A:1B:2C:3D:4E:5F|orient:P");
+
+    const std::string agent = e.header("User-Agent");
+    EXPECT_EQ(agent, KXNetUtil::getUAValue());
+    EXPECT_EQ(agent.rfind("DEDED(iPhone; " + DEDedInfo::systemName() + " ", 0), 0u) << agent;
+    // Besides the agent only what HTTP itself needs: no Accept, Expect or content type.
+    for (const auto& [name, value] : e.headers) {
+        const bool needed = name == "Host" || name == "User-Agent" || name == "Content-Length" ||
+                            name.rfind("REMOTE_", 0) == 0 || name.rfind("LOCAL_", 0) == 0;
+        EXPECT_TRUE(needed) << name << ": " << value;
+    }
+}
+
+TEST_F(RequestTest, EmptyDataTravelsAsEmptyTextAndAnEmptyAddressMeansTheHostService) {
+    ASSERT_TRUE(controller->postdataSyc(nullptr, "si.apply", ""));
+    const auto seen = server.envelopes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, "/cs/data/host");
+    EXPECT_EQ(seen[0].data, "");
+}
+
+TEST_F(RequestTest, PackagedExtrasTravelOnlyWithTheConfigurationRequest) {
+    writePackagedParams({"channelId=C9", "ex_lang=zh", "ex_store=abc", "bad=a=b", "ex_x="});
+    ASSERT_TRUE(controller->postdataSyc({{"debug", 0}}, "system.config", ""));
+    ASSERT_TRUE(controller->postdataSyc(nullptr, "si.apply", ""));
+    const auto seen = server.envelopes();
+    ASSERT_EQ(seen.size(), 2u);
+    const std::string base = "model:iPhone|net:wifi|resX:320|resY:480|mac:0A:1B:2C:3D:4E:5F|orient:P";
+    EXPECT_EQ(seen[0].client["ex"], base + "|lang:zh|store:abc|x:");
+    EXPECT_EQ(seen[1].client["ex"], base);
+    EXPECT_EQ(seen[0].game["channelId"], "C9");
+}
+
+TEST_F(RequestTest, OrientationLetterIsPortraitOnlyForSettingZero) {
+    for (int orientation = 0; orientation <= 5; ++orientation) {
+        VIDuvuVez::defaultSDK().setOrientation(orientation);
+        EXPECT_EQ(DEDedInfo::orient(), orientation == 0 ? "P" : "L") << orientation;
+    }
+}
+
+TEST_F(RequestTest, SessionIsTakenAndHandedToTheRefresherBeforeTheHandler) {
+    std::vector<std::pair<std::string, int64_t>> refreshed;
+    std::vector<int32_t> asked;
+    int checks = 0;
+    KXRequestHooks hooks;
+    hooks.refreshSid = [&](const std::string& sid, int64_t timeout) { refreshed.emplace_back(sid, timeout); };
+    hooks.checkUpdateFreq = [&](int32_t freq) {
+        asked.push_back(freq);
+        return freq == 0;
+    };
+    hooks.updateMatchCheck = [&] { ++checks; };
+    KXRequestHooks::install(hooks);
+    server.addAccount("alice", "pw", "1001");
+
+    KXResponseModelPtr reply = postAndWait({{"name", "alice"}, {"password", "pw"}}, "kxid.user.login", server.url("/kxid"));
+    ASSERT_TRUE(reply && reply->isSuccess());
+    EXPECT_EQ(controller->sidAtHandler, "SID-1001-1");
+    ASSERT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed[0], std::make_pair(std::string("SID-1001-1"), int64_t{3600}));
+    EXPECT_EQ(asked, std::vector<int32_t>{24});
+
+    struct Case {
+        const char* what;
+        std::string service;
+        SdkReply reply;
+        bool checksUpdate;
+    };
+    SdkReply noFreq = SdkReply::success({{"sid", "NEW"}});
+    noFreq.updateFreq.reset();
+    SdkReply dueNow = SdkReply::success(nlohmann::json::array({"sid"}));
+    dueNow.updateFreq = 0;
+    SdkReply configDue = SdkReply::success({{"k", 1}});
+    configDue.updateFreq = 0;
+    const Case cases[] = {
+        {"array data keeps the session", "kxid.game.gameData", dueNow, true},
+        {"text data keeps the session", "kxid.game.gameData", SdkReply::success("sid"), true},
+        {"a failure keeps it and asks nothing", "kxid.user.login", SdkReply::failure(11, "expired", {{"sid", "X"}}), false},
+        {"the configuration asks nothing", "system.config", configDue, false},
+        {"no interval reads as -1", "kxid.game.gameData", noFreq, true},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        checks = 0;
+        server.script(c.service, c.reply);
+        ASSERT_TRUE(postAndWait(nullptr, c.service, server.url("/kxid"))) << c.what;
+        EXPECT_EQ(!asked.empty(), c.checksUpdate) << c.what;
+        if (std::string(c.what) == "no interval reads as -1") {
+            EXPECT_EQ(asked, std::vector<int32_t>{-1});
+            EXPECT_EQ(KXSharedInstance::sharedIns().sid(), "NEW");
+        } else {
+            EXPECT_EQ(KXSharedInstance::sharedIns().sid(), "SID-1001-1") << c.what;
+        }
+        if (std::string(c.what) == "array data keeps the session") {
+            EXPECT_EQ(checks, 1);
+            EXPECT_EQ(KXSharedInstance::sharedIns().uiUpdateFreq(), 0);
+        }
+    }
+    EXPECT_EQ(refreshed.size(), 2u);
+}
+
+TEST_F(RequestTest, UnreadableRepliesBecomeTheNetworkFailure) {
+    VIDuvuVez::defaultSDK().setLogLevel(1);
+    const KXResponseModelPtr network = KXResponseModel::failNetWorkResponse();
+    struct Case {
+        const char* what;
+        SdkReply reply;
+        bool syncGivesNull;  // the reply arrived but does not read
+    };
+    const Case cases[] = {
+        {"garbage body", SdkReply::garbage(), true},
+        {"HTTP 500", SdkReply::httpError(500), true},
+        {"dropped connection", SdkReply::drop(), false},
+    };
+    for (const Case& c : cases) {
+        server.script("kxid.game.gameData", c.reply);
+        KXResponseModelPtr async = postAndWait({{"a", 1}}, "kxid.game.gameData", server.url("/kxid"));
+        ASSERT_TRUE(async) << c.what;
+        EXPECT_FALSE(async->isSuccess()) << c.what;
+        EXPECT_EQ(async->statusCode(), -1) << c.what;
+        EXPECT_EQ(async->message(), network->message()) << c.what;
+
+        server.script("kxid.game.gameData", c.reply);
+        KXResponseModelPtr sync = controller->postdataSyc({{"a", 1}}, "kxid.game.gameData", server.url("/kxid"));
+        if (c.syncGivesNull) {
+            EXPECT_FALSE(sync) << c.what;
+        } else {
+            ASSERT_TRUE(sync) << c.what;
+            EXPECT_EQ(sync->message(), network->message()) << c.what;
+        }
+    }
+    EXPECT_NE(warnLogText().find("respnoseModel is nil"), std::string::npos);
+
+    // An archive download's reply is not JSON; it is not warned about.
+    std::filesystem::remove_all(KXLogController::getLogFolderPathWithLogName("warn"));
+    server.script("update.package.down", SdkReply::garbage());
+    ASSERT_TRUE(postAndWait(nullptr, "update.package.down", server.url("/update")));
+    EXPECT_EQ(warnLogText().find("respnoseModel is nil"), std::string::npos);
+}
+
+TEST_F(RequestTest, ServerCodesAndMessagesPassThrough) {
+    server.script("kxid.user.login", SdkReply::failure(13, "登录过于频繁"));
+    KXResponseModelPtr sync = controller->postdataSyc(nullptr, "kxid.user.login", server.url("/kxid"));
+    ASSERT_TRUE(sync);
+    EXPECT_FALSE(sync->isSuccess());
+    EXPECT_EQ(sync->statusCode(), 13);
+    EXPECT_EQ(sync->message(), "登录过于频繁");
+}
+
+TEST_F(RequestTest, NothingAnswersACancelledOrDestroyedController) {
+    server.script("kxid.game.gameData", SdkReply::success().after(std::chrono::milliseconds(100)));
+    controller->postData(nullptr, "kxid.game.gameData", server.url("/kxid"));
+    ASSERT_TRUE(pumpUntil([&] { return server.envelopes().size() == 1; }));
+    controller->cancelRequest();
+
+    auto doomed = std::make_shared<RecordingController>();
+    std::weak_ptr<RecordingController> watch = doomed;
+    server.script("kxid.game.gameData", SdkReply::success().after(std::chrono::milliseconds(100)));
+    doomed->postData(nullptr, "kxid.game.gameData", server.url("/kxid"));
+    ASSERT_TRUE(pumpUntil([&] { return server.envelopes().size() == 2; }));
+    doomed.reset();
+    EXPECT_TRUE(watch.expired());
+
+    // A later request of the cancelled controller is answered normally, and alone.
+    KXResponseModelPtr later = postAndWait(nullptr, "kxid.user.keepalive", server.url("/kxid"));
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(later->isSuccess());
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(controller->responses.size(), 1u);
+}
+
+TEST_F(RequestTest, AStartedRequestReplacesTheRunningOne) {
+    server.script("kxid.game.gameData", SdkReply::success({{"n", 1}}).after(std::chrono::milliseconds(100)));
+    controller->postData(nullptr, "kxid.game.gameData", server.url("/kxid"));
+    KXResponseModelPtr second = postAndWait(nullptr, "kxid.user.keepalive", server.url("/kxid"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(controller->apiName(), "kxid.user.keepalive");
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(controller->responses.size(), 1u);
+}
+
+TEST_F(RequestTest, AnUnreachableServerFailsAsTheNetwork) {
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(fixtures::unusedLoopbackPort()) + "/kxid";
+    KXResponseModelPtr sync = controller->postdataSyc(nullptr, "kxid.user.keepalive", nowhere);
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync->message(), KXResponseModel::failNetWorkResponse()->message());
+    KXResponseModelPtr async = postAndWait(nullptr, "kxid.user.keepalive", nowhere);
+    ASSERT_TRUE(async);
+    EXPECT_EQ(async->statusCode(), -1);
+}
+
+TEST_F(RequestTest, HttpsIsVerified) {
+    fixtures::TestCertificate certificate;
+    fixtures::FakeSdkServer secure(sdktest::testKeys(), certificate);
+    ASSERT_TRUE(secure.start());
+
+    // Not trusted: refused before any envelope reaches the server.
+    KXResponseModelPtr refused = controller->postdataSyc(nullptr, "kxid.user.keepalive", secure.url("/kxid"));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->isSuccess());
+    EXPECT_TRUE(secure.envelopes().empty());
+
+    useSettings({{"sdk", {{"http", {{"caFile", certificate.pemPath()}}}}}});
+    KXResponseModelPtr trusted = postAndWait(nullptr, "kxid.user.keepalive", secure.url("/kxid"));
+    ASSERT_TRUE(trusted);
+    EXPECT_TRUE(trusted->isSuccess());
+    EXPECT_EQ(secure.envelopes().size(), 1u);
+}
+
+TEST_F(RequestTest, NotificationsNameTheirControllerAsSender) {
+    struct Named : KXBaseRequestController {
+        Named() : KXBaseRequestController("test_fin") {}
+    };
+    struct Listener {
+        int own = 0, any = 0;
+        void onOwn(const platform::Notification&) { ++own; }
+        void onAny(const platform::Notification&) { ++any; }
+    };
+    auto mine = std::make_shared<Named>();
+    auto other = std::make_shared<Named>();
+    auto ownListener = std::make_shared<Listener>();
+    auto anyListener = std::make_shared<Listener>();
+    mine->addOwnNotificationObserverWithTarget(ownListener, &Listener::onOwn);
+    mine->addNotificationObserverWithTarget(anyListener, &Listener::onAny);
+    other->postNotificationWithObject(KXResponseModel::succResponse());
+    mine->postNotificationWithObject(KXResponseModel::succResponse());
+    EXPECT_EQ(ownListener->own, 1);
+    EXPECT_EQ(anyListener->any, 2);
+
+    auto silent = std::make_shared<KXBaseRequestController>();
+    silent->addNotificationObserverWithTarget(anyListener, &Listener::onAny);
+    silent->postNotificationWithObject(KXResponseModel::succResponse());
+    EXPECT_EQ(anyListener->any, 2);
+}
+
+}  // namespace
