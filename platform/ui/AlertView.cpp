@@ -4,6 +4,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/ui/AlertHost.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/View.h"
 
 namespace platform::ui {
 
@@ -12,7 +13,8 @@ AlertView::AlertView(std::string title, std::string message, std::vector<std::st
     : title_(std::move(title)),
       message_(std::move(message)),
       buttonTitles_(std::move(buttonTitles)),
-      onClick_(std::move(onClick)) {}
+      onClick_(std::move(onClick)),
+      contentView_(std::make_shared<View>()) {}
 
 int AlertView::addButton(std::string title) {
     buttonTitles_.push_back(std::move(title));

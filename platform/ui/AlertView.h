@@ -13,6 +13,7 @@
 namespace platform::ui {
 
 class AlertHost;
+class View;
 
 class AlertView : public std::enable_shared_from_this<AlertView> {
   public:
@@ -39,6 +40,10 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
     // The index the alert went away with, -1 while it has not.
     int dismissedButtonIndex() const { return dismissedButtonIndex_; }
 
+    // A clear view the size of the alert's panel, laid under its texts and buttons while a
+    // screen host shows it; views added to it (a spinner, say) show in the panel.
+    const std::shared_ptr<View>& contentView() const { return contentView_; }
+
     // The user pressed a button: the handler runs, then the alert goes away. A hidden alert or
     // an index that names no button is refused (false) and changes nothing.
     bool click(int buttonIndex);
@@ -50,6 +55,7 @@ class AlertView : public std::enable_shared_from_this<AlertView> {
     ClickHandler onClick_;
     std::weak_ptr<AlertHost> host_;
     int dismissedButtonIndex_ = -1;
+    std::shared_ptr<View> contentView_;
 };
 
 }  // namespace platform::ui

@@ -95,9 +95,11 @@ void ScreenAlertHost::present(std::shared_ptr<AlertView> alert) {
     const int buttons = std::max(1, alert->numberOfButtons());
     const double buttonWidth = kPanelWidth / buttons;
     const double buttonTop = panelHeight - kButtonHeight;
-    auto rule = std::make_shared<View>(Rect(0, buttonTop - 1, kPanelWidth, 1));
-    rule->setBackgroundColor({0.75, 0.75, 0.75, 1});
-    panel->addSubview(rule);
+    if (alert->numberOfButtons() > 0) {  // the rule above the buttons
+        auto rule = std::make_shared<View>(Rect(0, buttonTop - 1, kPanelWidth, 1));
+        rule->setBackgroundColor({0.75, 0.75, 0.75, 1});
+        panel->addSubview(rule);
+    }
     for (int i = 0; i < alert->numberOfButtons(); ++i) {
         auto button = std::make_shared<AlertButton>(
             Rect(i * buttonWidth, buttonTop, buttonWidth, kButtonHeight), alert, i);
@@ -106,6 +108,10 @@ void ScreenAlertHost::present(std::shared_ptr<AlertView> alert) {
         button->setTextColor({0.0, 0.48, 1.0, 1});
         panel->addSubview(button);
     }
+    // Under the texts and buttons, so that they keep their touches.
+    const std::shared_ptr<View>& content = alert->contentView();
+    content->setFrame(Rect(0, 0, kPanelWidth, panelHeight));
+    panel->insertSubview(content, 0);
     shade->addSubview(panel);
     window->makeKeyAndVisible();
     shown_.push_back({std::move(alert), std::move(window)});

@@ -1,6 +1,8 @@
 // Windows: visibility and key role kept in step with the application's window stack.
 #include "platform/ui/Window.h"
 
+#include "platform/ui/ViewController.h"
+
 #include "platform/ui/Application.h"
 
 namespace platform::ui {
@@ -47,6 +49,11 @@ void Window::setRootView(std::shared_ptr<View> view) {
         return;
     }
     rootView_->setFrame(bounds());
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    rootViewController_ = std::move(controller);
+    setRootView(rootViewController_ ? rootViewController_->view() : nullptr);
 }
 
 void Window::didChangeBoundsSize() {

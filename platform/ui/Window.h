@@ -12,6 +12,8 @@
 
 namespace platform::ui {
 
+class ViewController;
+
 inline constexpr double kWindowLevelNormal = 0;
 inline constexpr double kWindowLevelStatusBar = 1000;
 inline constexpr double kWindowLevelAlert = 2000;
@@ -38,6 +40,9 @@ class Window : public View {
     // place of the old one.
     void setRootView(std::shared_ptr<View> view);
     View* rootView() const { return rootView_.get(); }
+    // The controller whose view is the root view; setting one sets its view as the root view.
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    ViewController* rootViewController() const { return rootViewController_.get(); }
 
     Window* asWindow() override { return this; }
 
@@ -50,6 +55,7 @@ class Window : public View {
     double level_ = kWindowLevelNormal;
     std::uint64_t stackOrder_ = 0;
     std::shared_ptr<View> rootView_;
+    std::shared_ptr<ViewController> rootViewController_;
 };
 
 }  // namespace platform::ui

@@ -31,17 +31,7 @@ class ScreenTest : public ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         if (!haveGL()) return;
-        BaseView::setCurContentScaleFactor(1.5);
-        BaseView::setScreenOrientation(1);
-        view = BaseView::create(Rect(0, 0, 480, 320));
-        ASSERT_TRUE(view && view->layoutSubviews());
-        window = std::make_shared<platform::ui::Window>(Rect(0, 0, 480, 320));
-        window->setRootView(view);
-        window->makeKeyAndVisible();
-        // The game's frame: white all over.
-        Graphics* g = view->getCurGraphics();
-        g->setColor(0x00FFFFFF);
-        g->fillRect(0, 0, 720, 480);
+        ASSERT_TRUE(makeWhiteGame(view, window));
     }
     void TearDown() override {
         OrvelAPI::hideProgress();

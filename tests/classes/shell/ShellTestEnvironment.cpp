@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/vm/PageRunner.h"
+#include "classes/engine/graphics/Graphics.h"
 #include "classes/shell/BaseView.h"
 #include "classes/shell/GameMain.h"
 #include "platform/device/DeviceProfile.h"
@@ -31,6 +32,20 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new GLEnviron
 
 bool haveGL() {
     return context != nullptr;
+}
+
+bool makeWhiteGame(std::shared_ptr<BaseView>& view, std::shared_ptr<platform::ui::Window>& window) {
+    BaseView::setCurContentScaleFactor(1.5);
+    BaseView::setScreenOrientation(1);
+    view = BaseView::create(platform::ui::Rect(0, 0, 480, 320));
+    if (!view || !view->layoutSubviews()) return false;
+    window = std::make_shared<platform::ui::Window>(platform::ui::Rect(0, 0, 480, 320));
+    window->setRootView(view);
+    window->makeKeyAndVisible();
+    Graphics* g = view->getCurGraphics();
+    g->setColor(0x00FFFFFF);
+    g->fillRect(0, 0, 720, 480);
+    return true;
 }
 
 void ShellTest::SetUp() {

@@ -12,6 +12,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/ui/HeadlessAlertHost.h"
+#include "platform/ui/Window.h"
+
+class BaseView;
 
 namespace shelltest {
 
@@ -27,6 +30,10 @@ class ShellTest : public ::testing::Test {
     platform::ClockOverride clockOverride{clock};
     std::shared_ptr<platform::ui::HeadlessAlertHost> alerts;
 };
+
+// A landscape game of 480 x 320 points at content scale 1.5 (720 x 480 pixels) filling a key
+// window, its frame white all over: the ground to draw views over. False when it cannot be made.
+bool makeWhiteGame(std::shared_ptr<BaseView>& view, std::shared_ptr<platform::ui::Window>& window);
 
 // Skips a test that needs GL when there is none.
 #define SHELL_REQUIRE_GL() \
