@@ -138,7 +138,7 @@ bool loaderHasDueWork() {
     }
     {
         std::lock_guard lock(s.handoffMutex);
-        if (s.bufferMap && s.bufferMapData) return true;
+        if (!s.bufferMaps.empty()) return true;
     }
     if (!ResManager::currentChannel()) return false;
     const int64_t now = OrvelAPI::getCurTime();
