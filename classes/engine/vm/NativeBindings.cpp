@@ -9,12 +9,8 @@
 
 namespace {
 
-struct Entry {
-    const NativeBinding* binding = nullptr;
-    void (*before)() = nullptr;
-};
-
-using Entries = std::array<Entry, NativeBindings::kMaxCode + 1>;
+using Entry = NativeBindings::Entry;
+using Entries = NativeBindings::Entries;
 
 // Places the tables' bindings (a real binding replaces a placeholder of its code) and
 // reports what clashes.
@@ -99,16 +95,15 @@ std::vector<NativeClassBindings> withStringRows(std::span<const NativeClassBindi
     return all;
 }
 
-Entries& live() {
-    static Entries entries = [] {
-        Entries made{};
-        place(withStringRows({}), made);
-        return made;
-    }();
-    return entries;
+Entries withStringRowsOnly() {
+    Entries made{};
+    place(withStringRows({}), made);
+    return made;
 }
 
 }  // namespace
+
+NativeBindings::Entries NativeBindings::entries_ = withStringRowsOnly();
 
 std::string NativeBindings::expectedSignature(std::string_view desc, char receiver) {
     std::string letters = "(";
@@ -175,30 +170,21 @@ void NativeBindings::install(std::span<const NativeClassBindings> tables) {
     }
     Entries entries{};
     place(withStringRows(tables), entries);
-    live() = entries;
+    entries_ = entries;
 }
 
 const NativeBinding* NativeBindings::find(int32_t code) {
     if (code < 0 || code > kMaxCode) return nullptr;
-    return live()[static_cast<size_t>(code)].binding;
+    return entries_[static_cast<size_t>(code)].binding;
 }
 
 std::string_view native::Call::desc() const {
     return ref ? std::string_view(ref->memberType()) : descriptor;
 }
 
-bool NativeBindings::invokeFromStack(int32_t code, const native::Call& call) {
-    if (code < 0 || code > kMaxCode) return false;
-    const Entry& entry = live()[static_cast<size_t>(code)];
-    if (!entry.binding) return false;
-    if (entry.before) entry.before();
-    entry.binding->fromStack(*entry.binding, code, call);
-    return true;
-}
-
 bool NativeBindings::invokeFromArray(int32_t code, const NativeArgs& args, NativeValue& result) {
     if (code < 0 || code > kMaxCode) return false;
-    const Entry& entry = live()[static_cast<size_t>(code)];
+    const Entry& entry = entries_[static_cast<size_t>(code)];
     if (!entry.binding) return false;
     if (entry.before) entry.before();
     result = entry.binding->fromArray(*entry.binding, args);

@@ -5,6 +5,7 @@
 // the row. Lookups are one array index; calls allocate nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -53,6 +54,23 @@ class NativeBindings {
     // a receiver first for a method, "?" for a type no C++ type stands for (F, D).
     static std::string expectedSignature(std::string_view descriptor, char receiver = 0);
 
+    // One slot of the table: the binding and its class's hook.
+    struct Entry {
+        const NativeBinding* binding = nullptr;
+        void (*before)() = nullptr;
+    };
+    using Entries = std::array<Entry, kMaxCode + 1>;
+
   private:
-    static bool invokeFromStack(int32_t code, const native::Call& call);
+    static bool invokeFromStack(int32_t code, const native::Call& call) {
+        if (static_cast<uint32_t>(code) > static_cast<uint32_t>(kMaxCode)) return false;
+        const Entry& entry = entries_[static_cast<size_t>(code)];
+        if (!entry.binding) return false;
+        if (entry.before) entry.before();
+        entry.binding->fromStack(*entry.binding, code, call);
+        return true;
+    }
+
+    // Indexed by code; the String rows from the start.
+    static Entries entries_;
 };

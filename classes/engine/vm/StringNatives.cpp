@@ -145,18 +145,20 @@ Ref<NSBaseArray> getBytes(ScriptString* r, ScriptObject* /*charset*/) {
 
 // equals and endsWith bind with any descriptor: one argument under the receiver's.
 void equalsAny(int32_t, std::string_view) {
-    Ref<ScriptObject> other = PageRunner::popObj();
-    Ref<ScriptObject> r = PageRunner::popObj();
+    OperandStack& st = PageRunner::stack();
+    Ref<ScriptObject> other = st.popObj();
+    Ref<ScriptObject> r = st.popObj();
     bool equal = stringOf(r) && stringOf(other) && stringOf(r)->equals(*stringOf(other));
-    PageRunner::pushInt(equal ? 1 : 0);
+    st.pushInt(equal ? 1 : 0);
 }
 
 void endsWithAny(int32_t, std::string_view) {
-    Ref<ScriptObject> suffix = PageRunner::popObj();
-    Ref<ScriptObject> r = PageRunner::popObj();
-    if (!stringOf(r)) return PageRunner::pushInt(0);
+    OperandStack& st = PageRunner::stack();
+    Ref<ScriptObject> suffix = st.popObj();
+    Ref<ScriptObject> r = st.popObj();
+    if (!stringOf(r)) return st.pushInt(0);
     bool match = OrvelAPI::isEndWith(stringOf(r)->text(), requireText(stringOf(suffix), "endsWith"));
-    PageRunner::pushInt(match ? 1 : 0);
+    st.pushInt(match ? 1 : 0);
 }
 
 bool startsWithAt(ScriptString* r, ScriptString* prefix, int32_t offset) {

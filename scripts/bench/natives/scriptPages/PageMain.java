@@ -9,7 +9,7 @@ public class PageMain {
         String s = "native calls";
         String prefix = "nat";
         int total = 0;
-        for (int round = 0; round < 400000; round++) {
+        for (int round = 0; round < 2000000; round++) {
             total += s.length();
             total += s.indexOf("c");
             if (s.startsWith(prefix)) total++;
