@@ -442,6 +442,7 @@ TEST_F(Dispatch, BindingsThatDisagreeWithTheirRowsFailAtStartUpNamingTheRow) {
     EXPECT_TRUE(NativeBindings::check(pairTable).empty());
 
     // install refuses the whole set and keeps what was bound.
+    const NativeBinding* boundBefore = NativeBindings::find(301);
     const NativeBinding wrong[] = {native::bind(301, &recordingAbs), native::bind(255, &takesAString)};
     const NativeClassBindings wrongTable[] = {{wrong}};
     try {
@@ -452,7 +453,7 @@ TEST_F(Dispatch, BindingsThatDisagreeWithTheirRowsFailAtStartUpNamingTheRow) {
                   std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(NativeBindings::find(301), nullptr);
+    EXPECT_EQ(NativeBindings::find(301), boundBefore);
     EXPECT_NE(NativeBindings::find(255), nullptr);
 }
 
