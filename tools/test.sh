@@ -9,4 +9,6 @@ build="$root/build/debug"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAGE_SANITIZE=ON >/dev/null
 cmake --build "$build"
 cd "$build"
+# No sound card here: OpenAL plays into its null driver.
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 ctest --output-on-failure -j"$(nproc)" "$@"

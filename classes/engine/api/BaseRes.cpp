@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "classes/engine/api/BaseResSound.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/res/HttpResChannel.h"
@@ -58,15 +59,15 @@ void reportOnce(int32_t code, const char* message) {
     if (state().reportedRows.insert(code).second) platform::Console::log(message);
 }
 
-// --- Rows built later (maps and sound) ---------------------------------------------
+// --- Rows built later (maps) ---------------------------------------------------------
 
-// Maps (388-414 and 432) and sound (417-428).
-constexpr std::pair<int32_t, int32_t> kLaterRows[] = {{388, 414}, {432, 432}, {417, 428}};
+// Maps (388-414 and 432).
+constexpr std::pair<int32_t, int32_t> kLaterRows[] = {{388, 414}, {432, 432}};
 
-// What a later row answers meanwhile: runMap's value for a name not held and
-// getSoundState's for an engine that plays nothing are -1; everything else 0, false or null.
+// What a later row answers meanwhile: runMap's value for a name not held is -1; everything
+// else 0, false or null.
 int32_t laterRowAnswer(int32_t code) {
-    return code == 393 || code == 428 ? -1 : 0;
+    return code == 393 ? -1 : 0;
 }
 
 // Takes a later row's arguments off the stack and answers as for a name not held, so the
@@ -400,6 +401,19 @@ NativeClassBindings BaseRes::nativeBindings() {
             bind(387, &sortSprite),
             bind(416, &getSpriteFrameNum),
             bind(429, &clearSprites),
+            // Sound.
+            bind(417, &BaseResSound::playSound),
+            bind(418, &BaseResSound::pauseSound),
+            bind(419, &BaseResSound::resumeSound),
+            bind(420, &BaseResSound::stopSound),
+            bind(421, &BaseResSound::getVolume),
+            bind(422, &BaseResSound::setVolume),
+            bind(423, &BaseResSound::playEffectSound),
+            bind(424, &BaseResSound::stopEffectSound),
+            bind(425, &BaseResSound::getEffectVolume),
+            bind(426, &BaseResSound::setEffectVolume),
+            bind(427, &BaseResSound::stopAllSound),
+            bind(428, &BaseResSound::getSoundState),
         };
         for (auto [first, last] : kLaterRows)
             for (int32_t code = first; code <= last; ++code)

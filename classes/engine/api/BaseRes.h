@@ -7,9 +7,9 @@
 // the current target, which BaseRes shares with BasePaint.
 //
 // nativeBindings is the class's table for the native dispatch: one line per script method,
-// binding its code to the function (NativeAdapter.h). The map and sound rows are not here
-// yet: until they are bound, each reports once that it is not built, takes its arguments
-// off the stack and answers as for a name not held.
+// binding its code to the function (NativeAdapter.h); the sound rows are BaseResSound's.
+// The map rows are not here yet: until they are bound, each reports once that it is not
+// built, takes its arguments off the stack and answers as for a name not held.
 // Main thread only.
 #pragma once
 

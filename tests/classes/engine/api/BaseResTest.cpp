@@ -7,6 +7,7 @@
 
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/SoundManager.h"
 #include "classes/engine/res/HttpResChannel.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/Sprite.h"
@@ -69,6 +70,7 @@ class ResApi : public fixtures::ResTest {
         put(kSmall, resbuild::animationFile(kSmall, 50, {still}));
 
         screen_ = fixtures::startApiMachine();
+        SoundManager::setEngine(platform::audio::SoundEngine::silent());
     }
     void TearDown() override {
         fixtures::stopApiMachine();
@@ -366,12 +368,14 @@ TEST_F(ResApi, EveryRowTakesItsArgumentsAndPushesItsResult) {
 
 TEST_F(ResApi, RowsNotBuiltAnswerAsForANameNotHeldAndReportOnce) {
     call("oldRows", "()V");
-    // Maps and sound answer as for a name not held and a silent engine: runMap -1 and
-    // getSoundState -1 (x 10), everything else 0, null or false.
-    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), -11);
-    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), -11);
+    // Maps answer as for a name not held: runMap -1, everything else 0, null or false. The
+    // sound rows work on the silent engine: no music (getSoundState -1, x 10), volumes
+    // (x 100) at 100 first and then at the 50 the page set.
+    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), -1 + 10000 - 10 + 10000);
+    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), -1 + 5000 - 10 + 5000);
     EXPECT_TRUE(console_.contains("native method 388 is not built yet"));
-    EXPECT_TRUE(console_.contains("native method 428 is not built yet"));
+    EXPECT_FALSE(console_.contains("native method 428")) << console_.printed();
+    EXPECT_TRUE(console_.contains("播放的音乐文件不存在：a.mp3"));
     const std::string printed = console_.printed();
     EXPECT_EQ(printed.find("native method 393 "), printed.rfind("native method 393 "))
         << "each reported once";

@@ -1,12 +1,14 @@
 // The demo bundle end to end without a window: it draws text and pictures on the screen,
 // spins a coin sprite from its bundled resources, and a tap on its button asks the
 // player's name, which is typed and confirmed through the text-entry host and greeted on
-// the next frames.
+// the next frames. Its music and tap sound play on a loopback sound engine.
 #include <gtest/gtest.h>
 
 #include "classes/engine/api/BaseInput.h"
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/BaseResSound.h"
+#include "classes/engine/api/SoundManager.h"
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Font.h"
@@ -18,6 +20,7 @@
 #include "tests/classes/engine/api/FakeGameView.h"
 #include "tests/classes/engine/api/ScriptCallFixture.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
+#include "tests/platform/audio/ToneFile.h"
 
 namespace {
 
@@ -43,10 +46,13 @@ class Demo : public ::testing::Test {
         host_ = std::make_shared<platform::ui::TextEntryHost>();
         BaseInput::setTextEntryHost(host_);
         BaseInput::setGameView(&view_);
+        sound_ = platform::audio::SoundEngine::openLoopback(fixtures::kToneRate);
+        SoundManager::setEngine(sound_);
         page_ = PageRunner::getPageRunner("scriptPages/PageMain");
         page_->invokeMethod(0, "init", "()V");
     }
     void TearDown() override {
+        SoundManager::setEngine(platform::audio::SoundEngine::silent());
         BaseInput::reset();
         BaseInput::setGameView(nullptr);
         BasePaint::reset();
@@ -74,6 +80,7 @@ class Demo : public ::testing::Test {
 
     std::shared_ptr<Graphics> screen_;
     std::shared_ptr<platform::ui::TextEntryHost> host_;
+    std::shared_ptr<platform::audio::SoundEngine> sound_;
     fixtures::FakeGameView view_;
     PageRunner* page_ = nullptr;
     platform::ConsoleCapture console_;
@@ -136,6 +143,22 @@ TEST_F(Demo, TheCoinSpinsOverFrames) {
     }
     EXPECT_NE(pixels(boxX, boxY, 48, 48), first);
     EXPECT_FALSE(console_.contains("异常")) << console_.printed();
+}
+
+TEST_F(Demo, PlaysItsMusicAndASoundOnEveryTap) {
+    ASSERT_TRUE(sound_->hasDevice());
+    EXPECT_TRUE(SoundManager::getInstance().isSoundPlaying());
+    frame();
+    EXPECT_GT(fixtures::nextPeak(*sound_), 1000) << "the theme";
+    BaseResSound::stopSound();
+    frame();
+    EXPECT_LT(fixtures::nextPeak(*sound_), fixtures::kQuiet);
+    view_.began(30, 300);
+    view_.ended();
+    frame();
+    EXPECT_GT(fixtures::nextPeak(*sound_), 1000) << "the tap";
+    EXPECT_FALSE(console_.contains("not built yet")) << console_.printed();
+    EXPECT_FALSE(console_.contains("不存在")) << console_.printed();
 }
 
 }  // namespace
