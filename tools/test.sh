@@ -6,6 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/debug"
 started=$SECONDS
+# No sound card here: OpenAL plays into its null driver.
+export ALSOFT_DRIVERS="${ALSOFT_DRIVERS:-null}"
 
 # phase NAME COMMAND...: runs the command as one named, timed phase.
 phase() {

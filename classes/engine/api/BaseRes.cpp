@@ -1,12 +1,12 @@
 #include "classes/engine/api/BaseRes.h"
 
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "classes/engine/api/BaseResMaps.h"
+#include "classes/engine/api/BaseResSound.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/res/HttpResChannel.h"
@@ -27,7 +27,6 @@ namespace {
 struct ResState {
     std::shared_ptr<Graphics> graphics;
     std::unordered_map<std::u16string, std::shared_ptr<Sprite>> sprites;
-    std::set<int32_t> reportedRows;  // rows reported once as not built
 };
 
 ResState& state() {
@@ -55,39 +54,6 @@ std::optional<std::string> utf8OrNone(const ScriptString* text) {
     return text->utf8();
 }
 
-void reportOnce(int32_t code, const char* message) {
-    if (state().reportedRows.insert(code).second) platform::Console::log(message);
-}
-
-// --- Rows built later (maps and sound) ---------------------------------------------
-
-// Maps (388-414 and 432) and sound (417-428).
-constexpr std::pair<int32_t, int32_t> kLaterRows[] = {{417, 428}};
-
-// What a later row answers meanwhile: getSoundState's for an engine that plays nothing is
-// -1; everything else 0, false or null.
-int32_t laterRowAnswer(int32_t code) {
-    return code == 428 ? -1 : 0;
-}
-
-// Takes a later row's arguments off the stack and answers as for a name not held, so the
-// script's stack stays even while the feature is missing.
-void answerLaterRow(int32_t code, std::string_view desc) {
-    const std::string message = "native method " + std::to_string(code) + " is not built yet";
-    reportOnce(code, message.c_str());
-    for (int32_t n = descriptor::getParamCount(desc); n > 0; --n)
-        PageRunner::pop();
-    switch (descriptor::getReturnType(desc)) {
-        case descriptor::ReturnVoid:
-            return;
-        case descriptor::ReturnObject:
-        case descriptor::ReturnArray:
-            return PageRunner::push(nullptr);
-        default:
-            return PageRunner::pushInt(laterRowAnswer(code));
-    }
-}
-
 }  // namespace
 
 // --- Engine side ---------------------------------------------------------------
@@ -108,7 +74,6 @@ std::shared_ptr<Sprite> BaseRes::getSprite(std::u16string_view name) {
 void BaseRes::reset() {
     BaseResMaps::reset();
     state().sprites.clear();
-    state().reportedRows.clear();
 }
 
 // --- Resources, channel and data files -----------------------------------------
@@ -431,10 +396,20 @@ NativeClassBindings BaseRes::nativeBindings() {
             bind(413, &BaseResMaps::setMapOffY),
             bind(414, &BaseResMaps::clearMap),
             bind(432, &BaseResMaps::setLevelShowInfo),
+            // Sound.
+            bind(417, &BaseResSound::playSound),
+            bind(418, &BaseResSound::pauseSound),
+            bind(419, &BaseResSound::resumeSound),
+            bind(420, &BaseResSound::stopSound),
+            bind(421, &BaseResSound::getVolume),
+            bind(422, &BaseResSound::setVolume),
+            bind(423, &BaseResSound::playEffectSound),
+            bind(424, &BaseResSound::stopEffectSound),
+            bind(425, &BaseResSound::getEffectVolume),
+            bind(426, &BaseResSound::setEffectVolume),
+            bind(427, &BaseResSound::stopAllSound),
+            bind(428, &BaseResSound::getSoundState),
         };
-        for (auto [first, last] : kLaterRows)
-            for (int32_t code = first; code <= last; ++code)
-                made.push_back(native::placeholder(code, &answerLaterRow));
         return made;
     }();
     return {rows};

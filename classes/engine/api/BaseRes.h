@@ -7,9 +7,8 @@
 // the current target, which BaseRes shares with BasePaint.
 //
 // nativeBindings is the class's table for the native dispatch: one line per script method,
-// binding its code to the function (NativeAdapter.h); the map rows run BaseResMaps. The
-// sound rows are not here yet: until they are bound, each reports once that it is not
-// built, takes its arguments off the stack and answers as for a name not held.
+// binding its code to the function (NativeAdapter.h); the map rows run BaseResMaps and the
+// sound rows BaseResSound.
 // Main thread only.
 #pragma once
 

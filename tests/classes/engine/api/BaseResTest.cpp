@@ -7,6 +7,7 @@
 
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/SoundManager.h"
 #include "classes/engine/res/HttpResChannel.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/Sprite.h"
@@ -69,6 +70,7 @@ class ResApi : public fixtures::ResTest {
         put(kSmall, resbuild::animationFile(kSmall, 50, {still}));
 
         screen_ = fixtures::startApiMachine();
+        SoundManager::setEngine(platform::audio::SoundEngine::silent());
     }
     void TearDown() override {
         fixtures::stopApiMachine();
@@ -364,18 +366,16 @@ TEST_F(ResApi, EveryRowTakesItsArgumentsAndPushesItsResult) {
     EXPECT_EQ(rows, 85);
 }
 
-TEST_F(ResApi, RowsNotBuiltAnswerAsForANameNotHeldAndReportOnce) {
+TEST_F(ResApi, MapAndSoundRowsAnswerForNamesNotHeld) {
     call("oldRows", "()V");
     // Maps answer as for a name not held (runMap -1, everything else 0, null or false; a
-    // second buffer map under a taken name 100) and sound as a silent engine
-    // (getSoundState -1, x 10).
-    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), 89);
-    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), 89);
-    EXPECT_FALSE(console_.contains("native method 388 is not built yet"));
-    EXPECT_TRUE(console_.contains("native method 428 is not built yet"));
-    const std::string printed = console_.printed();
-    EXPECT_EQ(printed.find("native method 428 "), printed.rfind("native method 428 "))
-        << "each reported once";
+    // second buffer map under a taken name 100): 99 in all. The sound rows work on the
+    // silent engine: no music (getSoundState -1, x 10), volumes (x 100) at 100 first and
+    // then at the 50 the page set.
+    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), 99 + 10000 - 10 + 10000);
+    EXPECT_EQ(call("mapsAndSound", "()I").asInt(), 99 + 5000 - 10 + 5000);
+    EXPECT_FALSE(console_.contains("is not built yet")) << console_.printed();
+    EXPECT_TRUE(console_.contains("播放的音乐文件不存在：a.mp3"));
 }
 
 TEST_F(ResApi, DrawPngDrawsImagesAndAnAnimationsFirstFrame) {

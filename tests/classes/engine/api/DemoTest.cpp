@@ -2,14 +2,17 @@
 // wraps a paragraph of Chinese and Latin text, counts its runs in the record store, spins a
 // coin sprite from its bundled resources, and a tap on its button asks the player's name,
 // which is typed and confirmed through the text-entry host and greeted on the next frames.
+// Its music and tap sound play on a loopback sound engine.
 #include <gtest/gtest.h>
 
 #include "classes/engine/api/BaseIO.h"
 #include "classes/engine/api/BaseInput.h"
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/BaseResSound.h"
 #include "classes/engine/api/ExtAPI.h"
 #include "classes/engine/api/Rms.h"
+#include "classes/engine/api/SoundManager.h"
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Font.h"
@@ -23,6 +26,7 @@
 #include "tests/classes/engine/api/ScriptCallFixture.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/platform/foundation/TempDir.h"
+#include "tests/platform/audio/ToneFile.h"
 
 namespace {
 
@@ -56,6 +60,8 @@ class Demo : public ::testing::Test {
         host_ = std::make_shared<platform::ui::TextEntryHost>();
         BaseInput::setTextEntryHost(host_);
         BaseInput::setGameView(&view_);
+        sound_ = platform::audio::SoundEngine::openLoopback(fixtures::kToneRate);
+        SoundManager::setEngine(sound_);
         page_ = PageRunner::getPageRunner("scriptPages/PageMain");
         page_->invokeMethod(0, "init", "()V");
     }
@@ -63,6 +69,7 @@ class Demo : public ::testing::Test {
         BaseIO::reset();
         Rms::reset();
         ExtAPI::setFont(nullptr);
+        SoundManager::setEngine(platform::audio::SoundEngine::silent());
         BaseInput::reset();
         BaseInput::setGameView(nullptr);
         BasePaint::reset();
@@ -91,6 +98,7 @@ class Demo : public ::testing::Test {
     testing_support::TempDir home_;
     std::shared_ptr<Graphics> screen_;
     std::shared_ptr<platform::ui::TextEntryHost> host_;
+    std::shared_ptr<platform::audio::SoundEngine> sound_;
     fixtures::FakeGameView view_;
     PageRunner* page_ = nullptr;
     platform::ConsoleCapture console_;
@@ -172,6 +180,22 @@ TEST_F(Demo, TheCoinSpinsOverFrames) {
     }
     EXPECT_NE(pixels(boxX, boxY, 48, 48), first);
     EXPECT_FALSE(console_.contains("异常")) << console_.printed();
+}
+
+TEST_F(Demo, PlaysItsMusicAndASoundOnEveryTap) {
+    ASSERT_TRUE(sound_->hasDevice());
+    EXPECT_TRUE(SoundManager::getInstance().isSoundPlaying());
+    frame();
+    EXPECT_GT(fixtures::nextPeak(*sound_), 1000) << "the theme";
+    BaseResSound::stopSound();
+    frame();
+    EXPECT_LT(fixtures::nextPeak(*sound_), fixtures::kQuiet);
+    view_.began(30, 300);
+    view_.ended();
+    frame();
+    EXPECT_GT(fixtures::nextPeak(*sound_), 1000) << "the tap";
+    EXPECT_FALSE(console_.contains("not built yet")) << console_.printed();
+    EXPECT_FALSE(console_.contains("不存在")) << console_.printed();
 }
 
 }  // namespace
