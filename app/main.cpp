@@ -321,10 +321,14 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
+    // An orderly end: the loader thread is joined (with the shell) and the game view and its
+    // GL context go, so that no frame is still being drawn by the GL driver's threads when
+    // the sanitizer build's leak check stops and scans every thread at exit.
     canvas.setPresentHook({});
     platform::ui::Application::shared().setAlertHost(nullptr);
     shell.reset();
     window.reset();
     PageRunner::resetMachine();
+    BaseView::resetClassState();
     return status;
 }

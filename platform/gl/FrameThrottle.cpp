@@ -25,17 +25,20 @@ void FrameThrottle::frameFlushed() {
         return;
     }
     EGLSyncKHR fence = createSync_(display_, EGL_SYNC_FENCE_KHR, nullptr);
-    if (previous_ != EGL_NO_SYNC_KHR) {
-        clientWaitSync_(display_, previous_, 0, EGL_FOREVER_KHR);
-        destroySync_(display_, previous_);
+    EGLSyncKHR& oldest = fences_[next_];
+    if (oldest != EGL_NO_SYNC_KHR) {
+        clientWaitSync_(display_, oldest, 0, EGL_FOREVER_KHR);
+        destroySync_(display_, oldest);
     }
-    previous_ = fence;
+    oldest = fence;
+    next_ = (next_ + 1) % kFramesInFlight;
     if (fence == EGL_NO_SYNC_KHR) glFinish();
 }
 
 FrameThrottle::~FrameThrottle() {
-    if (previous_ != EGL_NO_SYNC_KHR && destroySync_ && eglGetCurrentDisplay() == display_)
-        destroySync_(display_, previous_);
+    if (!destroySync_ || eglGetCurrentDisplay() != display_) return;
+    for (EGLSyncKHR fence : fences_)
+        if (fence != EGL_NO_SYNC_KHR) destroySync_(display_, fence);
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // limits, channels, data files, the map hand-off, and the loader thread itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
@@ -117,6 +119,39 @@ TEST_F(ResManagerTest, WaitGivesUpAfterSixtySeconds) {
     EXPECT_LT(elapsedMillis(), 60001 + 50 + 1);
     EXPECT_TRUE(console.contains("异常，主线程载入资源超时：99"));
     EXPECT_EQ(ResManager::pendingIds(), (std::vector<int16_t>{99}));
+}
+
+TEST_F(ResManagerTest, FailedResourcesAreReportedOnceUntilClearedOrAChannelComes) {
+    put(71, {0x00, 0x47, 0x01, 0x00});                                 // damaged
+    std::filesystem::create_directories(bundle.path() / "data" / "72.dat");  // cannot be read
+    platform::ConsoleCapture console;
+    for (int round = 0; round < 3; ++round) {
+        for (int id : {70, 71, 72})
+            EXPECT_FALSE(ResManager::getRes(id, false));
+        ResManager::loaderPass();
+    }
+    for (const char* report : {"resource 70: data/70.dat is not in the bundle", "resource 71: body of kind 1",
+                               "resource 72: data/72.dat cannot be read"}) {
+        const auto lines = console.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(report) != std::string::npos; }),
+                  1)
+            << report;
+    }
+    // Nobody can give them: they leave the queue, and a wait for one ends at once.
+    EXPECT_TRUE(ResManager::pendingIds().empty());
+    const int64_t before = elapsedMillis();
+    EXPECT_FALSE(ResManager::getRes(70, true));
+    EXPECT_EQ(elapsedMillis(), before);
+    // Clearing the id, or a new channel, makes them worth reading again.
+    put(70, imageOfWidth(70, 3));
+    EXPECT_FALSE(ResManager::getRes(70, false));
+    ResManager::clearRes(70);
+    EXPECT_EQ(widthOf(ResManager::getRes(70, true)), 3);
+    auto channel = std::make_shared<FakeChannel>();
+    channel->serve(72, imageOfWidth(72, 2));
+    ResManager::addResChannel(channel);
+    EXPECT_EQ(widthOf(ResManager::readRes(72, true, false)), 2);
 }
 
 TEST_F(ResManagerTest, ChannelGivesItsResourceUnderTheRequestedId) {
