@@ -488,6 +488,12 @@ Slot PageRunner::invokeMethod(Method* method) {
         if (cond) GOTO(code + in->a); \
         NEXT();                       \
     } while (0)
+// Before an int or long store into a local: a reference the local held lets go. Only
+// locals of a method that stores references at all can hold one (Method::referenceLocals).
+#define RELEASE_OLD_REFERENCE(l)                                                              \
+    do {                                                                                      \
+        if (UNLIKELY(m->storesReferences() && (l).kind == StackKind::Reference)) (l).clear(); \
+    } while (0)
 #define SYNC() st.setTopUnchecked(static_cast<int32_t>(sp - S))
 #define RELOAD() sp = S + st.top()
 // Makes the running call the one m and self name, at its first instruction.
@@ -587,7 +593,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         NEED(1);
         int32_t v = takeInt(sp);
         Slot& l = locals[in->a];
-        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear();
+        RELEASE_OLD_REFERENCE(l);
         l = Slot::ofInt(v);
         NEXT();
     }
@@ -595,7 +601,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         NEED(1);
         int64_t v = takeLong(sp);
         Slot& l = locals[in->a];
-        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear();
+        RELEASE_OLD_REFERENCE(l);
         l = Slot::ofLong(v);
         NEXT();
     }
@@ -1099,25 +1105,25 @@ Slot PageRunner::invokeMethod(Method* method) {
         GOTO(in + (span));                                     \
     } while (0)
 // span: the run's length without the store.
-#define FUSED_RESULT(expr, span)                                     \
-    do {                                                             \
-        int32_t r = (expr);                                          \
-        if (in->c >= 0) {                                            \
-            Slot& l = locals[in->c];                                 \
-            if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
-            l = Slot::ofInt(r);                                      \
-            AFTER((span) + 1);                                       \
-        }                                                            \
-        ROOM(1);                                                     \
-        putInt(sp, r);                                               \
-        AFTER(span);                                                 \
+#define FUSED_RESULT(expr, span)      \
+    do {                              \
+        int32_t r = (expr);           \
+        if (in->c >= 0) {             \
+            Slot& l = locals[in->c];  \
+            RELEASE_OLD_REFERENCE(l); \
+            l = Slot::ofInt(r);       \
+            AFTER((span) + 1);        \
+        }                             \
+        ROOM(1);                      \
+        putInt(sp, r);                \
+        AFTER(span);                  \
     } while (0)
 // local c = local c <small> (the run's operator), the compound assignment "c op= a op b".
 #define FUSED_COMPOUND(expr)                                        \
     do {                                                            \
         Slot& l = locals[in->c];                                    \
         int32_t r = applyIntOperator(in->small, l.asInt(), (expr)); \
-        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear();    \
+        RELEASE_OLD_REFERENCE(l);                                   \
         l = Slot::ofInt(r);                                         \
         AFTER(6);                                                   \
     } while (0)
@@ -1210,18 +1216,18 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_COMPARE(ge, >=)
         FUSED_COMPARE(gt, >)
         FUSED_COMPARE(le, <=)
-#define FUSED_LONG_RESULT(expr, span)                                \
-    do {                                                             \
-        int64_t r = (expr);                                          \
-        if (in->c >= 0) {                                            \
-            Slot& l = locals[in->c];                                 \
-            if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
-            l = Slot::ofLong(r);                                     \
-            AFTER((span) + 1);                                       \
-        }                                                            \
-        ROOM(1);                                                     \
-        putLong(sp, r);                                              \
-        AFTER(span);                                                 \
+#define FUSED_LONG_RESULT(expr, span) \
+    do {                              \
+        int64_t r = (expr);           \
+        if (in->c >= 0) {             \
+            Slot& l = locals[in->c];  \
+            RELEASE_OLD_REFERENCE(l); \
+            l = Slot::ofLong(r);      \
+            AFTER((span) + 1);        \
+        }                             \
+        ROOM(1);                      \
+        putLong(sp, r);               \
+        AFTER(span);                  \
     } while (0)
 #define LONG_LOCAL(x) locals[x].asLong()
 #define LONG_CONSTANT(x) longConstants[x]
@@ -1257,7 +1263,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         auto b = RIGHT_TAKE(sp);                                        \
         int64_t a = takeLong(sp);                                       \
         Slot& l = locals[in->c];                                        \
-        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear();        \
+        RELEASE_OLD_REFERENCE(l);                                       \
         l = Slot::ofLong(expr);                                         \
         AFTER(2);                                                       \
     }                                                                   \
@@ -1287,15 +1293,15 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, takeInt,
                    static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
 
-#define FUSED_STACK_STORE(name, expr)                            \
-    op_fused_ss_##name : {                                       \
-        NEED(2);                                                 \
-        int32_t b = takeInt(sp);                                 \
-        int32_t a = takeInt(sp);                                 \
-        Slot& l = locals[in->c];                                 \
-        if (UNLIKELY(l.kind == StackKind::Reference)) l.clear(); \
-        l = Slot::ofInt(expr);                                   \
-        AFTER(2);                                                \
+#define FUSED_STACK_STORE(name, expr) \
+    op_fused_ss_##name : {            \
+        NEED(2);                      \
+        int32_t b = takeInt(sp);      \
+        int32_t a = takeInt(sp);      \
+        Slot& l = locals[in->c];      \
+        RELEASE_OLD_REFERENCE(l);     \
+        l = Slot::ofInt(expr);        \
+        AFTER(2);                     \
     }
         FUSED_STACK_STORE(iadd, wrapAdd(a, b))
         FUSED_STACK_STORE(isub, wrapSub(a, b))
