@@ -7,11 +7,12 @@ import scriptAPI.baseAPI.BaseRes;
 import scriptAPI.baseAPI.BaseUtil;
 import scriptAPI.extAPI.ExtAPI;
 
-// The demo: a title, a greeting and a paragraph of Chinese and Latin text wrapped to the
-// screen; a visit count kept in the record store across runs; a badge painted once into an
-// image and drawn with each flip; a spinning coin, an animation from the bundle's resources
-// played as a sprite; a button that asks the player's name in a text-entry dialog; background
-// music, and a sound effect on every tap.
+// The demo: over a tile map that drifts right and back, a walker that heads for where the
+// screen was last touched; a title, a greeting and a paragraph of Chinese and Latin text
+// wrapped to the screen; a visit count kept in the record store across runs; a badge painted
+// once into an image and drawn with each flip; a spinning coin, an animation from the
+// bundle's resources played as a sprite; a button that asks the player's name in a
+// text-entry dialog; background music, and a sound effect on every tap.
 public class PageMain {
     static final int FRAMES_PER_SECOND = 60;
     static final int FIRST_FRAMES_SHOWN = 3;
@@ -25,6 +26,17 @@ public class PageMain {
     static final int LINE_HEIGHT = 22;
     static final String PARAGRAPH = "Tap the button to enter your name. 点按钮输入你的名字，"
             + "stage 会在下一帧向你问好。Below, one badge drawn with each flip, 每次翻转画一个徽章。";
+    // The map (40 x 20 tiles of 32 pixels) and the walker's animation, two frames whose base
+    // point is at the feet.
+    static final int MAP = 6;
+    static final int WALKER_ANIMATION = 5;
+    static final int WALKER_STEP = 2;
+    // The map drifts one pixel a frame, this many frames each way.
+    static final int DRIFT_FRAMES = 240;
+
+    // Where the walker is heading, in map pixels.
+    static int targetX = 160;
+    static int targetY = 200;
 
     static int frame;
     static int width;
@@ -48,6 +60,14 @@ public class PageMain {
         BasePaint.setColor(0xC02020);
         BasePaint.fillRect(8, 8, 16, 16);
         BasePaint.resetCurGraphics();
+
+        // The map, with the walker among its actors.
+        BaseRes.newMap("world", MAP, 0, 0);
+        BaseRes.resetLayer("world");
+        if (BaseRes.newSprite("walker", WALKER_ANIMATION, targetX, targetY) == 0) {
+            BaseRes.playSprite("walker", 0, -1);
+            BaseRes.addToLayer("world", 0, "walker", 0);
+        }
 
         // The coin stands in the bottom-right corner and spins for ever.
         if (BaseRes.newSprite("coin", COIN_ANIMATION, coinX(), coinY()) == 0) {
@@ -94,13 +114,32 @@ public class PageMain {
         return x >= buttonX() && x <= buttonX() + BUTTON_W && y >= 20 && y <= 20 + BUTTON_H;
     }
 
+    // One step of the walker towards the target.
+    static int stepTowards(int from, int to) {
+        if (to > from + WALKER_STEP) {
+            return from + WALKER_STEP;
+        }
+        if (to < from - WALKER_STEP) {
+            return from - WALKER_STEP;
+        }
+        return to;
+    }
+
     public static void run() {
         frame++;
         BaseRes.runSprite("coin");
+        BaseRes.runMap("world", (frame / DRIFT_FRAMES) % 2 == 0 ? 2 : 1, 1, 0);
+        BaseRes.runActLayer("world");
         int[] released = BaseInput.getPointReleasePos();
         if (released[0] >= 0) {
             BaseRes.playEffectSound("tap.wav");
         }
+        if (released[0] >= 0 && released[1] >= 0) {
+            targetX = released[0] + BaseRes.getMapOffX("world");
+            targetY = released[1] + BaseRes.getMapOffY("world");
+        }
+        BaseRes.moveSprite("walker", stepTowards(BaseRes.getSpriteX("walker"), targetX),
+                stepTowards(BaseRes.getSpriteY("walker"), targetY));
         if (onButton(released[0], released[1])) {
             BaseInput.showText("name", "What is your name?", name, 0, 1, 12, 0, false);
         }
@@ -115,6 +154,9 @@ public class PageMain {
         BasePaint.setClip(0, 0, width, height);
         BasePaint.setColor(0x101828);
         BasePaint.fillRect(0, 0, width, height);
+        BaseRes.drawMap("world");
+        BaseRes.drawActLayer("world", width, height);
+        BasePaint.setClip(0, 0, width, height);
 
         BasePaint.setFont(0, 28);
         BasePaint.setColor(0xFFFFFF);

@@ -1,14 +1,16 @@
-// The demo bundle end to end without a window: it draws text and pictures on the screen,
-// wraps a paragraph of Chinese and Latin text, counts its runs in the record store, spins a
-// coin sprite from its bundled resources, and a tap on its button asks the player's name,
-// which is typed and confirmed through the text-entry host and greeted on the next frames.
-// Its music and tap sound play on a loopback sound engine.
+// The demo bundle end to end without a window: it draws text and pictures over a drifting
+// tile map, wraps a paragraph of Chinese and Latin text, counts its runs in the record store,
+// spins a coin sprite from its bundled resources, walks an actor of the map to where the
+// screen is touched, and a tap on its button asks the player's name, which is typed and
+// confirmed through the text-entry host and greeted on the next frames. Its music and tap
+// sound play on a loopback sound engine.
 #include <gtest/gtest.h>
 
 #include "classes/engine/api/BaseIO.h"
 #include "classes/engine/api/BaseInput.h"
 #include "classes/engine/api/BasePaint.h"
 #include "classes/engine/api/BaseRes.h"
+#include "classes/engine/api/BaseResMaps.h"
 #include "classes/engine/api/BaseResSound.h"
 #include "classes/engine/api/ExtAPI.h"
 #include "classes/engine/api/Rms.h"
@@ -16,8 +18,10 @@
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Font.h"
+#include "classes/engine/res/Map.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/ResManager.h"
+#include "classes/engine/res/Sprite.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/VirtualClock.h"
@@ -32,6 +36,12 @@ namespace {
 
 using fixtures::near;
 using fixtures::screenPixel;
+
+// The map's ground: its two tiles' colours and the lighter tile's rim.
+bool onGround(const fixtures::Rgba& pixel) {
+    return near(pixel, {0x10, 0x18, 0x28, 255}, 2) || near(pixel, {0x1C, 0x28, 0x40, 255}, 2) ||
+           near(pixel, {0x28, 0x38, 0x58, 255}, 2);
+}
 
 class Demo : public ::testing::Test {
   protected:
@@ -108,7 +118,7 @@ TEST_F(Demo, DrawsTextAndPicturesAndTakesATypedName) {
     ASSERT_FALSE(page_->isEmpty());
     EXPECT_NE(console_.printed().find("stage demo: init 480x320\n"), std::string::npos) << console_.printed();
     frame();
-    EXPECT_TRUE(near(screenPixel(5, 200), {0x10, 0x18, 0x28, 255}, 2)) << "the background";
+    EXPECT_TRUE(onGround(screenPixel(5, 200))) << "the map's ground";
     // The first badge (no flip) at (21, 220): blue border, red top-left square, yellow.
     EXPECT_TRUE(near(screenPixel(23, 222), {0x20, 0x60, 0xC0, 255}, 3));
     EXPECT_TRUE(near(screenPixel(33, 232), {0xC0, 0x20, 0x20, 255}, 3));
@@ -161,22 +171,26 @@ TEST_F(Demo, TheCoinSpinsOverFrames) {
     platform::VirtualClock clock;
     platform::ClockOverride useClock(clock);
     const int boxX = 480 - 60 - 24, boxY = 320 - 40 - 48;
-    frame();
+    // The map behind the coin held still, so that only the coin changes.
+    auto steadyFrame = [this] {
+        BaseResMaps::getMap(u"world")->mapOffX = 0;
+        frame();
+    };
+    steadyFrame();
     const fixtures::Rgba centre = screenPixel(boxX + 24, boxY + 24);
     EXPECT_GT(centre[0], 200) << "gold at the coin's centre";
     EXPECT_GT(centre[1], 120);
     EXPECT_LT(centre[2], 100);
-    EXPECT_TRUE(near(screenPixel(boxX - 2, boxY + 24), {0x10, 0x18, 0x28, 255}, 2))
-        << "the background beside it";
+    EXPECT_TRUE(onGround(screenPixel(boxX - 2, boxY + 24))) << "the ground beside it";
     const std::vector<fixtures::Rgba> first = pixels(boxX, boxY, 48, 48);
 
     // Within the animation's delay the picture stays; a few frames later it has turned.
     clock.advance(std::chrono::milliseconds(16));
-    frame();
+    steadyFrame();
     EXPECT_EQ(pixels(boxX, boxY, 48, 48), first);
     for (int i = 0; i < 6; ++i) {
         clock.advance(std::chrono::milliseconds(17));
-        frame();
+        steadyFrame();
     }
     EXPECT_NE(pixels(boxX, boxY, 48, 48), first);
     EXPECT_FALSE(console_.contains("异常")) << console_.printed();
@@ -196,6 +210,29 @@ TEST_F(Demo, PlaysItsMusicAndASoundOnEveryTap) {
     EXPECT_GT(fixtures::nextPeak(*sound_), 1000) << "the tap";
     EXPECT_FALSE(console_.contains("not built yet")) << console_.printed();
     EXPECT_FALSE(console_.contains("不存在")) << console_.printed();
+}
+
+TEST_F(Demo, TheMapDriftsAndTheWalkerHeadsForATouch) {
+    frame();
+    auto world = BaseResMaps::getMap(u"world");
+    ASSERT_TRUE(world);
+    EXPECT_EQ(world->mapOffX, 1);
+    auto walker = BaseRes::getSprite(u"walker");
+    ASSERT_TRUE(walker);
+    EXPECT_EQ(walker->x, 160);  // at its target until a touch
+
+    view_.began(380, 200);
+    view_.ended();
+    frame();
+    const int targetX = 380 + world->mapOffX;
+    for (int i = 0; i < 150 && walker->x != targetX; ++i)
+        frame();
+    EXPECT_EQ(walker->x, targetX);
+    EXPECT_EQ(walker->y, 200);
+    EXPECT_GT(world->mapOffX, 100);
+    // The walker stands where the map puts it: its green body above its feet.
+    EXPECT_TRUE(near(screenPixel(walker->x - world->mapOffX, 188), {0x40, 0xC0, 0x60, 255}, 3));
+    EXPECT_FALSE(console_.contains("not built yet")) << console_.printed();
 }
 
 }  // namespace
