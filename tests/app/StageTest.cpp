@@ -123,12 +123,15 @@ TEST_F(StageTest, TwoHeadlessRunsGiveTheSameFramesWhateverTheLoad) {
     for (const std::string& bundle : {std::string(), damaged}) {
         SCOPED_TRACE(bundle.empty() ? "the demo" : damaged);
         const fs::path idle = dir / "idle.png", busy = dir / "busy.png";
+        // Both runs start from the same stored state: the demo counts its runs in its home.
+        fs::remove_all(dir / "home");
         const StageRun first = stage(bundle + "--headless --frames 200 --screenshot '" + idle.string() + "'");
         ASSERT_EQ(first.status, 0) << first.err;
         StageRun second;
         {
             // The second run shares the machine with busy loops and rasterises on one thread.
             BusyLoad load(dir / "load.pids");
+            fs::remove_all(dir / "home");
             second = stage(bundle + "--headless --frames 200 --screenshot '" + busy.string() + "'",
                            "env -u DISPLAY -u WAYLAND_DISPLAY LP_NUM_THREADS=0");
         }
