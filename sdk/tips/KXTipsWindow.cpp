@@ -1,0 +1,90 @@
+#include "sdk/tips/KXTipsWindow.h"
+
+#include <numbers>
+
+#include "platform/ui/Application.h"
+#include "sdk/web/KXOrientationUtil.h"
+#include "sdk/web/KXUIUtil.h"
+#include "sdk/web/KXWindowBaseRootViewController.h"
+
+using platform::ui::AffineTransform;
+using platform::ui::Rect;
+
+namespace {
+
+std::shared_ptr<KXTipsWindow>& sharedWindow() {
+    static std::shared_ptr<KXTipsWindow> window;
+    return window;
+}
+
+double rotationOf(int orientation) {
+    switch (orientation) {
+        case platform::ui::kOrientationPortraitUpsideDown:
+            return std::numbers::pi;
+        case platform::ui::kOrientationLandscapeRight:
+            return std::numbers::pi / 2;
+        case platform::ui::kOrientationLandscapeLeft:
+            return -std::numbers::pi / 2;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+KXTipsWindow::KXTipsWindow() : Window(platform::ui::Application::shared().screenBounds()) {
+    setWindowLevel(kLevel);
+    setUserInteractionEnabled(true);
+    setBackgroundColor(platform::ui::Color::clear());
+    setRootViewController(std::make_shared<KXWindowBaseRootViewController>());
+}
+
+std::shared_ptr<KXTipsWindow> KXTipsWindow::shared() {
+    if (!sharedWindow()) sharedWindow() = std::make_shared<KXTipsWindow>();
+    return sharedWindow();
+}
+
+void KXTipsWindow::resetForTesting() {
+    sharedWindow().reset();
+}
+
+void KXTipsWindow::updateWindowFrame(const Rect& rect) {
+    const double w = rect.width(), h = rect.height();
+    const double s = KXUIUtil::getScreenHeight();
+    switch (KXOrientationUtil::interfaceOrientationOfKXOrientation()) {
+        case platform::ui::kOrientationPortrait:
+            setFrame({0, 0, w, h});
+            break;
+        case platform::ui::kOrientationPortraitUpsideDown:
+            setFrame({0, s - h, w, h});
+            break;
+        case platform::ui::kOrientationLandscapeRight:
+            setFrame({s - h, 0, h, w});
+            break;
+        case platform::ui::kOrientationLandscapeLeft:
+            setFrame({0, 0, h, w});
+            break;
+        default:
+            break;
+    }
+}
+
+void KXTipsWindow::setHidden(bool hidden) {
+    Window::setHidden(hidden);
+    if (hidden) return;
+    m_lastOrientation = KXOrientationUtil::interfaceOrientationOfKXOrientation();
+    onOrientation(platform::ui::Application::shared().statusBarOrientation());
+}
+
+void KXTipsWindow::onOrientation(int o) {
+    if (!KXOrientationUtil::isMatchInterfaceOrientation(o)) return;
+    const Rect f = frame();
+    const double s = KXUIUtil::getScreenHeight();
+    const int from = m_lastOrientation;
+    if (from == 2 && o == 1) setFrame({0, 0, f.width(), f.height()});
+    else if (from == 1 && o == 2) setFrame({0, s - f.height(), f.width(), f.height()});
+    else if (from == 4 && o == 3) setFrame({s - f.width(), 0, f.width(), f.height()});
+    else if (from == 3 && o == 4) setFrame({0, 0, f.width(), f.height()});
+    m_lastOrientation = o;
+    setTransform(AffineTransform::rotation(rotationOf(o)));
+}

@@ -1,0 +1,29 @@
+// KXTipsWindow: the clear window that holds the tip banner, above the game and the SDK's
+// windows. It is shrunk to the banner's band (a visible clear window still takes touches in
+// its frame) and turned with the status bar's orientation while it is visible. One per
+// process, made on first use on the main thread.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/Window.h"
+
+class KXTipsWindow : public platform::ui::Window {
+  public:
+    static constexpr double kLevel = platform::ui::kWindowLevelNormal + 4;
+
+    KXTipsWindow();
+    static std::shared_ptr<KXTipsWindow> shared();
+    static void resetForTesting();
+
+    // Fits the window to a band of the size's width and height for the SDK's orientation.
+    void updateWindowFrame(const platform::ui::Rect& rect);
+    // Showing applies the SDK orientation and then follows the status bar; hiding stops that.
+    void setHidden(bool hidden) override;
+    // Applies a status bar orientation (ignored when the SDK's settings refuse it).
+    void onOrientation(int orientation);
+    int lastOrientation() const { return m_lastOrientation; }
+
+  private:
+    int m_lastOrientation = 0;
+};
