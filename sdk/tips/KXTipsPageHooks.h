@@ -1,7 +1,8 @@
-// What the tips and the floating menu need from the SDK's pages, installed by the web page
-// side when the SDK starts: whether an SDK page is up, loading an address into it, presenting
-// a new page with an address, and the login page's entry. Until installed nothing is shown
-// and no page counts as up. Read as copies under a lock.
+// What the tips need from the rest of the SDK, installed by the page and public-API sides when
+// the SDK starts: whether an SDK page is up, loading an address into it, presenting a new page
+// with an address, the login page's entry, cancelling the automatic login, and the floating
+// window's touches. Until installed nothing is shown and no page counts as up. Read as copies
+// under a lock.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,10 @@ struct KXTipsPageHooks {
     std::function<void(const std::string& url)> presentPage;
     // The login page's entry file as an absolute address; empty when unknown.
     std::function<std::string()> loginEntryURL;
+    // Cancels the automatic login's request (the public API object's cancelRequest).
+    std::function<void()> cancelLoginRequest;
+    // Turns the floating button's window's touches on or off (nothing while it has none).
+    std::function<void(bool enabled)> setFloatWindowInteraction;
 
     static KXTipsPageHooks current();
     static void install(KXTipsPageHooks hooks);

@@ -38,10 +38,10 @@ class TipsFetchTest : public sdktest::SdkServerTest {
         user.kxid = "1001";
         shared.setUserModel(user);
         shared.setSid("SID-OLD");
-        KXTipsPageHooks::install({.isInSDK = {},
-                                  .loadURLInSDKPage = [this](const std::string& url) { loaded.push_back(url); },
-                                  .presentPage = {},
-                                  .loginEntryURL = [] { return std::string("file:///ui/login/index.html"); }});
+        KXTipsPageHooks pages;
+        pages.loadURLInSDKPage = [this](const std::string& url) { loaded.push_back(url); };
+        pages.loginEntryURL = [] { return std::string("file:///ui/login/index.html"); };
+        KXTipsPageHooks::install(pages);
     }
     void TearDown() override {
         KXTipsPageHooks::install({});
