@@ -21,9 +21,11 @@ KXLoginFinishHooks KXLoginFinishHooks::current() {
     return installed();
 }
 
-void KXLoginFinishHooks::setFloatWindowShower(std::function<void(bool show)> shower) {
+void KXLoginFinishHooks::setFloatWindowShower(std::function<void(bool show)> shower,
+                                              std::function<void(bool enabled)> interaction) {
     std::lock_guard lock(hooksMutex());
     installed().showFloatWindow = std::move(shower);
+    installed().setFloatWindowInteraction = std::move(interaction);
 }
 
 void KXLoginFinishHooks::setTipsSequencer(std::function<bool()> isLoginFromSDK, std::function<void()> loginFinished) {

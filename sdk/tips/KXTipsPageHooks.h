@@ -1,7 +1,7 @@
-// What the tips need from the rest of the SDK, installed by the page and public-API sides when
-// the SDK starts: whether an SDK page is up, loading an address into it, presenting a new page
-// with an address, the login page's entry, cancelling the automatic login, and the floating
-// window's touches. Until installed nothing is shown and no page counts as up. Read as copies
+// What the tips and the floating menu need from the rest of the SDK, installed by the page
+// and public-API sides when the SDK starts: whether an SDK page is up, loading an address into
+// it, presenting a new page with an address, the login page's entry, and cancelling the
+// automatic login. Until installed nothing is shown and no page counts as up. Read as copies
 // under a lock.
 #pragma once
 
@@ -18,8 +18,6 @@ struct KXTipsPageHooks {
     std::function<std::string()> loginEntryURL;
     // Cancels the automatic login's request (the public API object's cancelRequest).
     std::function<void()> cancelLoginRequest;
-    // Turns the floating button's window's touches on or off (nothing while it has none).
-    std::function<void(bool enabled)> setFloatWindowInteraction;
 
     static KXTipsPageHooks current();
     static void install(KXTipsPageHooks hooks);

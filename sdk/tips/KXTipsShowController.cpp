@@ -83,8 +83,8 @@ void KXTipsShowController::hop(std::function<void(KXTipsShowController&)> fn) {
 
 void KXTipsShowController::setFloatInteraction(bool enabled) {
     if (!VIDuvuVez::defaultSDK().isShowFloatButton()) return;
-    const KXTipsPageHooks pages = KXTipsPageHooks::current();
-    if (pages.setFloatWindowInteraction) pages.setFloatWindowInteraction(enabled);
+    const KXLoginFinishHooks hooks = KXLoginFinishHooks::current();
+    if (hooks.setFloatWindowInteraction) hooks.setFloatWindowInteraction(enabled);
 }
 
 void KXTipsShowController::showOverlay() {

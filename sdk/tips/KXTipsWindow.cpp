@@ -17,7 +17,9 @@ std::shared_ptr<KXTipsWindow>& sharedWindow() {
     return window;
 }
 
-double rotationOf(int orientation) {
+}  // namespace
+
+double KXTipsWindow::rotationForOrientation(int orientation) {
     switch (orientation) {
         case platform::ui::kOrientationPortraitUpsideDown:
             return std::numbers::pi;
@@ -29,8 +31,6 @@ double rotationOf(int orientation) {
             return 0;
     }
 }
-
-}  // namespace
 
 KXTipsWindow::KXTipsWindow() : Window(platform::ui::Application::shared().screenBounds()) {
     setWindowLevel(kLevel);
@@ -86,5 +86,5 @@ void KXTipsWindow::onOrientation(int o) {
     else if (from == 4 && o == 3) setFrame({s - f.width(), 0, f.width(), f.height()});
     else if (from == 3 && o == 4) setFrame({0, 0, f.width(), f.height()});
     m_lastOrientation = o;
-    setTransform(AffineTransform::rotation(rotationOf(o)));
+    setTransform(AffineTransform::rotation(rotationForOrientation(o)));
 }

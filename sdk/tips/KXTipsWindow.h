@@ -23,6 +23,8 @@ class KXTipsWindow : public platform::ui::Window {
     // Applies a status bar orientation (ignored when the SDK's settings refuse it).
     void onOrientation(int orientation);
     int lastOrientation() const { return m_lastOrientation; }
+    // The SDK windows' turn for a status bar orientation: 0, pi, pi/2 or -pi/2 (0 for others).
+    static double rotationForOrientation(int orientation);
 
   private:
     int m_lastOrientation = 0;

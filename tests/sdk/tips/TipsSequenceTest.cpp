@@ -54,8 +54,7 @@ class TipsSequenceTest : public sdktest::SdkServerTest {
                                   .loadURLInSDKPage = [this](const std::string& u) { pages.push_back("load " + u); },
                                   .presentPage = [this](const std::string& u) { pages.push_back("present " + u); },
                                   .loginEntryURL = [] { return std::string("login/index.html"); },
-                                  .cancelLoginRequest = [this] { pages.push_back("cancel login"); },
-                                  .setFloatWindowInteraction = {}});
+                                  .cancelLoginRequest = [this] { pages.push_back("cancel login"); }});
         gameLogins = platform::NotificationCenter::defaultCenter().addObserver(
             kxg::kMsgLoginFin, [this](const platform::Notification&) { loginFinAt.push_back(seconds()); });
         logouts = platform::NotificationCenter::defaultCenter().addObserver(

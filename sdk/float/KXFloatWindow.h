@@ -1,0 +1,63 @@
+// KXFloatWindow: the floating button's window, above the game and below the SDK's pages and
+// the tip banner. It starts where the game's position setting (or the position saved in the
+// same orientation) puts it, follows drags of its button, docks at the nearer side edge and
+// remembers where, and grows to hold the menu beside the button. Its frame is locked: only
+// its own operations move or resize it (centre moves are not frame changes).
+//
+// While the menu is out the button keeps its place on the screen: on the right side it keeps
+// its right margin, on the left its left margin.
+#pragma once
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/PerformTarget.h"
+#include "platform/ui/Window.h"
+#include "sdk/float/KXFloatButton.h"
+
+class KXFloatViewController;
+
+class KXFloatWindow : public platform::ui::Window {
+  public:
+    static constexpr double kLevel = platform::ui::kWindowLevelNormal + 2;
+    static constexpr const char* kPositionKey = "kx_user_default_key_float_button_position";
+    static constexpr double kAnimationSeconds = 0.2;
+
+    KXFloatWindow();
+    ~KXFloatWindow() override;
+    // Builds the window; call once after make_shared.
+    void initView();
+
+    void setFrame(const platform::ui::Rect& frame) override;
+    platform::ui::Rect frameWithStart(double startX, double startY, double width, double height);
+    bool isInRightSide() const;
+    void onMainButtonTapWithState(int state);
+    void onMainButtonDrag(KXFloatButton::DragPhase phase, platform::ui::Point translation);
+    void dockWindow();
+    void slideInMenu();
+    void slideOutMenu();
+    void removeMenu();
+    // Applies the status bar's orientation (ignored when the SDK's settings refuse it).
+    void onOrientation();
+
+    bool isLock() const { return isLock_; }
+    int floatButtonState() const { return floatButtonState_; }
+    const nlohmann::json& windowConfig() const { return windowConfig_; }
+    KXFloatViewController* rootFloatViewController() const { return m_rootFloatViewController.get(); }
+
+  private:
+    void loadWindowConfig();
+    void unlockedSetFrame(const platform::ui::Rect& frame);
+    void shrink();
+    // Places the button at its side's margin after the root view changed size.
+    void keepButtonOnItsSide(bool right);
+
+    bool isLock_ = true;
+    nlohmann::json windowConfig_;
+    int floatButtonState_ = 0;
+    bool menuOnRight_ = false;
+    std::shared_ptr<KXFloatViewController> m_rootFloatViewController;
+    int m_lastOrientation = 0;
+    platform::PerformTarget performs_;
+};
