@@ -11,7 +11,7 @@ PACKAGES=(
   # data, network, archives, text
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-  zlib1g-dev libminizip-dev libxml2-dev libicu-dev
+  zlib1g-dev libminizip-dev libxml2-dev libicu-dev libplist-dev
   # pictures and text
   libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-wqy-microhei
   # GL, window, sound

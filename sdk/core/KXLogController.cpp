@@ -32,11 +32,6 @@ constexpr const char* kMarkPrefix = "stat_log_business_";
 constexpr int64_t kTooLargeBytes = 512001;
 constexpr int64_t kDefaultBudgetBytes = 10240;
 
-std::mutex& writeMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 std::atomic<bool>& uploadRunning() {
     static std::atomic<bool> running{false};
     return running;
@@ -260,6 +255,11 @@ void KXLogController::uploadLog(std::string_view business, std::string_view stat
             writeLogWithContent(line, "stat");
         }
     });
+}
+
+std::mutex& KXLogController::writeMutex() {
+    static std::mutex* mutex = new std::mutex;  // process lifetime: crash capture may take it at exit
+    return *mutex;
 }
 
 void KXLogController::writeLogWithContent(std::string_view line, std::string_view kind) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ class KXLogController : public KXBaseRequestController {
     static void uploadLog(std::string_view business, std::string_view status, std::string_view message);
 
     static void writeLogWithContent(std::string_view line, std::string_view kind);
+    // Held while a line is written; crash capture only tries it.
+    static std::mutex& writeMutex();
 
     static void cleanExpiredLogFiles();
     // Starts an upload run on the global queue unless one is going on or uploads are off.

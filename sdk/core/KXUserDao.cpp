@@ -161,6 +161,11 @@ bool KXUserDao::saveUser(KXUserModel& user) {
     });
 }
 
+bool KXUserDao::insertUserIfAbsent(const KXUserModel& user) {
+    return dbQueue().inTransaction(
+        [&] { return !userWithAccount(user.account, user.accountType) && insertLocked(user); });
+}
+
 bool KXUserDao::saveUserAndUpdateLastAccountType(KXUserModel& user) {
     if (!saveUser(user)) return false;
     KXLoginUtil::setLastLoginAccount(user.account, user.accountType);

@@ -1,0 +1,35 @@
+// KXCrashException: writes one fatal line into the SDK's error log when the game crashes,
+// so the next upload carries the crash. Fatal signals (SIGBUS, SIGSEGV, SIGALRM) give the
+// registers and the call stack; an uncaught C++ exception gives "name:reason" with the
+// class and method of the nearest frame of the executable itself. The process then ends
+// as it would have without the hooks (the signal again with its default action; abort).
+//
+// Nothing is hooked until cacheSignals, which the public API calls at start-up when the
+// game allows crash logs. The handlers are async-signal-safe: the log folder, the clock's
+// offset and the buffers are prepared at install, the text is formatted by hand into
+// static buffers, and only the first crashing thread writes. The handlers run on an
+// alternate signal stack where the thread has one (so a stack overflow is caught too);
+// a thread that already has one, such as the sanitizer's, keeps it.
+#pragma once
+
+#include <string_view>
+
+class KXCrashException {
+  public:
+    // Installs the signal handlers (extended information, the current signal mask while
+    // handling) and the terminate handler. Called again, it refreshes what it prepared.
+    static void cacheSignals();
+    // Puts the three signals back to their default action; the terminate handler stays but
+    // writes nothing.
+    static void cancelCacheSignals();
+    // True between cacheSignals and cancelCacheSignals.
+    static bool isCaching();
+
+    // Gives the calling thread an alternate signal stack unless it has one. cacheSignals
+    // does this for its own thread and the main run loop's.
+    static void prepareThreadStack();
+
+    // The account id and network type written into crash lines (kept in static buffers,
+    // refreshed at install and after each login or logout).
+    static void noteContext(std::string_view kxid, std::string_view networkType);
+};

@@ -1,0 +1,141 @@
+// Crash capture, in death tests: the hooks are installed in the dying child only, and the
+// parent reads the error log the child left in the shared temporary home.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdk/core/KXCrashException.h"
+#include "sdk/core/KXLogController.h"
+#include "tests/sdk/SdkTestSupport.h"
+
+// Exported (the test program links with its symbols visible), so the exception's line
+// names this class and method.
+struct CrashThrower {
+    [[gnu::noinline]] static void throwNow() { throw std::runtime_error("boom `here`"); }
+};
+
+namespace {
+
+class CrashCapture : public sdktest::SdkTest {
+  protected:
+    // Every line of every error log file.
+    std::vector<std::string> errorLines() const {
+        std::vector<std::string> lines;
+        const std::filesystem::path folder = KXLogController::logRoot() / "errorlog";
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            std::ifstream in(it->path());
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    static std::vector<std::string> fields(const std::string& line) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t at; (at = line.find('`', start)) != std::string::npos; start = at + 1)
+            parts.push_back(line.substr(start, at - start));
+        parts.push_back(line.substr(start));
+        return parts;
+    }
+};
+
+// Recurses until the stack runs out (the counter keeps the compiler from seeing that).
+volatile int g_depthLimit = 1 << 30;
+
+[[gnu::noinline]] int overflowStack(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= g_depthLimit) return frame[0];
+    return overflowStack(depth + 1) + frame[0];
+}
+
+TEST_F(CrashCapture, FatalSignalsWriteOneLineAndEndByTheSameSignal) {
+    struct Case {
+        const char* name;
+        int signal;
+        void (*crash)();
+    };
+    const Case cases[] = {
+        {"raised SIGSEGV", SIGSEGV, [] { raise(SIGSEGV); }},
+        {"raised SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
+        {"bad address", SIGSEGV, [] { *reinterpret_cast<volatile int*>(16) = 1; }},
+        {"stack overflow", SIGSEGV, [] { (void)overflowStack(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(KXLogController::logRoot());
+        EXPECT_EXIT(
+            {
+                KXCrashException::noteContext("10086", "wifi");
+                KXCrashException::cacheSignals();
+                KXCrashException::noteContext("10086", "wifi");
+                c.crash();
+            },
+            ::testing::KilledBySignal(c.signal), "in mySignalHandler");
+
+        const std::vector<std::string> lines = errorLines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::vector<std::string> f = fields(lines[0]);
+        ASSERT_EQ(f.size(), 8u) << lines[0];
+        EXPECT_EQ(f[0].size(), 23u) << "yyyy-MM-dd HH:mm:ss.SSS: " << f[0];
+        EXPECT_EQ(f[1], "Signal Handler");
+        EXPECT_EQ(f[2], "Signal Handler");
+        EXPECT_EQ(f[3], "10086");
+        EXPECT_EQ(f[4], "1");
+        EXPECT_EQ(f[5], "Crash Unknow Signal Error");
+        EXPECT_EQ(f[6], "wifi");
+        EXPECT_EQ(f[7].rfind("rax = 0x", 0), 0u) << f[7];
+        EXPECT_NE(f[7].find("rip = 0x"), std::string::npos);
+        EXPECT_NE(f[7].find("sdk_core_tests"), std::string::npos) << "the call stack is in the message";
+    }
+}
+
+TEST_F(CrashCapture, UncaughtExceptionGivesNameReasonAndTheApplicationFrame) {
+    EXPECT_EXIT(
+        {
+            KXCrashException::cacheSignals();
+            KXCrashException::noteContext("0", "");
+            std::thread([] { CrashThrower::throwNow(); }).join();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+
+    const std::vector<std::string> lines = errorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<std::string> f = fields(lines[0]);
+    ASSERT_EQ(f.size(), 8u) << lines[0];
+    EXPECT_EQ(f[1], "CrashThrower");
+    EXPECT_EQ(f[2], "throwNow");
+    EXPECT_EQ(f[4], "1");
+    EXPECT_EQ(f[5], "Crash Unknow Exception Error");
+    EXPECT_EQ(f[7], "std::runtime_error:boom 'here'");
+}
+
+TEST_F(CrashCapture, WithoutTheHooksOrAfterCancellingNothingIsWritten) {
+    // Unhooked, the sanitizer build reports the fault itself and aborts.
+    EXPECT_EXIT(raise(SIGSEGV), [](int status) { return WIFSIGNALED(status); }, "");
+    EXPECT_EXIT(
+        {
+            KXCrashException::cacheSignals();
+            KXCrashException::cancelCacheSignals();
+            raise(SIGBUS);
+        },
+        ::testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(
+        {
+            KXCrashException::cacheSignals();
+            KXCrashException::cancelCacheSignals();
+            std::thread([] { CrashThrower::throwNow(); }).join();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(errorLines().empty());
+}
+
+}  // namespace
