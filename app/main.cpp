@@ -39,6 +39,7 @@
 #include "platform/ui/DesktopUrlOpener.h"
 #include "platform/ui/ScreenAlertHost.h"
 #include "platform/ui/ScreenCompositor.h"
+#include "platform/ui/SdlKeyboard.h"
 #include "platform/ui/Window.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
@@ -276,6 +277,9 @@ int main(int argc, char** argv) {
         if (!window) {
             platform::Console::log("stage: no window; running headless");
             options.headless = true;
+        } else {
+            // The keyboard goes to a text-entry dialog, or else to the web page last touched.
+            platform::ui::SdlKeyboard::watch();
         }
     }
     long frames = options.frames.value_or(options.headless ? kDefaultHeadlessFrames : -1);

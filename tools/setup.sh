@@ -19,6 +19,8 @@ PACKAGES=(
   # a display server for the window tests
   xvfb xauth
   libopenal-dev libsndfile1-dev
+  # the web engine behind the SDK's pages
+  libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev libwpe-1.0-dev
   # benchmarks only: the Lua ports of the script benchmarks (tools/bench.sh)
   lua5.4
 )

@@ -189,7 +189,21 @@ void RunLoop::discardAll() {
     // The tasks' captures are destroyed here, outside the lock, as they may post.
 }
 
+void RunLoop::setPoll(std::function<bool()> poll) {
+    poll_ = std::move(poll);
+}
+
 bool RunLoop::runPass() {
+    bool polled = false;
+    if (poll_) {
+        // A copy, as the poll may remove itself.
+        const std::function<bool()> poll = poll_;
+        try {
+            polled = poll();
+        } catch (const std::exception& error) {
+            Console::logf("run loop: the poll failed: %s", error.what());
+        }
+    }
     // The timers of this pass are those due and made when it began.
     Duration now = Clock::current().now();
     uint64_t madeBefore;
@@ -199,7 +213,7 @@ bool RunLoop::runPass() {
     }
     bool ranTasks = runTasks();
     bool ranTimers = runDueTimers(now, madeBefore);
-    return ranTasks || ranTimers;
+    return polled || ranTasks || ranTimers;
 }
 
 bool RunLoop::runTasks() {

@@ -2,6 +2,8 @@
 // and delayed calls aimed at a PerformTarget, all run on the thread that turns the loop.
 //
 // One pass (runOnce) does, in this order:
+//   0. the poll, when one is set (another event loop living on the same thread, such as a
+//      web engine's, gets its due work done);
 //   1. the tasks that were queued when the pass began, oldest first; a task posted while
 //      a pass runs (by a task, a timer or another thread) waits for the next pass;
 //   2. the timers and delayed calls that were due when the pass began, by due time and
@@ -93,6 +95,10 @@ class RunLoop final : public TaskQueue {
     void cancelPerforms(const PerformTarget& target);
     void cancelPerforms(const PerformTarget& target, std::string_view key);
 
+    // Work of another event loop on the loop's thread, done at the start of every pass; it
+    // answers whether it did anything. An empty function removes it. Loop thread only.
+    void setPoll(std::function<bool()> poll);
+
     // One pass; true when it ran at least one task, timer or delayed call. With
     // Wait::forSource it waits (see above) until a pass has run something.
     bool runOnce(Wait wait = Wait::none);
@@ -143,6 +149,7 @@ class RunLoop final : public TaskQueue {
     uint64_t nextOrder_ = 0;           // guarded by mutex_
     uint64_t discards_ = 0;            // discardAll calls, guarded by mutex_
     std::deque<Task> ready_;           // the running passes' snapshot; loop thread only
+    std::function<bool()> poll_;       // loop thread only
 };
 
 }  // namespace platform

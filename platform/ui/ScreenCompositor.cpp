@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "classes/engine/graphics/PlatformFont.h"
 #include "classes/engine/graphics/Texture2D.h"
@@ -12,6 +13,7 @@
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BitmapView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -27,7 +29,28 @@ struct ScreenCompositor::CachedText {
     std::unique_ptr<Texture2D> texture;
 };
 
+struct ScreenCompositor::CachedBitmap {
+    std::weak_ptr<const View> view;
+    GLuint texture = 0;
+    int textureW = 0, textureH = 0;
+    uint64_t generation = 0;
+    bool uploaded = false;
+};
+
 namespace {
+
+#ifndef GL_BGRA_EXT
+#define GL_BGRA_EXT 0x80E1
+#endif
+
+// Whether textures take BGRA pixels as they are (EXT_texture_format_BGRA8888).
+bool glTakesBgra() {
+    static const bool takes = [] {
+        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        return extensions != nullptr && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888") != nullptr;
+    }();
+    return takes;
+}
 
 uint32_t powerOfTwo(int side) {
     uint32_t p = 1;
@@ -71,6 +94,8 @@ ScreenCompositor::ScreenCompositor(std::weak_ptr<View> gameView) : gameView_(std
 
 ScreenCompositor::~ScreenCompositor() {
     releaseGLObject(GLObjectKind::texture, frameTexture_);
+    for (CachedBitmap& bitmap : bitmaps_)
+        releaseGLObject(GLObjectKind::texture, bitmap.texture);
 }
 
 bool ScreenCompositor::hasViewsOverGame() const {
@@ -155,6 +180,13 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
     texts_.erase(
         std::remove_if(texts_.begin(), texts_.end(), [](const CachedText& c) { return c.label.expired(); }),
         texts_.end());
+    // Pictures of views that are gone.
+    for (CachedBitmap& bitmap : bitmaps_) {
+        if (bitmap.view.expired()) releaseGLObject(GLObjectKind::texture, bitmap.texture);
+    }
+    bitmaps_.erase(std::remove_if(bitmaps_.begin(), bitmaps_.end(),
+                                  [](const CachedBitmap& c) { return c.view.expired(); }),
+                   bitmaps_.end());
     return *composite_;
 }
 
@@ -184,6 +216,7 @@ void ScreenCompositor::drawTree(const View& view, double alpha) {
         const Color& c = view.backgroundColor();
         if (c.alpha > 0) fill(view, c.red, c.green, c.blue, c.alpha * alpha);
         if (const auto* label = dynamic_cast<const Label*>(&view)) drawLabel(*label, alpha);
+        if (const auto* bitmap = dynamic_cast<const BitmapView*>(&view)) drawBitmap(*bitmap, alpha);
         if (const auto* spinner = dynamic_cast<const ActivityIndicatorView*>(&view)) {
             if (spinner->isAnimating()) drawSpinner(*spinner, alpha);
         }
@@ -284,6 +317,83 @@ void ScreenCompositor::drawSpinner(const View& spinner, double alpha) {
     }
     glEnable(GL_TEXTURE_2D);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+}  // namespace platform::ui
+
+namespace platform::ui {
+
+ScreenCompositor::CachedBitmap* ScreenCompositor::bitmapFor(const BitmapView& bitmap) {
+    CachedBitmap* cached = nullptr;
+    for (CachedBitmap& each : bitmaps_) {
+        if (each.view.lock().get() == &bitmap) cached = &each;
+    }
+    if (cached == nullptr) {
+        bitmaps_.push_back(CachedBitmap{bitmap.weak_from_this()});
+        cached = &bitmaps_.back();
+    }
+    if (cached->uploaded && cached->generation == bitmap.generation()) return cached;
+
+    const int w = bitmap.pixelWidth(), h = bitmap.pixelHeight();
+    const bool bgra = glTakesBgra();
+    const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
+    const int textureW = static_cast<int>(powerOfTwo(w)), textureH = static_cast<int>(powerOfTwo(h));
+    if (cached->texture == 0) {
+        glGenTextures(1, &cached->texture);
+        glBindTexture(GL_TEXTURE_2D, cached->texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture(GL_TEXTURE_2D, cached->texture);
+    if (textureW != cached->textureW || textureH != cached->textureH) {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), textureW, textureH, 0, format,
+                     GL_UNSIGNED_BYTE, nullptr);
+        cached->textureW = textureW;
+        cached->textureH = textureH;
+    }
+    const uint8_t* rows = bitmap.pixels().data();
+    if (!bgra) {
+        // Blue and red change places; the buffer keeps its capacity from frame to frame.
+        swizzled_.assign(bitmap.pixels().begin(), bitmap.pixels().end());
+        for (std::size_t i = 0; i + 3 < swizzled_.size(); i += 4)
+            std::swap(swizzled_[i], swizzled_[i + 2]);
+        rows = swizzled_.data();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, rows);
+    cached->generation = bitmap.generation();
+    cached->uploaded = true;
+    return cached;
+}
+
+void ScreenCompositor::drawBitmap(const BitmapView& bitmap, double alpha) {
+    if (bitmap.pixelWidth() <= 0 || bitmap.pixelHeight() <= 0) return;
+    const CachedBitmap* cached = bitmapFor(bitmap);
+    if (cached == nullptr || cached->texture == 0) return;
+    // The corners themselves, so that a turned or scaled view shows its picture turned too.
+    const Rect& b = bitmap.bounds();
+    const Point corners[4] = {
+        bitmap.convertPointToScreen({b.minX(), b.minY()}), bitmap.convertPointToScreen({b.maxX(), b.minY()}),
+        bitmap.convertPointToScreen({b.minX(), b.maxY()}), bitmap.convertPointToScreen({b.maxX(), b.maxY()})};
+    GLfloat vertices[8];
+    for (int i = 0; i < 4; ++i) {
+        vertices[2 * i] = static_cast<GLfloat>(corners[i].x * scale_);
+        vertices[2 * i + 1] = static_cast<GLfloat>(screenH_ - corners[i].y * scale_);
+    }
+    // The top row is the texture's first.
+    const GLfloat s = static_cast<GLfloat>(bitmap.pixelWidth()) / static_cast<GLfloat>(cached->textureW);
+    const GLfloat t = static_cast<GLfloat>(bitmap.pixelHeight()) / static_cast<GLfloat>(cached->textureH);
+    const GLfloat coordinates[8] = {0, 0, s, 0, 0, t, s, t};
+    const auto a = static_cast<GLfloat>(alpha);
+    glBindTexture(GL_TEXTURE_2D, cached->texture);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied
+    glColor4f(a, a, a, a);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glColor4f(1, 1, 1, 1);
 }
 
 }  // namespace platform::ui

@@ -1,5 +1,6 @@
 // The screen as shown: the game's frame with the UI layer's windows and views drawn over it
-// by the engine's GL renderer (background colours, labels, spinners, alpha down the tree).
+// by the engine's GL renderer (background colours, labels, spinners, pictures such as a web
+// page's frames, alpha down the tree).
 //
 // The game's screen keeps what the game drew from one frame to the next, so the views are
 // never drawn into it: when any view lies over the game, the frame is copied into a screen of
@@ -23,6 +24,7 @@ class Texture2D;
 
 namespace platform::ui {
 
+class BitmapView;
 class Label;
 class View;
 class Window;
@@ -42,12 +44,16 @@ class ScreenCompositor {
 
   private:
     struct CachedText;
+    struct CachedBitmap;
 
     bool prepare(const ScreenFramebuffer& game);
     void drawTree(const View& view, double alpha);
     void fill(const View& view, double red, double green, double blue, double alpha);
     void drawLabel(const Label& label, double alpha);
     void drawSpinner(const View& spinner, double alpha);
+    void drawBitmap(const BitmapView& bitmap, double alpha);
+    // The bitmap's texture, with the picture uploaded when it changed since the last frame.
+    CachedBitmap* bitmapFor(const BitmapView& bitmap);
     // The view's bounds on the screen in GL pixels: left, bottom, right, top.
     void screenBox(const View& view, float box[4]) const;
     CachedText& textFor(const Label& label, int pixelWidth, int pixelHeight);
@@ -59,6 +65,8 @@ class ScreenCompositor {
     int screenH_ = 0;
     double scale_ = 1;
     std::vector<CachedText> texts_;
+    std::vector<CachedBitmap> bitmaps_;
+    std::vector<uint8_t> swizzled_;  // RGBA rows when GL cannot take BGRA
 };
 
 }  // namespace platform::ui

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/TextEntryHost.h"
 
 namespace platform::ui {
@@ -15,21 +18,75 @@ std::weak_ptr<TextEntryHost>& attachedHost() {
 }
 
 int watchKeys(void*, SDL_Event* event) {
-    if (auto host = attachedHost().lock()) SdlKeyboard::handle(*event, *host);
+    SdlKeyboard::route(*event);
     return 1;
+}
+
+std::optional<Key> keyOf(SDL_Keycode code) {
+    switch (code) {
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_DELETE:
+            return Key::Delete;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_HOME:
+            return Key::Home;
+        case SDLK_END:
+            return Key::End;
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace
 
 void SdlKeyboard::attach(const std::shared_ptr<TextEntryHost>& host) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-    static bool watching = false;
     attachedHost() = host;
+    watch();
+}
+
+void SdlKeyboard::watch() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    static bool watching = false;
     if (!watching) {
         SDL_AddEventWatch(&watchKeys, nullptr);
         SDL_StartTextInput();
         watching = true;
     }
+}
+
+bool SdlKeyboard::route(const SDL_Event& event) {
+    if (auto host = attachedHost().lock(); host && host->hasShownDialog()) return handle(event, *host);
+    if (auto input = KeyboardFocus::target()) return handle(event, *input);
+    return false;
+}
+
+bool SdlKeyboard::handle(const SDL_Event& event, KeyInput& input) {
+    if (event.type == SDL_TEXTINPUT) {
+        if (event.text.text[0] == '\0') return false;
+        input.insertText(event.text.text);
+        return true;
+    }
+    if (event.type != SDL_KEYDOWN) return false;
+    const std::optional<Key> key = keyOf(event.key.keysym.sym);
+    if (!key) return false;
+    input.pressKey(*key);
+    return true;
 }
 
 bool SdlKeyboard::handle(const SDL_Event& event, TextEntryHost& host) {

@@ -3,7 +3,8 @@
 //
 // The suppressed leaks are inside system libraries and cannot be freed by the project:
 // fontconfig keeps a node of its parsed configuration unreachable (once per process), and
-// the window library's session-bus connection keeps a buffer libdbus never frees.
+// the window library's session-bus connection keeps a buffer libdbus never frees, and the web
+// engine keeps process-wide state of its own until exit.
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
 
@@ -13,5 +14,6 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:libWPEWebKit-1.1.so\n";
 }

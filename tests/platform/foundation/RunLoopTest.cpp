@@ -239,6 +239,32 @@ TEST_F(RunLoopTest, PassRunsTheQueuedSnapshotThenDueTimers) {
     EXPECT_EQ(nowMillis(), 0);  // a pass without waiting never moves time
 }
 
+TEST_F(RunLoopTest, ThePollRunsFirstInEveryPassAndCountsWhenItDidSomething) {
+    bool pollDidSomething = false;
+    loop.setPoll([&] {
+        events.push_back({"poll", nowMillis()});
+        return pollDidSomething;
+    });
+    loop.post(record("task"));
+    EXPECT_TRUE(loop.runOnce());
+    EXPECT_EQ(names(), (std::vector<std::string>{"poll", "task"}));
+    EXPECT_FALSE(loop.runOnce());  // polled, nothing done
+    pollDidSomething = true;
+    EXPECT_TRUE(loop.runOnce());
+    EXPECT_EQ(events.size(), 4u);
+
+    // A poll may take itself away.
+    loop.setPoll([&] {
+        events.push_back({"last poll", nowMillis()});
+        loop.setPoll({});
+        return false;
+    });
+    loop.runOnce();
+    loop.runOnce();
+    EXPECT_EQ(names().back(), "last poll");
+    EXPECT_EQ(events.size(), 5u);
+}
+
 TEST_F(RunLoopTest, NestedBlockingRunOnceEndsWhenATimerFires) {
     bool nestedRan = false;
     bool timerFired = false;

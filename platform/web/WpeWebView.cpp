@@ -1,0 +1,611 @@
+#include "platform/web/WpeWebView.h"
+
+#include <wayland-server.h>
+#include <wpe/fdo.h>
+#include <wpe/unstable/fdo-shm.h>
+#include <wpe/webkit.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/Console.h"
+#include "platform/web/WebPageView.h"
+#include "platform/web/WpeEngine.h"
+
+namespace platform::web {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The script world the bridge's message handler lives in; page scripts never run there.
+constexpr const char* kBridgeWorld = "stage-bridge";
+// The DOM event the page's side of the bridge hands its messages to the relay with.
+constexpr const char* kRelayEvent = "stagebridgemessage";
+// How long a finished load waits for its first frame before it counts as shown anyway.
+constexpr auto kFirstFrameWait = std::chrono::milliseconds(500);
+// The longest a load holds the run loop's virtual time (a load's own time-out may end it sooner):
+// a page that never finishes must not stop a headless run's clock for good.
+constexpr auto kLongestLoadWork = std::chrono::seconds(30);
+// The size of a page whose view has not been laid out yet.
+constexpr int kInitialSide = 16;
+
+std::string jsonText(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+// The top frame's `window.webkit.messageHandlers.<name>.postMessage`: the message as JSON
+// text, handed to the relay on the top document.
+std::string pageSideScript(const std::string& name) {
+    return "(function () {\n"
+           "  var handlers = {};\n"
+           "  handlers[" + jsonText(name) + "] = {\n"
+           "    postMessage: function (message) {\n"
+           "      var text = JSON.stringify(message);\n"
+           "      if (text === undefined) throw new TypeError('the message cannot be sent as JSON');\n"
+           "      document.dispatchEvent(new CustomEvent(" + jsonText(kRelayEvent) + ", {detail: text}));\n"
+           "    }\n"
+           "  };\n"
+           "  window.webkit = {messageHandlers: handlers};\n"
+           "})();\n";
+}
+
+// The relay, in the bridge's world of the top frame: passes on JSON text only.
+std::string relayScript(const std::string& name) {
+    return "document.addEventListener(" + jsonText(kRelayEvent) + ", function (event) {\n"
+           "  var text = event.detail;\n"
+           "  if (typeof text !== 'string') return;\n"
+           "  try { JSON.parse(text); } catch (e) { return; }\n"
+           "  window.webkit.messageHandlers[" + jsonText(name) + "].postMessage(text);\n"
+           "}, true);\n";
+}
+
+uint32_t eventTime() {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count());
+}
+
+uint32_t keyCodeOf(WebKey key) {
+    switch (key) {
+        case WebKey::Backspace:
+            return WPE_KEY_BackSpace;
+        case WebKey::Delete:
+            return WPE_KEY_Delete;
+        case WebKey::Enter:
+            return WPE_KEY_Return;
+        case WebKey::Tab:
+            return WPE_KEY_Tab;
+        case WebKey::Escape:
+            return WPE_KEY_Escape;
+        case WebKey::Left:
+            return WPE_KEY_Left;
+        case WebKey::Right:
+            return WPE_KEY_Right;
+        case WebKey::Up:
+            return WPE_KEY_Up;
+        case WebKey::Down:
+            return WPE_KEY_Down;
+        case WebKey::Home:
+            return WPE_KEY_Home;
+        case WebKey::End:
+            return WPE_KEY_End;
+    }
+    return 0;
+}
+
+// The code points of UTF-8 text; a broken sequence becomes U+FFFD.
+std::vector<uint32_t> codePoints(const std::string& text) {
+    std::vector<uint32_t> points;
+    const char* at = text.c_str();
+    const char* end = at + text.size();
+    while (at < end) {
+        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            points.push_back(0xFFFD);
+            ++at;
+            continue;
+        }
+        points.push_back(c);
+        at = g_utf8_next_char(at);
+    }
+    return points;
+}
+
+}  // namespace
+
+// Where the engine's view backend sends its frames. It lives as long as the backend, which
+// can outlast the page by a little, so the page unhooks itself from it when it goes.
+struct WpeFrameSink {
+    WpeWebView* page = nullptr;
+    wpe_view_backend_exportable_fdo* exportable = nullptr;
+};
+
+namespace {
+
+WpeWebView* pageOf(gpointer data) {
+    return static_cast<WpeWebView*>(data);
+}
+
+// --- Trampolines from the engine's C callbacks.
+
+void onExportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
+    auto* sink = static_cast<WpeFrameSink*>(data);
+    if (sink->page != nullptr) {
+        sink->page->frameExported(buffer);
+    } else {
+        // The page is gone while the engine's view lives on a little (a pending script holds it).
+        wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(sink->exportable, buffer);
+    }
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer data) {
+    return pageOf(data)->decidePolicy(decision, static_cast<int>(type)) ? TRUE : FALSE;
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    pageOf(data)->loadChanged(static_cast<int>(event));
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    pageOf(data)->loadFailed(uri, error != nullptr ? error->message : "", cancelled);
+    return TRUE;  // no error page of the engine's own: the owner shows what it wants
+}
+
+void onUriChanged(GObject*, GParamSpec*, gpointer data) {
+    pageOf(data)->uriChanged();
+}
+
+void onProgressChanged(GObject*, GParamSpec*, gpointer data) {
+    pageOf(data)->progressChanged();
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (value == nullptr || !jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    if (text == nullptr) return;
+    std::string json(text);
+    g_free(text);
+    pageOf(data)->bridgeMessage(json);
+}
+
+void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    pageOf(data)->processEnded();
+}
+
+struct PendingScript {
+    std::weak_ptr<WpeWebView*> page;
+    WebView::ScriptResult done;
+};
+
+void onScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
+    GError* error = nullptr;
+    WebKitJavascriptResult* js = webkit_web_view_run_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::optional<std::string> json;
+    if (js != nullptr) {
+        JSCValue* value = webkit_javascript_result_get_js_value(js);
+        if (value != nullptr && !jsc_value_is_undefined(value)) {
+            if (gchar* text = jsc_value_to_json(value, 0)) {
+                json = text;
+                g_free(text);
+            }
+        }
+        webkit_javascript_result_unref(js);
+    }
+    if (error != nullptr) g_error_free(error);
+    // A page that is gone answers no one.
+    const std::shared_ptr<WpeWebView*> page = pending->page.lock();
+    if (!page) return;
+    (*page)->scriptFinished();
+    if (pending->done) pending->done(json);
+}
+
+}  // namespace
+
+std::unique_ptr<WebView> makeEngineWebView(const WebViewConfig& config) {
+    return WpeWebView::make(config);
+}
+
+std::unique_ptr<WpeWebView> WpeWebView::make(const WebViewConfig& config) {
+    if (!WpeEngine::start()) return nullptr;
+    std::unique_ptr<WpeWebView> page(new WpeWebView(config));
+    if (!page->build()) return nullptr;
+    return page;
+}
+
+WpeWebView::WpeWebView(const WebViewConfig& config)
+    : config_(config), self_(std::make_shared<WpeWebView*>(this)) {}
+
+bool WpeWebView::build() {
+    static const wpe_view_backend_exportable_fdo_client client = {
+        nullptr, nullptr, &onExportShmBuffer, nullptr, nullptr};
+    width_ = kInitialSide;
+    height_ = kInitialSide;
+    auto sink = std::make_unique<WpeFrameSink>();
+    sink->page = this;
+    exportable_ = wpe_view_backend_exportable_fdo_create(&client, sink.get(), width_, height_);
+    if (exportable_ == nullptr) {
+        Console::log("web: the engine's view backend cannot be made");
+        return false;
+    }
+    sink->exportable = exportable_;
+    frameSink_ = sink.release();
+    WebKitWebViewBackend* backend = webkit_web_view_backend_new(
+        wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
+        [](gpointer data) {
+            std::unique_ptr<WpeFrameSink> sink(static_cast<WpeFrameSink*>(data));
+            wpe_view_backend_exportable_fdo_destroy(sink->exportable);
+        },
+        frameSink_);
+
+    contentManager_ = webkit_user_content_manager_new();
+    const std::string& name = config_.bridgeMessageName;
+    webkit_user_content_manager_register_script_message_handler_in_world(contentManager_, name.c_str(),
+                                                                         kBridgeWorld);
+    const std::string signal = "script-message-received::" + name;
+    g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
+    auto addScript = [&](const std::string& source, const char* world) {
+        WebKitUserScript* script =
+            world == nullptr
+                ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
+                                                   nullptr);
+        webkit_user_content_manager_add_script(contentManager_, script);
+        webkit_user_script_unref(script);
+    };
+    addScript(relayScript(name), kBridgeWorld);
+    addScript(pageSideScript(name), nullptr);
+    if (!config_.bridgeScript.empty()) addScript(config_.bridgeScript, nullptr);
+
+    webView_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", backend, "user-content-manager", contentManager_, nullptr));
+    if (webView_ == nullptr) {
+        Console::log("web: the engine's web view cannot be made");
+        return false;
+    }
+    g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(webView_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(webView_, "notify::uri", G_CALLBACK(onUriChanged), this);
+    g_signal_connect(webView_, "notify::estimated-load-progress", G_CALLBACK(onProgressChanged), this);
+    g_signal_connect(webView_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+    cancellable_ = g_cancellable_new();
+
+    wpe_view_backend* view = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+    wpe_view_backend_add_activity_state(
+        view, wpe_view_activity_state_visible | wpe_view_activity_state_focused | wpe_view_activity_state_in_window);
+
+    view_ = std::make_shared<WebPageView>(this, [this](int width, int height) { resize(width, height); });
+    WpeEngine::add(this);
+    return true;
+}
+
+WpeWebView::~WpeWebView() {
+    WpeEngine::remove(this);
+    if (frameSink_ != nullptr) frameSink_->page = nullptr;
+    self_.reset();
+    if (view_) view_->detach();
+    if (cancellable_ != nullptr) {
+        g_cancellable_cancel(cancellable_);
+        g_object_unref(cancellable_);
+    }
+    if (webView_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(webView_, this);
+        g_object_unref(webView_);  // destroys the view backend, and with it the exportable
+    }
+    if (contentManager_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(contentManager_, this);
+        g_object_unref(contentManager_);
+    }
+    // The scripts still under way end now (cancelled); their callbacks find the page gone.
+    WpeEngine::pump();
+}
+
+std::shared_ptr<ui::View> WpeWebView::view() {
+    return view_;
+}
+
+// --- Loads.
+
+void WpeWebView::beginLoadWork() {
+    ownLoadPending_ = true;
+    if (!loadWork_) loadWork_.emplace();
+    loadWorkDeadline_ = SteadyClock::now() + kLongestLoadWork;
+    frameDeadline_.reset();
+}
+
+void WpeWebView::endLoadWork() {
+    ownLoadPending_ = false;
+    loadWork_.reset();
+    commitDeadline_.reset();
+}
+
+void WpeWebView::loadURL(const std::string& url, double timeoutSeconds) {
+    beginLoadWork();
+    timedOut_ = false;
+    if (timeoutSeconds > 0 && std::isfinite(timeoutSeconds)) {
+        commitDeadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                   std::chrono::duration<double>(timeoutSeconds));
+    } else {
+        commitDeadline_.reset();
+    }
+    loadingURL_ = url;
+    webkit_web_view_load_uri(webView_, url.c_str());
+}
+
+void WpeWebView::loadHTML(const std::string& html, const std::string& baseURL) {
+    beginLoadWork();
+    commitDeadline_.reset();
+    webkit_web_view_load_html(webView_, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+}
+
+void WpeWebView::stopLoading() {
+    webkit_web_view_stop_loading(webView_);
+}
+
+void WpeWebView::reload() {
+    if (currentURL().empty()) return;
+    beginLoadWork();
+    webkit_web_view_reload(webView_);
+}
+
+bool WpeWebView::canGoBack() const {
+    return webkit_web_view_can_go_back(webView_) != FALSE;
+}
+
+bool WpeWebView::canGoForward() const {
+    return webkit_web_view_can_go_forward(webView_) != FALSE;
+}
+
+void WpeWebView::goBack() {
+    webkit_web_view_go_back(webView_);
+}
+
+void WpeWebView::goForward() {
+    webkit_web_view_go_forward(webView_);
+}
+
+std::string WpeWebView::currentURL() const {
+    const gchar* uri = webkit_web_view_get_uri(webView_);
+    return uri != nullptr ? uri : "";
+}
+
+bool WpeWebView::isLoading() const {
+    return webkit_web_view_is_loading(webView_) != FALSE;
+}
+
+bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
+    switch (static_cast<WebKitPolicyDecisionType>(type)) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            // The engine's interface (2.38) does not say which frame a navigation is for, so
+            // every frame's navigation is put to the delegate: a sub-frame loads only what the
+            // main frame could. A sub-frame's inline document is the parent page's own text.
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            const std::string url = uri != nullptr ? uri : "";
+            if (url == "about:srcdoc") return false;
+            if (delegate_ != nullptr && !delegate_->webViewShouldStartLoad(url)) {
+                webkit_policy_decision_ignore(decision);
+                endLoadWork();
+                if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load was refused");
+                return true;
+            }
+            webkit_policy_decision_use(decision);
+            return true;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            // A page opens no windows of its own.
+            webkit_policy_decision_ignore(decision);
+            return true;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            // What the page cannot show is not downloaded either.
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_mime_type_supported(response) == FALSE) {
+                webkit_policy_decision_ignore(decision);
+                return true;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+void WpeWebView::loadChanged(int event) {
+    const std::string url = currentURL();
+    switch (static_cast<WebKitLoadEvent>(event)) {
+        case WEBKIT_LOAD_STARTED:
+            beginLoadWork();
+            ownLoadPending_ = false;
+            provisional_ = true;
+            failed_ = false;
+            if (delegate_ != nullptr) delegate_->webViewDidStartLoad(url);
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            provisional_ = false;
+            committedURL_ = url;
+            commitDeadline_.reset();
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            provisional_ = false;
+            if (failed_) {
+                endLoadWork();
+                break;
+            }
+            endLoadWork();
+            // The outside work goes on until the finished page's first frame is in.
+            loadWork_.emplace();
+            frameDeadline_ = SteadyClock::now() + kFirstFrameWait;
+            if (delegate_ != nullptr) delegate_->webViewDidFinishLoad(url);
+            break;
+    }
+}
+
+void WpeWebView::loadFailed(const char* uri, const char* message, bool cancelled) {
+    provisional_ = false;
+    // The cancellation of a load that timed out was reported when it timed out.
+    if (timedOut_ && cancelled) {
+        timedOut_ = false;
+        return;
+    }
+    failed_ = true;
+    const std::string url = uri != nullptr ? uri : "";
+    std::string error = message != nullptr ? message : "";
+    if (cancelled && error.empty()) error = "the load was cancelled";
+    endLoadWork();
+    if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, error);
+}
+
+void WpeWebView::uriChanged() {
+    // Looked at after the pump: a new load's URL may come just before the load's start.
+    uriMayHaveChanged_ = true;
+}
+
+bool WpeWebView::reportURLChange() {
+    uriMayHaveChanged_ = false;
+    const std::string url = currentURL();
+    if (provisional_ || ownLoadPending_ || url == committedURL_ || committedURL_.empty()) return false;
+    committedURL_ = url;
+    if (delegate_ != nullptr) delegate_->webViewDidChangeURL(url);
+    return true;
+}
+
+void WpeWebView::progressChanged() {
+    if (delegate_ != nullptr) delegate_->webViewProgressChanged(webkit_web_view_get_estimated_load_progress(webView_));
+}
+
+void WpeWebView::bridgeMessage(const std::string& json) {
+    if (delegate_ != nullptr) delegate_->webViewDidReceiveBridgeMessage(json);
+}
+
+void WpeWebView::processEnded() {
+    Console::log("web: the page's web process ended");
+    if (loadWork_ && !failed_) {
+        const std::string url = currentURL();
+        endLoadWork();
+        if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the page's web process ended");
+    }
+    endLoadWork();
+}
+
+// --- Frames and the pump.
+
+void WpeWebView::frameExported(wpe_fdo_shm_exported_buffer* buffer) {
+    wl_shm_buffer* shm = wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer);
+    if (shm != nullptr) {
+        wl_shm_buffer_begin_access(shm);
+        const auto format = wl_shm_buffer_get_format(shm);
+        if (format == WL_SHM_FORMAT_ARGB8888 || format == WL_SHM_FORMAT_XRGB8888) {
+            view_->setPixels(static_cast<const uint8_t*>(wl_shm_buffer_get_data(shm)), wl_shm_buffer_get_width(shm),
+                             wl_shm_buffer_get_height(shm), static_cast<std::size_t>(wl_shm_buffer_get_stride(shm)),
+                             format == WL_SHM_FORMAT_XRGB8888);
+        }
+        wl_shm_buffer_end_access(shm);
+    }
+    wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(exportable_, buffer);
+    frameToComplete_ = true;
+    if (frameDeadline_) {
+        frameDeadline_.reset();
+        loadWork_.reset();
+    }
+}
+
+bool WpeWebView::afterPump() {
+    bool did = uriMayHaveChanged_ && reportURLChange();
+    if (frameToComplete_) {
+        frameToComplete_ = false;
+        wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable_);
+        did = true;
+    }
+    const auto now = SteadyClock::now();
+    if ((frameDeadline_ && now >= *frameDeadline_) || (loadWork_ && now >= loadWorkDeadline_)) {
+        frameDeadline_.reset();
+        loadWork_.reset();
+    }
+    if (commitDeadline_ && now >= *commitDeadline_) {
+        const std::string url = loadingURL_;
+        timedOut_ = true;
+        failed_ = true;
+        endLoadWork();
+        webkit_web_view_stop_loading(webView_);
+        if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load timed out");
+        did = true;
+    }
+    return did;
+}
+
+void WpeWebView::resize(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    wpe_view_backend_dispatch_set_size(wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
+                                       static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+// --- Scripts and input.
+
+void WpeWebView::evaluateJavaScript(const std::string& script, ScriptResult done) {
+    if (pendingScripts_++ == 0) scriptWork_.emplace();
+    auto* pending = new PendingScript{self_, std::move(done)};
+    webkit_web_view_run_javascript(webView_, script.c_str(), cancellable_, &onScriptFinished, pending);
+}
+
+void WpeWebView::scriptFinished() {
+    if (pendingScripts_ > 0 && --pendingScripts_ == 0) scriptWork_.reset();
+}
+
+void WpeWebView::sendPointerMove(double x, double y) {
+    wpe_input_pointer_event event{};
+    event.type = wpe_input_pointer_event_type_motion;
+    event.time = eventTime();
+    event.x = static_cast<int>(std::lround(x));
+    event.y = static_cast<int>(std::lround(y));
+    event.modifiers = pressed_ ? wpe_input_pointer_modifier_button1 : 0;
+    wpe_view_backend_dispatch_pointer_event(wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
+}
+
+void WpeWebView::sendPointer(double x, double y, bool pressed) {
+    pressed_ = pressed;
+    wpe_input_pointer_event event{};
+    event.type = wpe_input_pointer_event_type_button;
+    event.time = eventTime();
+    event.x = static_cast<int>(std::lround(x));
+    event.y = static_cast<int>(std::lround(y));
+    event.button = 1;
+    event.state = pressed ? 1 : 0;
+    event.modifiers = pressed ? wpe_input_pointer_modifier_button1 : 0;
+    wpe_view_backend_dispatch_pointer_event(wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
+}
+
+void WpeWebView::keyEvent(uint32_t keyCode) {
+    wpe_view_backend* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+    for (bool pressed : {true, false}) {
+        wpe_input_keyboard_event event{};
+        event.time = eventTime();
+        event.key_code = keyCode;
+        event.pressed = pressed;
+        wpe_view_backend_dispatch_keyboard_event(backend, &event);
+    }
+}
+
+void WpeWebView::sendText(const std::string& text) {
+    for (uint32_t point : codePoints(text))
+        keyEvent(wpe_unicode_to_key_code(point));
+}
+
+void WpeWebView::sendKey(WebKey key) {
+    keyEvent(keyCodeOf(key));
+}
+
+}  // namespace platform::web

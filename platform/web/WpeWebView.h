@@ -1,0 +1,125 @@
+// One page of the web engine (see WpeEngine.h) behind the WebView interface.
+//
+// Frames: the engine's view backend exports each frame as a shared-memory buffer of
+// premultiplied BGRA rows; the page copies it into its view, hands the buffer back at once,
+// and tells the engine the frame is done after the next pump, so frames come at most once per
+// pass of the run loop and only when the page changed.
+//
+// The bridge: the message handler is registered only in an isolated script world of our own,
+// and only the top frame gets a script in that world, which relays what the page's
+// `window.webkit.messageHandlers.<name>.postMessage` (defined, with the bridge script, in the
+// top frame alone) dispatches to it as a DOM event on the top document. Page scripts never run
+// in an isolated world, so no page script can reach the handler directly; a sub-frame has no
+// `postMessage` of the bridge and cannot reach the top document unless it has the top page's
+// origin, in which case it can run the top page's own scripts anyway and is the top page as
+// far as any check could tell.
+//
+// Outside work: while a load, a script evaluation or the first frame after a load is under
+// way, the page holds an OutsideWork, so that under the virtual clock a run loop waits for the
+// engine's processes in real time instead of jumping ahead of them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/OutsideWork.h"
+#include "platform/web/WebView.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _GCancellable GCancellable;
+struct wpe_view_backend_exportable_fdo;
+struct wpe_fdo_shm_exported_buffer;
+
+namespace platform::web {
+
+class WebPageView;
+struct WpeFrameSink;
+
+class WpeWebView final : public WebView {
+  public:
+    // Null, with a console line, when the engine cannot start.
+    static std::unique_ptr<WpeWebView> make(const WebViewConfig& config);
+    ~WpeWebView() override;
+
+    void setDelegate(WebViewDelegate* delegate) override { delegate_ = delegate; }
+    std::shared_ptr<ui::View> view() override;
+    void loadURL(const std::string& url, double timeoutSeconds) override;
+    void loadHTML(const std::string& html, const std::string& baseURL) override;
+    void stopLoading() override;
+    void reload() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    void goBack() override;
+    void goForward() override;
+    std::string currentURL() const override;
+    bool isLoading() const override;
+    void evaluateJavaScript(const std::string& script, ScriptResult done) override;
+    void sendPointer(double x, double y, bool pressed) override;
+    void sendPointerMove(double x, double y) override;
+    void sendText(const std::string& text) override;
+    void sendKey(WebKey key) override;
+
+    // The engine's due work after a pump: the frame handed back, the load's time-out checked.
+    // Whether it did anything.
+    bool afterPump();
+
+    // The engine's callbacks (static trampolines call these).
+    void frameExported(wpe_fdo_shm_exported_buffer* buffer);
+    bool decidePolicy(WebKitPolicyDecision* decision, int type);
+    void loadChanged(int event);
+    void loadFailed(const char* uri, const char* message, bool cancelled);
+    void uriChanged();
+    void progressChanged();
+    void bridgeMessage(const std::string& json);
+    void processEnded();
+    void scriptFinished();
+
+  private:
+    explicit WpeWebView(const WebViewConfig& config);
+    bool build();
+    void resize(int width, int height);
+    void keyEvent(uint32_t keyCode);
+    void beginLoadWork();
+    void endLoadWork();
+    bool reportURLChange();
+
+    WebViewConfig config_;
+    WebViewDelegate* delegate_ = nullptr;
+    std::shared_ptr<WebPageView> view_;
+    wpe_view_backend_exportable_fdo* exportable_ = nullptr;  // owned by the engine's view
+    WpeFrameSink* frameSink_ = nullptr;                       // owned by the engine's view
+    WebKitWebView* webView_ = nullptr;
+    WebKitUserContentManager* contentManager_ = nullptr;
+    GCancellable* cancellable_ = nullptr;
+    // Lets the engine's late callbacks (a script result) find out the page is gone.
+    std::shared_ptr<WpeWebView*> self_;
+    int width_ = 0, height_ = 0;
+    bool pressed_ = false;
+    bool frameToComplete_ = false;
+
+    // The main frame's load: between start and commit the URL changes belong to the load;
+    // after the commit they are same-document navigations.
+    bool provisional_ = false;
+    // A load of the owner's own was asked for and has not started yet: the URL it shows
+    // meanwhile is the one asked for, not a change of the committed one.
+    bool ownLoadPending_ = false;
+    bool uriMayHaveChanged_ = false;
+    bool failed_ = false;
+    bool timedOut_ = false;
+    std::string committedURL_;
+    std::string loadingURL_;  // of the owner's last load with a time-out
+    std::optional<std::chrono::steady_clock::time_point> commitDeadline_;
+    int pendingScripts_ = 0;
+    std::optional<OutsideWork> scriptWork_;
+    std::optional<OutsideWork> loadWork_;
+    std::chrono::steady_clock::time_point loadWorkDeadline_;
+    // After a load finished, until its first frame (or a short real-time bound).
+    std::optional<std::chrono::steady_clock::time_point> frameDeadline_;
+};
+
+}  // namespace platform::web

@@ -1,0 +1,86 @@
+#include "EngineTestSupport.h"
+
+#include <fstream>
+
+#include "platform/foundation/OutsideWork.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/View.h"
+
+namespace webtest {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<platform::web::WebView> EngineTest::page_;
+RecordingDelegate EngineTest::delegate_;
+fs::path EngineTest::folder_;
+std::unique_ptr<platform::VirtualClock> EngineTest::clock_;
+std::unique_ptr<platform::ClockOverride> EngineTest::clockOverride_;
+
+// The page-side bridge as the tests need it: a marker that it ran before the page's scripts.
+const char* const kTestBridgeScript = "window.stageBridge = {injected: true};";
+
+void EngineTest::SetUpTestSuite() {
+    clock_ = std::make_unique<platform::VirtualClock>();
+    clockOverride_ = std::make_unique<platform::ClockOverride>(*clock_);
+    folder_ = fs::temp_directory_path() / ("stage-web-test-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    platform::web::WebViewConfig config;
+    config.bridgeScript = kTestBridgeScript;
+    page_ = platform::web::makeEngineWebView(config);
+    if (page_) {
+        page_->setDelegate(&delegate_);
+        page_->view()->setFrame(platform::ui::Rect(0, 0, 320, 240));
+    }
+}
+
+void EngineTest::TearDownTestSuite() {
+    page_.reset();
+    // The engine's last messages (the page's processes going) are let through.
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.1));
+    clockOverride_.reset();
+    clock_.reset();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+}
+
+void EngineTest::SetUp() {
+    ASSERT_NE(page_, nullptr) << "the web engine did not start";
+    delegate_.clear();
+}
+
+void EngineTest::TearDown() {
+    if (page_) page_->setDelegate(&delegate_);
+}
+
+bool EngineTest::waitFor(const std::function<bool()>& done) {
+    platform::OutsideWork engine;
+    return platform::RunLoop::main().runUntil(done, platform::fromSeconds(10));
+}
+
+std::optional<std::string> EngineTest::evaluate(const std::string& script) {
+    bool answered = false;
+    std::optional<std::string> answer;
+    page_->evaluateJavaScript(script, [&](std::optional<std::string> json) {
+        answered = true;
+        answer = std::move(json);
+    });
+    waitFor([&] { return answered; });
+    return answer;
+}
+
+std::string EngineTest::fileURL(const fs::path& path) {
+    return "file://" + path.string();
+}
+
+std::string EngineTest::loadPage(const std::string& name, const std::string& html) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path) << html;
+    const std::string url = fileURL(path);
+    const size_t finishedBefore = delegate_.finished.size();
+    const size_t failedBefore = delegate_.failed.size();
+    page_->loadURL(url, 10);
+    waitFor([&] { return delegate_.finished.size() > finishedBefore || delegate_.failed.size() > failedBefore; });
+    return url;
+}
+
+}  // namespace webtest

@@ -1,0 +1,74 @@
+// The engine tests' shared ground: one engine page for the whole program (the engine's
+// processes start once), a delegate that records what the page tells it, a virtual clock,
+// and waits on the main run loop that end (the engine's own work is waited for in real time,
+// bounded).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/VirtualClock.h"
+#include "platform/web/WebView.h"
+
+namespace webtest {
+
+struct RecordingDelegate : platform::web::WebViewDelegate {
+    std::vector<std::string> asked, started, finished, changed, messages;
+    std::vector<std::pair<std::string, std::string>> failed;
+    std::vector<double> progress;
+    // Answers shouldStartLoad; allows everything when empty.
+    std::function<bool(const std::string&)> allow;
+
+    bool webViewShouldStartLoad(const std::string& url) override {
+        asked.push_back(url);
+        return !allow || allow(url);
+    }
+    void webViewDidStartLoad(const std::string& url) override { started.push_back(url); }
+    void webViewDidFinishLoad(const std::string& url) override { finished.push_back(url); }
+    void webViewDidFailLoad(const std::string& url, const std::string& error) override {
+        failed.emplace_back(url, error);
+    }
+    void webViewDidChangeURL(const std::string& url) override { changed.push_back(url); }
+    void webViewProgressChanged(double value) override { progress.push_back(value); }
+    void webViewDidReceiveBridgeMessage(const std::string& json) override { messages.push_back(json); }
+
+    void clear() { *this = RecordingDelegate{}; }
+};
+
+class EngineTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the main run loop until `done` or about ten seconds. The wait is outside work of
+    // its own: the page's scripts act in the engine's processes whenever they do, so the
+    // run loop waits for them in real time (bounded) rather than jumping virtual time ahead.
+    static bool waitFor(const std::function<bool()>& done);
+    // The script's JSON answer; nullopt when it has none (or none came).
+    static std::optional<std::string> evaluate(const std::string& script);
+    // Loads a page written into the test folder and waits for it to finish; its URL.
+    static std::string loadPage(const std::string& name, const std::string& html);
+    static std::string fileURL(const std::filesystem::path& path);
+
+    static platform::web::WebView& page() { return *page_; }
+    static RecordingDelegate& delegate() { return delegate_; }
+    static const std::filesystem::path& folder() { return folder_; }
+
+  private:
+    static std::unique_ptr<platform::web::WebView> page_;
+    static RecordingDelegate delegate_;
+    static std::filesystem::path folder_;
+    static std::unique_ptr<platform::VirtualClock> clock_;
+    static std::unique_ptr<platform::ClockOverride> clockOverride_;
+};
+
+}  // namespace webtest

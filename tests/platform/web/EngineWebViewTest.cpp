@@ -1,0 +1,149 @@
+// The engine's web view end to end: real pages in the engine's processes, their loads, the
+// bridge, scripts, URL changes, the navigation policy and input.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "EngineTestSupport.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace webtest {
+namespace {
+
+using Loads = EngineTest;
+
+TEST_F(Loads, ALocalFileFinishesWithItsURL) {
+    const std::string url = loadPage("plain.html", "<html><body><p id=p>plain</p></body></html>");
+    ASSERT_EQ(delegate().finished, std::vector<std::string>{url});
+    EXPECT_EQ(delegate().started, std::vector<std::string>{url});
+    EXPECT_TRUE(delegate().failed.empty());
+    EXPECT_EQ(page().currentURL(), url);
+    ASSERT_FALSE(delegate().progress.empty());
+    EXPECT_EQ(delegate().progress.back(), 1.0);
+}
+
+TEST_F(Loads, BridgeMessagesComeFromTheTopFrameOnly) {
+    const std::string url = loadPage("bridge.html", R"(<html><body>
+<script>
+window.webkit.messageHandlers.stageBridge.postMessage({callbackId: "S1", service: "s", arguments: [1, "two"]});
+</script>
+<iframe srcdoc="<script>
+try { window.webkit.messageHandlers.stageBridge.postMessage({from: 'sub'}); parent.subResult = 'posted'; }
+catch (e) { parent.subResult = 'threw'; }
+</script>"></iframe>
+</body></html>)");
+    ASSERT_EQ(delegate().finished, std::vector<std::string>{url});
+    // The sub-frame's script ran and found no bridge to post to.
+    EXPECT_EQ(evaluate("window.subResult"), "\"threw\"");
+    EXPECT_EQ(delegate().messages,
+              std::vector<std::string>{R"({"callbackId":"S1","service":"s","arguments":[1,"two"]})"});
+    // The bridge script ran in the top frame before the page's own scripts.
+    EXPECT_EQ(evaluate("window.stageBridge"), R"({"injected":true})");
+}
+
+TEST_F(Loads, OnlyJsonTextReachesTheHandler) {
+    loadPage("relay.html", "<html><body></body></html>");
+    // The page's side throws for what JSON cannot hold; a forged relay event with text that
+    // is not JSON is dropped by the relay.
+    EXPECT_EQ(evaluate("try { window.webkit.messageHandlers.stageBridge.postMessage(undefined); 'sent' }"
+                       " catch (e) { 'threw' }"),
+              "\"threw\"");
+    evaluate("document.dispatchEvent(new CustomEvent('stagebridgemessage', {detail: '{not json'})); 1");
+    evaluate("window.webkit.messageHandlers.stageBridge.postMessage('text'); 1");
+    EXPECT_EQ(delegate().messages, std::vector<std::string>{"\"text\""});
+}
+
+using Scripts = EngineTest;
+
+TEST_F(Scripts, AnswersAsJsonOrNothing) {
+    loadPage("scripts.html", "<html><body><p id=p>words</p></body></html>");
+    const struct {
+        const char* script;
+        std::optional<std::string> answer;
+    } cases[] = {
+        {"1 + 2", "3"},
+        {"({a: [1, 'x', null], b: true})", R"({"a":[1,"x",null],"b":true})"},
+        {"document.getElementById('p').textContent", "\"words\""},
+        {R"('quote " and \\ back')", R"("quote \" and \\ back")"},
+        {"throw new Error('no')", std::nullopt},
+        {"undefined", std::nullopt},
+        {"this is not a script", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(evaluate(c.script), c.answer) << c.script;
+}
+
+using Urls = EngineTest;
+
+TEST_F(Urls, HashChangesAndPushStateAreUrlChangesWithoutALoad) {
+    const std::string url = loadPage("hash.html", "<html><body><a id=a href='#two'>two</a></body></html>");
+    delegate().clear();
+    evaluate("location.hash = 'one'; 1");
+    ASSERT_TRUE(waitFor([] { return delegate().changed.size() >= 1; }));
+    EXPECT_EQ(delegate().changed.back(), url + "#one");
+    evaluate("document.getElementById('a').click(); 1");
+    ASSERT_TRUE(waitFor([] { return delegate().changed.size() >= 2; }));
+    EXPECT_EQ(delegate().changed.back(), url + "#two");
+    // A file page may push states of its own path only.
+    evaluate("history.pushState({}, '', '#pushed'); 1");
+    ASSERT_TRUE(waitFor([] { return delegate().changed.size() >= 3; }));
+    EXPECT_EQ(delegate().changed.back(), url + "#pushed");
+    EXPECT_TRUE(delegate().started.empty());
+    EXPECT_TRUE(delegate().finished.empty());
+    EXPECT_EQ(page().currentURL(), url + "#pushed");
+}
+
+using Policy = EngineTest;
+
+TEST_F(Policy, ARefusedNavigationDoesNotLoad) {
+    const std::string url = loadPage("start.html", "<html><body>start</body></html>");
+    const std::string refused = fileURL(folder() / "refused.html");
+    std::ofstream(folder() / "refused.html") << "<html><body><script>window.loadedRefused = 1</script></body></html>";
+    delegate().clear();
+    delegate().allow = [](const std::string& to) { return to.find("refused") == std::string::npos; };
+
+    // A load of the owner's own.
+    page().loadURL(refused, 10);
+    ASSERT_TRUE(waitFor([] { return !delegate().failed.empty(); }));
+    EXPECT_EQ(delegate().failed.back().first, refused);
+    // A navigation of the page's own.
+    evaluate("location.href = " + nlohmann::json(refused).dump() + "; 1");
+    ASSERT_TRUE(waitFor([] { return delegate().failed.size() >= 2; }));
+    EXPECT_EQ(delegate().failed.back().first, refused);
+    EXPECT_EQ(delegate().asked, (std::vector<std::string>{refused, refused}));
+    EXPECT_TRUE(delegate().started.empty());
+    EXPECT_TRUE(delegate().finished.empty());
+    EXPECT_TRUE(delegate().changed.empty());
+    EXPECT_EQ(page().currentURL(), url);
+    EXPECT_EQ(evaluate("document.body.textContent"), "\"start\"");
+}
+
+TEST_F(Policy, ALoadThatGetsNoAnswerTimesOut) {
+    // A loopback listener that never answers.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent";
+
+    page().loadURL(url, 0.3);
+    EXPECT_TRUE(waitFor([] { return !delegate().failed.empty(); }));
+    ::close(listener);
+    ASSERT_FALSE(delegate().failed.empty());
+    EXPECT_EQ(delegate().failed.back(), std::make_pair(url, std::string("the load timed out")));
+    EXPECT_TRUE(delegate().finished.empty());
+}
+
+}  // namespace
+}  // namespace webtest
