@@ -22,5 +22,6 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::wholeNumber("appstore.verifyTimeoutSeconds", 1, kDaySeconds),
         Rule::text("appstore.defaultAppId"),
         Rule::text("appstore.reviewHost"),
+        Rule::text("sms.outbox"),
     };
 }
