@@ -22,5 +22,7 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::wholeNumber("appstore.verifyTimeoutSeconds", 1, kDaySeconds),
         Rule::text("appstore.defaultAppId"),
         Rule::text("appstore.reviewHost"),
+        Rule::wholeNumber("archive.maxTotalBytes", 1, 4.0 * 1024 * 1024 * 1024),
+        Rule::wholeNumber("archive.maxEntries", 1, 1'000'000),
     };
 }
