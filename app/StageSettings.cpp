@@ -23,5 +23,7 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::text("appstore.defaultAppId"),
         Rule::text("appstore.reviewHost"),
         Rule::text("sms.outbox"),
+        Rule::wholeNumber("archive.maxTotalBytes", 1, 4.0 * 1024 * 1024 * 1024),
+        Rule::wholeNumber("archive.maxEntries", 1, 1'000'000),
     };
 }

@@ -10,12 +10,15 @@
 # blocks and whole maps, seeded likewise), page_fuzzer (script pages, seeded with every .sc
 # file under the seed folder, by default the bundles of the debug build) and
 # store_stream_fuzz (record-store rows and files and named streams, seeded with a store the
-# record store writes) and sdk_cipher_fuzz (R7 blocks and Base64 text, seeded
-# with a few made here). Without clang it says so and does nothing.
+# record store writes), sdk_cipher_fuzz (R7 blocks and Base64 text, seeded
+# with a few made here) and uipackage_fuzz (zip archives through the safe extractor and UI
+# project descriptions, seeded with an empty archive and a small description). Without clang
+# it says so and does nothing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
-targets=(res_body_fuzz map_fuzz page_fuzzer store_stream_fuzz sdk_cipher_fuzz res_fuzz_seeds store_fuzz_seeds)
+targets=(res_body_fuzz map_fuzz page_fuzzer store_stream_fuzz sdk_cipher_fuzz uipackage_fuzz res_fuzz_seeds
+  store_fuzz_seeds)
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
   echo "skipped: clang is not installed; the fuzz targets need it (tools/setup.sh installs it)"
@@ -42,7 +45,7 @@ seedFolder="${3:-$root/build/debug/bundles}"
 case "$target" in
   res_body_fuzz | map_fuzz | page_fuzzer) seeder=res_fuzz_seeds ;;
   store_stream_fuzz) seeder=store_fuzz_seeds ;;
-  sdk_cipher_fuzz) seeder= ;;
+  sdk_cipher_fuzz | uipackage_fuzz) seeder= ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
@@ -77,6 +80,12 @@ case "$target" in
     # A block of "A" under the test key (seed 01020304) and some Base64 text.
     printf 'r70\x05\x01\x02\x03\x04\x28\x28\x2d' >"$seeds/block"
     printf 'Zm9v\r\nYmFy==' >"$seeds/base64"
+    ;;
+  uipackage_fuzz)
+    printf 'PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >"$seeds/empty.zip"
+    printf '<ui><project nbr="p1" enable="true" packTime="1"/><node nbr="main" ver="1" entry="index.html"/>%s' \
+      '<clientapi apiName="login" entryNodeNbr="main" hash="#login"/><clientapiForUrl apiName="bbs" url="https://x"/></ui>' \
+      >"$seeds/description.xml"
     ;;
   page_fuzzer)
     # Pages of the same name in different bundles are different seeds: each is named by its

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "platform/foundation/Console.h"
+#include "platform/foundation/ZipExtractor.h"
 #include "sdk/core/SdkUiRoots.h"
 #include "sdk/web/KXUiPaths.h"
 
@@ -24,6 +26,16 @@ bool KXFileManager::writeData(const platform::Bytes& data, std::string_view file
     return static_cast<bool>(out);
 }
 
+bool KXFileManager::unZipFile(const fs::path& archive, const fs::path& destPath, bool overWrite) {
+    const platform::ZipResult result = platform::extractZip(archive, destPath, overWrite);
+    if (!result.ok()) {
+        platform::Console::logf("ui package: archive %s refused: %s%s%s", archive.filename().c_str(),
+                                platform::zipErrorName(result.error), result.entry.empty() ? "" : " at ",
+                                result.entry.c_str());
+    }
+    return result.ok();
+}
+
 void KXFileManager::removeAllFilesInDir(const fs::path& directory) {
     std::error_code error;
     for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
@@ -42,8 +54,10 @@ int64_t KXFileManager::folderSizeAtPath(const fs::path& directory) {
     std::error_code error;
     if (!fs::exists(directory, error)) return 0;
     int64_t total = 0;
-    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
-        total += fileSizeAtPath(it->path());
+    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const fs::file_status status = it->symlink_status(error);
+        if (!error && (fs::is_regular_file(status) || fs::is_symlink(status))) total += fileSizeAtPath(it->path());
+    }
     return total;
 }
 

@@ -13,11 +13,16 @@ class KXFileManager {
     // Creates (or replaces) the file with the data, making missing folders first; false for an
     // empty name, a folder path that is a file, or a name that is not a single plain component.
     static bool writeData(const platform::Bytes& data, std::string_view fileName, const std::filesystem::path& directory);
+    // Unpacks the zip archive into the folder through the safe extractor (every entry checked
+    // first; CRC errors, unsafe names, links and oversized archives fail the whole call),
+    // replacing existing files only when overWrite is true.
+    static bool unZipFile(const std::filesystem::path& archive, const std::filesystem::path& destPath, bool overWrite);
     // Deletes everything inside the folder; the folder stays.
     static void removeAllFilesInDir(const std::filesystem::path& directory);
     // The entry's own size (links not followed); 0 when it cannot be read.
     static int64_t fileSizeAtPath(const std::filesystem::path& path);
-    // The sizes of every entry below the folder, sub-folders included; 0 when it is missing.
+    // The sizes of the regular files and symbolic links below the folder (folder entries are
+    // left out: their sizes depend on the file system); 0 when it is missing.
     static int64_t folderSizeAtPath(const std::filesystem::path& directory);
     // A regular file at the path inside the current UI project (the path kept inside it).
     static bool fileExistsBaseOnUIProject(std::string_view relativePath);

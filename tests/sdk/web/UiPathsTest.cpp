@@ -78,8 +78,9 @@ TEST_F(UiPathsTest, FileWorkOfThePackageManager) {
     EXPECT_FALSE(fs::exists(work / "escape.bin"));
 
     ASSERT_TRUE(KXFileManager::writeData(platform::Bytes(10, 0), "b.bin", work / "x"));
-    const int64_t folderEntry = KXFileManager::fileSizeAtPath(work / "x/y");
-    EXPECT_EQ(KXFileManager::folderSizeAtPath(work / "x"), 1 + 10 + folderEntry);
+    // Files and links count, folders do not (their sizes differ between file systems).
+    fs::create_symlink("b.bin", work / "x/y/link");
+    EXPECT_EQ(KXFileManager::folderSizeAtPath(work / "x"), 1 + 10 + static_cast<int64_t>(std::string("b.bin").size()));
     EXPECT_EQ(KXFileManager::folderSizeAtPath(work / "missing"), 0);
     KXFileManager::removeAllFilesInDir(work / "x");
     EXPECT_TRUE(fs::is_directory(work / "x"));

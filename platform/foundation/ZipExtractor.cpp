@@ -1,0 +1,209 @@
+#include "platform/foundation/ZipExtractor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <minizip/unzip.h>
+
+#include "platform/foundation/SafeNames.h"
+#include "platform/foundation/Settings.h"
+
+namespace platform {
+namespace {
+
+constexpr uLong kEncryptedFlag = 1;
+constexpr size_t kChunk = 64 * 1024;
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+class OpenArchive {
+  public:
+    explicit OpenArchive(const std::filesystem::path& path) : file_(unzOpen64(path.c_str())) {}
+    ~OpenArchive() {
+        if (file_ != nullptr) unzClose(file_);
+    }
+    OpenArchive(const OpenArchive&) = delete;
+    OpenArchive& operator=(const OpenArchive&) = delete;
+    unzFile get() const { return file_; }
+
+  private:
+    unzFile file_;
+};
+
+struct Entry {
+    std::string name;
+    bool isFolder = false;
+    unz_file_info64 info{};
+};
+
+// The current entry's name and kind; the error when it may not be unpacked.
+ZipError readEntry(unzFile file, Entry& entry) {
+    if (unzGetCurrentFileInfo64(file, &entry.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return ZipError::Damaged;
+    std::vector<char> name(entry.info.size_filename + 1, '\0');
+    if (unzGetCurrentFileInfo64(file, &entry.info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return ZipError::Damaged;
+    entry.name.assign(name.data(), entry.info.size_filename);
+    // A NUL inside the stored name would cut it short on the way to the file system.
+    if (std::strlen(name.data()) != entry.info.size_filename) return ZipError::UnsafeName;
+    if (!isSafeRelativePath(entry.name, true)) return ZipError::UnsafeName;
+    const mode_t mode = static_cast<mode_t>(entry.info.external_fa >> 16);
+    const mode_t type = mode & S_IFMT;
+    if (type != 0 && type != S_IFREG && type != S_IFDIR) return ZipError::NotPlainEntry;
+    entry.isFolder = entry.name.back() == '/' || type == S_IFDIR;
+    if ((entry.info.flag & kEncryptedFlag) != 0) return ZipError::Encrypted;
+    return ZipError::None;
+}
+
+// Every entry checked before anything is written.
+ZipResult checkAll(unzFile file, const ZipLimits& limits) {
+    uint64_t count = 0;
+    uint64_t total = 0;
+    for (int step = unzGoToFirstFile(file); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(file)) {
+        if (step != UNZ_OK) return {ZipError::Damaged, {}};
+        if (++count > limits.maxEntries) return {ZipError::TooManyEntries, {}};
+        Entry entry;
+        if (const ZipError error = readEntry(file, entry); error != ZipError::None) return {error, entry.name};
+        if (entry.info.uncompressed_size > limits.maxTotalBytes - total) return {ZipError::TooLarge, entry.name};
+        total += entry.info.uncompressed_size;
+    }
+    return {};
+}
+
+// Opens (making it when missing) each folder of the chain below the root, never through a
+// symbolic link; the last one's descriptor, or an invalid one.
+UniqueFd openFolders(int rootFd, std::string_view relative) {
+    UniqueFd folder(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    size_t start = 0;
+    while (folder.valid() && start < relative.size()) {
+        size_t slash = relative.find('/', start);
+        if (slash == std::string_view::npos) slash = relative.size();
+        const std::string component(relative.substr(start, slash - start));
+        start = slash + 1;
+        if (::mkdirat(folder.get(), component.c_str(), 0755) != 0 && errno != EEXIST) return UniqueFd();
+        folder = UniqueFd(::openat(folder.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return folder;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+ZipError extractFile(unzFile file, int rootFd, const Entry& entry, bool overwrite, uint64_t& total,
+                     const ZipLimits& limits, std::vector<char>& buffer) {
+    const size_t slash = entry.name.rfind('/');
+    const std::string_view folderPart =
+        slash == std::string::npos ? std::string_view() : std::string_view(entry.name).substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? entry.name : entry.name.substr(slash + 1);
+    const UniqueFd folder = openFolders(rootFd, folderPart);
+    if (!folder.valid()) return ZipError::WriteFailed;
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    const UniqueFd out(::openat(folder.get(), leaf.c_str(), flags, 0644));
+    if (!out.valid()) return !overwrite && errno == EEXIST ? ZipError::None : ZipError::WriteFailed;
+    if (unzOpenCurrentFile(file) != UNZ_OK) return ZipError::Damaged;
+    ZipError error = ZipError::None;
+    while (true) {
+        const int read = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (read < 0) {
+            error = ZipError::Damaged;
+            break;
+        }
+        if (read == 0) break;
+        if (static_cast<uint64_t>(read) > limits.maxTotalBytes - total) {
+            error = ZipError::TooLarge;
+            break;
+        }
+        total += static_cast<uint64_t>(read);
+        if (!writeAll(out.get(), buffer.data(), static_cast<size_t>(read))) {
+            error = ZipError::WriteFailed;
+            break;
+        }
+    }
+    // The CRC is checked when the entry is closed after its last byte.
+    const int closed = unzCloseCurrentFile(file);
+    if (error == ZipError::None && closed != UNZ_OK) error = ZipError::Damaged;
+    return error;
+}
+
+}  // namespace
+
+ZipLimits ZipLimits::fromSettings() {
+    const std::shared_ptr<const Settings> settings = Settings::current();
+    ZipLimits limits;
+    limits.maxTotalBytes = static_cast<uint64_t>(
+        std::max<int64_t>(0, settings->getInt("archive.maxTotalBytes", static_cast<int64_t>(limits.maxTotalBytes))));
+    limits.maxEntries = static_cast<uint64_t>(
+        std::max<int64_t>(0, settings->getInt("archive.maxEntries", static_cast<int64_t>(limits.maxEntries))));
+    return limits;
+}
+
+const char* zipErrorName(ZipError error) {
+    switch (error) {
+        case ZipError::None: return "none";
+        case ZipError::CannotOpen: return "not a readable zip archive";
+        case ZipError::UnsafeName: return "unsafe entry name";
+        case ZipError::NotPlainEntry: return "entry is not a plain file or folder";
+        case ZipError::Encrypted: return "encrypted entry";
+        case ZipError::TooManyEntries: return "too many entries";
+        case ZipError::TooLarge: return "over the size cap";
+        case ZipError::Damaged: return "damaged entry";
+        case ZipError::WriteFailed: return "could not write";
+    }
+    return "unknown";
+}
+
+ZipResult extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination, bool overwrite,
+                     const ZipLimits& limits) {
+    if (archive.empty() || destination.empty()) return {ZipError::CannotOpen, {}};
+    OpenArchive zip(archive);
+    if (zip.get() == nullptr) return {ZipError::CannotOpen, {}};
+    if (ZipResult checked = checkAll(zip.get(), limits); !checked.ok()) return checked;
+
+    std::error_code error;
+    std::filesystem::create_directories(destination, error);
+    const UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) return {ZipError::WriteFailed, {}};
+    std::vector<char> buffer(kChunk);
+    uint64_t total = 0;
+    for (int step = unzGoToFirstFile(zip.get()); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip.get())) {
+        Entry entry;
+        if (step != UNZ_OK || readEntry(zip.get(), entry) != ZipError::None) return {ZipError::Damaged, entry.name};
+        const ZipError failed = entry.isFolder ? (openFolders(root.get(), entry.name).valid() ? ZipError::None
+                                                                                                 : ZipError::WriteFailed)
+                                               : extractFile(zip.get(), root.get(), entry, overwrite, total, limits, buffer);
+        if (failed != ZipError::None) return {failed, entry.name};
+    }
+    return {};
+}
+
+}  // namespace platform
