@@ -12,6 +12,7 @@
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenCompositorImage.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -71,6 +72,7 @@ ScreenCompositor::ScreenCompositor(std::weak_ptr<View> gameView) : gameView_(std
 
 ScreenCompositor::~ScreenCompositor() {
     releaseGLObject(GLObjectKind::texture, frameTexture_);
+    releaseImages(true);
 }
 
 bool ScreenCompositor::hasViewsOverGame() const {
@@ -155,6 +157,7 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
     texts_.erase(
         std::remove_if(texts_.begin(), texts_.end(), [](const CachedText& c) { return c.label.expired(); }),
         texts_.end());
+    releaseImages(false);
     return *composite_;
 }
 
@@ -184,6 +187,7 @@ void ScreenCompositor::drawTree(const View& view, double alpha) {
         const Color& c = view.backgroundColor();
         if (c.alpha > 0) fill(view, c.red, c.green, c.blue, c.alpha * alpha);
         if (const auto* label = dynamic_cast<const Label*>(&view)) drawLabel(*label, alpha);
+        if (const auto* image = dynamic_cast<const ImageView*>(&view)) drawImage(*image, alpha);
         if (const auto* spinner = dynamic_cast<const ActivityIndicatorView*>(&view)) {
             if (spinner->isAnimating()) drawSpinner(*spinner, alpha);
         }

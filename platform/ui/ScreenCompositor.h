@@ -23,6 +23,7 @@ class Texture2D;
 
 namespace platform::ui {
 
+class ImageView;
 class Label;
 class View;
 class Window;
@@ -42,12 +43,17 @@ class ScreenCompositor {
 
   private:
     struct CachedText;
+    struct CachedImage;
 
     bool prepare(const ScreenFramebuffer& game);
     void drawTree(const View& view, double alpha);
     void fill(const View& view, double red, double green, double blue, double alpha);
     void drawLabel(const Label& label, double alpha);
     void drawSpinner(const View& spinner, double alpha);
+    // Image views (ScreenCompositorImages.cpp): the picture scaled into the view, or as a
+    // nine-slice when it has caps; pictures are uploaded once and dropped with their views.
+    void drawImage(const ImageView& view, double alpha);
+    void releaseImages(bool all);
     // The view's bounds on the screen in GL pixels: left, bottom, right, top.
     void screenBox(const View& view, float box[4]) const;
     CachedText& textFor(const Label& label, int pixelWidth, int pixelHeight);
@@ -59,6 +65,7 @@ class ScreenCompositor {
     int screenH_ = 0;
     double scale_ = 1;
     std::vector<CachedText> texts_;
+    std::vector<CachedImage> images_;
 };
 
 }  // namespace platform::ui
