@@ -14,6 +14,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
+#include "platform/ui/ScreenCompositorImage.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -96,6 +97,7 @@ ScreenCompositor::~ScreenCompositor() {
     releaseGLObject(GLObjectKind::texture, frameTexture_);
     for (CachedBitmap& bitmap : bitmaps_)
         releaseGLObject(GLObjectKind::texture, bitmap.texture);
+    releaseImages(true);
 }
 
 bool ScreenCompositor::hasViewsOverGame() const {
@@ -187,6 +189,7 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
     bitmaps_.erase(std::remove_if(bitmaps_.begin(), bitmaps_.end(),
                                   [](const CachedBitmap& c) { return c.view.expired(); }),
                    bitmaps_.end());
+    releaseImages(false);
     return *composite_;
 }
 
@@ -217,6 +220,7 @@ void ScreenCompositor::drawTree(const View& view, double alpha) {
         if (c.alpha > 0) fill(view, c.red, c.green, c.blue, c.alpha * alpha);
         if (const auto* label = dynamic_cast<const Label*>(&view)) drawLabel(*label, alpha);
         if (const auto* bitmap = dynamic_cast<const BitmapView*>(&view)) drawBitmap(*bitmap, alpha);
+        if (const auto* image = dynamic_cast<const ImageView*>(&view)) drawImage(*image, alpha);
         if (const auto* spinner = dynamic_cast<const ActivityIndicatorView*>(&view)) {
             if (spinner->isAnimating()) drawSpinner(*spinner, alpha);
         }

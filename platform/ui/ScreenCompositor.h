@@ -25,6 +25,7 @@ class Texture2D;
 namespace platform::ui {
 
 class BitmapView;
+class ImageView;
 class Label;
 class View;
 class Window;
@@ -45,6 +46,7 @@ class ScreenCompositor {
   private:
     struct CachedText;
     struct CachedBitmap;
+    struct CachedImage;
 
     bool prepare(const ScreenFramebuffer& game);
     void drawTree(const View& view, double alpha);
@@ -54,6 +56,10 @@ class ScreenCompositor {
     void drawBitmap(const BitmapView& bitmap, double alpha);
     // The bitmap's texture, with the picture uploaded when it changed since the last frame.
     CachedBitmap* bitmapFor(const BitmapView& bitmap);
+    // Image views (ScreenCompositorImages.cpp): the picture scaled into the view, or as a
+    // nine-slice when it has caps; pictures are uploaded once and dropped with their views.
+    void drawImage(const ImageView& view, double alpha);
+    void releaseImages(bool all);
     // The view's bounds on the screen in GL pixels: left, bottom, right, top.
     void screenBox(const View& view, float box[4]) const;
     CachedText& textFor(const Label& label, int pixelWidth, int pixelHeight);
@@ -67,6 +73,7 @@ class ScreenCompositor {
     std::vector<CachedText> texts_;
     std::vector<CachedBitmap> bitmaps_;
     std::vector<uint8_t> swizzled_;  // RGBA rows when GL cannot take BGRA
+    std::vector<CachedImage> images_;
 };
 
 }  // namespace platform::ui

@@ -1,0 +1,157 @@
+// The tip banner and the floating button with its menu drawn over the game by the screen
+// compositor, headless, on a device screen as wide as the game: the welcome banner across the
+// top, the button docked on the right with its menu open, then on the left. Each composed
+// screen is written out as a screenshot.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ShellTestSupport.h"
+#include "classes/shell/BaseView.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/gl/ScreenFramebuffer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageLoading.h"
+#include "platform/ui/ScreenCompositor.h"
+#include "platform/window/PngWriter.h"
+#include "sdk/core/KXLoginUtil.h"
+#include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/SdkBundle.h"
+#include "sdk/core/VIDuvuVez.h"
+#include "sdk/float/KXFloatViewController.h"
+#include "sdk/float/KXFloatWindow.h"
+#include "sdk/tips/KXTipsShowController.h"
+#include "sdk/tips/KXTipsWindow.h"
+#include "sdk/web/KXUiPaths.h"
+#include "tests/platform/foundation/TempDir.h"
+#include "tests/sdk/tips/TipsTestImages.h"
+
+namespace {
+
+using platform::ui::Application;
+using platform::ui::Point;
+using platform::ui::TouchPhase;
+
+class OverGameFloatScreenshotTest : public shelltest::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (!shelltest::haveGL()) return;
+        ASSERT_TRUE(shelltest::makeWhiteGame(view, window));
+        // A device screen shaped like the game's, upright: the SDK lays out in portrait on it.
+        Application::shared().setScreen({480, 320}, 2);
+        VIDuvuVez::resetForTesting();
+        KXSharedInstance::resetForTesting();
+        VIDuvuVez::defaultSDK().setOrientation(2);
+        platform::UserDefaults::setStandardHome(home.path());
+        sdk::setBundleDirectory(bundle.path());
+        KXUiPaths::setSources({.isInstalled = [] { return false; }, .defaultProjectName = [] { return std::string("proj"); }});
+        platform::ui::clearUiImageCache();
+        const auto project = bundle / "kxgame/ui/proj";
+        tipstest::writeTestPng(bundle / KXTipsView::kBackgroundImage, 20, 20, 0x336699FF);
+        tipstest::writeTestPng(bundle / KXTipsView::kCloseImage, 16, 16, 0xFFFFFFFF);
+        tipstest::writeTestPng(bundle / KXTipsView::kButtonImage, 10, 10, 0xE05030FF);
+        tipstest::writeTestPng(project / "img/float.png", 50, 50, 0xF08020FF);
+        tipstest::writeTestPng(project / "img/float_open.png", 50, 50, 0x20A040FF);
+        tipstest::writeTestPng(project / "img/menu.png", 40, 20, 0x202020FF);
+        tipstest::writeTestPng(project / "img/item.png", 40, 30, 0xE0E040FF);
+        std::filesystem::create_directories(project / "conf");
+        std::ofstream(project / "conf/float_button.json")
+            << R"({"width": 50, "height": 50, "defaultIcon": "img/float.png", "expandedIcon": "img/float_open.png"})";
+        nlohmann::json items = nlohmann::json::array();
+        for (const char* name : {"center", "bbs", "gift"})
+            items.push_back({{"defaultIcon", "img/item.png"}, {"marginLeft", 8}, {"marginRight", 8}, {"title", name},
+                             {"titleFontSize", 9}, {"action", {{"business", name}}}});
+        std::ofstream(project / "conf/float_menu.json")
+            << nlohmann::json{{"leftBackgroundImage", "img/menu.png"}, {"rightBackgroundImage", "img/menu.png"},
+                              {"menuItems", items}}
+                   .dump();
+    }
+    void TearDown() override {
+        floatWindow.reset();
+        KXTipsShowController::resetForTesting();
+        platform::RunLoop::main().runOnce();
+        KXTipsWindow::resetForTesting();
+        KXUiPaths::setSources({});
+        sdk::setBundleDirectory({});
+        platform::ui::clearUiImageCache();
+        VIDuvuVez::resetForTesting();
+        KXSharedInstance::resetForTesting();
+        if (window) {
+            window->setRootView(nullptr);
+            window->setHidden(true);
+        }
+        ShellTest::TearDown();
+    }
+    static std::vector<int> pixel(const std::vector<uint8_t>& rgba, double x, double y) {
+        const int px = static_cast<int>(x * 1.5), py = static_cast<int>(y * 1.5);
+        const size_t at = (static_cast<size_t>(py) * 720 + static_cast<size_t>(px)) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+    static void tap(Point at) {
+        Application::shared().inject(TouchPhase::Began, at);
+        Application::shared().inject(TouchPhase::Ended, at);
+    }
+    static void write(const std::vector<uint8_t>& rgba, const char* name) {
+        std::string problem;
+        const auto file = std::filesystem::path(testing::TempDir()) / name;
+        EXPECT_TRUE(platform::writePng(file, 720, 480, rgba.data(), platform::PixelRows::topFirst, problem)) << problem;
+        EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    }
+
+    std::shared_ptr<BaseView> view;
+    std::shared_ptr<platform::ui::Window> window;
+    std::shared_ptr<KXFloatWindow> floatWindow;
+    testing_support::TempDir home, bundle;
+};
+
+TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
+    SHELL_REQUIRE_GL();
+    platform::ui::ScreenCompositor compositor(view);
+    VIDuvuVez::defaultSDK().setAllowChangeAccount(true);
+    KXLoginUtil::setLastLoginAccount("玩家小明", 2);
+    KXTipsShowController::shareTSController()->startshowTipsWithType(102);
+    floatWindow = std::make_shared<KXFloatWindow>();
+    floatWindow->initView();
+    floatWindow->setHidden(false);
+    ASSERT_EQ(floatWindow->frame(), platform::ui::Rect(430, 135, 50, 50));
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.35));
+
+    const std::vector<uint8_t> collapsed = compositor.compose(*view->screen(), 1.5).readRGBA();
+    EXPECT_LT(pixel(collapsed, 5, 3)[0], 120) << "the banner's blue band";
+    EXPECT_GT(pixel(collapsed, 5, 3)[2], 140);
+    EXPECT_EQ(pixel(collapsed, 5, 60), (std::vector<int>{255, 255, 255})) << "the game below it";
+    EXPECT_GT(pixel(collapsed, 400, 25)[0], 200) << "the cancel button";
+    EXPECT_GT(pixel(collapsed, 455, 160)[0], 220) << "the orange button";
+    EXPECT_LT(pixel(collapsed, 455, 160)[2], 80);
+    write(collapsed, "sdk-tips-banner-and-float.png");
+
+    tap({455, 160});
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
+    const std::vector<uint8_t> right = compositor.compose(*view->screen(), 1.5).readRGBA();
+    const double mw = floatWindow->rootFloatViewController()->menuViewWidth();
+    EXPECT_EQ(mw, 3 * 50 + 24);
+    EXPECT_LT(pixel(right, 455, 160)[0], 80) << "the expanded icon, where the button was";
+    EXPECT_GT(pixel(right, 455, 160)[1], 140);
+    EXPECT_LT(pixel(right, 430 - mw + 3, 137)[0], 60) << "the menu's background";
+    EXPECT_GT(pixel(right, 430 - mw + 7 + 25, 150)[0], 200) << "the first item's icon";
+    write(right, "sdk-float-menu-right.png");
+
+    // Dragged over to the left edge: the menu closes, the button docks, then opens again.
+    Application& app = Application::shared();
+    app.inject(TouchPhase::Began, {455, 160});
+    app.inject(TouchPhase::Moved, {300, 200});
+    app.inject(TouchPhase::Moved, {60, 200});
+    app.inject(TouchPhase::Ended, {60, 200});
+    EXPECT_EQ(floatWindow->center(), (Point{25, 200}));
+    tap({25, 200});
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
+    const std::vector<uint8_t> left = compositor.compose(*view->screen(), 1.5).readRGBA();
+    EXPECT_LT(pixel(left, 25, 200)[0], 80) << "the expanded icon at the left edge";
+    EXPECT_LT(pixel(left, 50 + mw - 3, 202)[0], 60) << "the menu's background to its right";
+    EXPECT_EQ(pixel(left, 50 + mw + 5, 202), (std::vector<int>{255, 255, 255}));
+    write(left, "sdk-float-menu-left.png");
+}
+
+}  // namespace
