@@ -23,5 +23,7 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::text("appstore.defaultAppId"),
         Rule::text("appstore.reviewHost"),
         Rule::text("sms.outbox"),
+        Rule::text("wallet.outcome", {"success", "failure", "cancel"}),
+        Rule::text("wallet.storeUrl"),
     };
 }

@@ -5,6 +5,7 @@
 #include "sdk/web/KXAppService.h"
 #include "sdk/web/KXCommonService.h"
 #include "sdk/web/KXLoginService.h"
+#include "sdk/web/KXPayService.h"
 #include "sdk/web/KXPhoneService.h"
 
 namespace {
@@ -22,4 +23,5 @@ void registerPagePlugins() {
     add<KXPhoneService>("KXPhoneService");
     add<DEDedServerService>("DEDedServerService");
     add<KXLoginService>("KXLoginService");
+    add<KXPayService>("KXPayService");
 }
