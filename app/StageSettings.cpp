@@ -25,5 +25,7 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::text("sms.outbox"),
         Rule::wholeNumber("archive.maxTotalBytes", 1, 4.0 * 1024 * 1024 * 1024),
         Rule::wholeNumber("archive.maxEntries", 1, 1'000'000),
+        Rule::text("wallet.outcome", {"success", "failure", "cancel"}),
+        Rule::text("wallet.storeUrl"),
     };
 }

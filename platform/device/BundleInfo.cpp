@@ -38,27 +38,48 @@ std::string textOf(const xmlNode* node) {
     return text;
 }
 
-}  // namespace
-
-std::optional<std::string> BundleInfo::stringValue(const std::filesystem::path& bundleRoot,
-                                                   std::string_view key) {
-    const std::filesystem::path file = bundleRoot / kFileName;
-    // No network, no entities from outside the file.
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc) return std::nullopt;
-    const xmlNode* plist = xmlDocGetRootElement(doc.get());
-    if (!named(plist, "plist")) return std::nullopt;
-    const xmlNode* dict = firstElement(plist);
-    if (!named(dict, "dict")) return std::nullopt;
+// The value element after the key element of that name in a dictionary element.
+const xmlNode* valueOf(const xmlNode* dict, std::string_view key) {
+    if (!named(dict, "dict")) return nullptr;
     for (const xmlNode* node = firstElement(dict); node; node = nextElement(node)) {
         if (!named(node, "key")) continue;
         const xmlNode* value = nextElement(node);
-        if (textOf(node) == key) return named(value, "string") ? std::optional(textOf(value)) : std::nullopt;
+        if (textOf(node) == key) return value;
         node = value;
         if (!node) break;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+// The top dictionary of the bundle's property list, or null.
+const xmlNode* topDictionary(const std::filesystem::path& bundleRoot, std::unique_ptr<xmlDoc, DocFree>& doc) {
+    const std::filesystem::path file = bundleRoot / BundleInfo::kFileName;
+    // No network, no entities from outside the file.
+    doc.reset(xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) return nullptr;
+    const xmlNode* plist = xmlDocGetRootElement(doc.get());
+    if (!named(plist, "plist")) return nullptr;
+    const xmlNode* dict = firstElement(plist);
+    return named(dict, "dict") ? dict : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> BundleInfo::firstUrlScheme(const std::filesystem::path& bundleRoot) {
+    std::unique_ptr<xmlDoc, DocFree> doc;
+    const xmlNode* types = valueOf(topDictionary(bundleRoot, doc), "CFBundleURLTypes");
+    if (!named(types, "array")) return std::nullopt;
+    const xmlNode* schemes = valueOf(firstElement(types), "CFBundleURLSchemes");
+    if (!named(schemes, "array")) return std::nullopt;
+    const xmlNode* first = firstElement(schemes);
+    return named(first, "string") ? std::optional(textOf(first)) : std::nullopt;
+}
+
+std::optional<std::string> BundleInfo::stringValue(const std::filesystem::path& bundleRoot,
+                                                   std::string_view key) {
+    std::unique_ptr<xmlDoc, DocFree> doc;
+    const xmlNode* value = valueOf(topDictionary(bundleRoot, doc), key);
+    return named(value, "string") ? std::optional(textOf(value)) : std::nullopt;
 }
 
 }  // namespace platform

@@ -17,6 +17,9 @@ class BundleInfo {
     // or a string value is missing, or the file is no XML property list.
     static std::optional<std::string> stringValue(const std::filesystem::path& bundleRoot,
                                                   std::string_view key);
+    // The application's own URL scheme: the first string of "CFBundleURLSchemes" in the first
+    // dictionary of "CFBundleURLTypes"; nullopt when that structure is missing.
+    static std::optional<std::string> firstUrlScheme(const std::filesystem::path& bundleRoot);
 };
 
 }  // namespace platform

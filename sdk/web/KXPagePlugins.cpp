@@ -4,6 +4,8 @@
 #include "sdk/web/DEDedServerService.h"
 #include "sdk/web/KXAppService.h"
 #include "sdk/web/KXCommonService.h"
+#include "sdk/web/KXLoginService.h"
+#include "sdk/web/KXPayService.h"
 #include "sdk/web/KXPhoneService.h"
 
 namespace {
@@ -20,4 +22,6 @@ void registerPagePlugins() {
     add<KXCommonService>("KXCommonService");
     add<KXPhoneService>("KXPhoneService");
     add<DEDedServerService>("DEDedServerService");
+    add<KXLoginService>("KXLoginService");
+    add<KXPayService>("KXPayService");
 }
