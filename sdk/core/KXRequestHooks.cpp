@@ -1,27 +1,11 @@
 #include "sdk/core/KXRequestHooks.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex& hooksMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-KXRequestHooks& installed() {
-    static KXRequestHooks* hooks = new KXRequestHooks;  // used until the process ends
-    return *hooks;
-}
-
-}  // namespace
+#include "sdk/core/HookSlot.h"
 
 KXRequestHooks KXRequestHooks::current() {
-    std::lock_guard lock(hooksMutex());
-    return installed();
+    return HookSlot<KXRequestHooks>::current();
 }
 
 void KXRequestHooks::install(KXRequestHooks hooks) {
-    std::lock_guard lock(hooksMutex());
-    installed() = std::move(hooks);
+    HookSlot<KXRequestHooks>::install(std::move(hooks));
 }
