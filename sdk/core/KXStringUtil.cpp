@@ -67,7 +67,7 @@ std::string KXStringUtil::filterSpecialChar(std::string_view text) {
 }
 
 std::string KXStringUtil::encodePassword(std::string_view text) {
-    return maskQuotedValues(text, {"password", "newPassword", "randomPassword", "oldPassword", "sid"});
+    return maskQuotedValues(text, {"password", "newPassword", "randomPassword", "oldPassword", "sid", "sign"});
 }
 
 std::string KXStringUtil::encodeContent(std::string_view text, std::string_view keyword) {
@@ -139,7 +139,7 @@ nlohmann::json KXStringUtil::maskedForLog(const nlohmann::json& value) {
     if (!value.is_object()) return value;
     nlohmann::json out = nlohmann::json::object();
     for (const auto& [key, element] : value.items()) {
-        const bool secret = equalsIgnoringCase(key, "sid") ||
+        const bool secret = equalsIgnoringCase(key, "sid") || equalsIgnoringCase(key, "sign") ||
                             (key.size() >= 8 && equalsIgnoringCase(std::string_view(key).substr(key.size() - 8), "password"));
         out[key] = secret && !element.is_null() ? nlohmann::json(kMask) : maskedForLog(element);
     }

@@ -1,7 +1,8 @@
 // KXStringUtil: log-text cleaning and the hiding of secret values before text is logged.
 //
 // Free text is masked by a linear-time scan for quoted keys: a key ("password",
-// "newPassword", "randomPassword", "oldPassword" or "sid", in any case) between two quote
+// "newPassword", "randomPassword", "oldPassword", "sid" or "sign" (a signed request's replayable
+// signature), in any case) between two quote
 // characters (double quote, single quote or comma), then a colon (blanks around it allowed),
 // then a quoted value, whose text becomes "******". A value ends at the next quote of its
 // own kind that is not escaped by a backslash, so commas, carets, other quotes and escaped
@@ -22,13 +23,13 @@ class KXStringUtil {
 
     // The text without CR and LF.
     static std::string filterSpecialChar(std::string_view text);
-    // Hides the values of every password and session key.
+    // Hides the values of every password, session and signature key.
     static std::string encodePassword(std::string_view text);
     // Hides the values of one key.
     static std::string encodeContent(std::string_view text, std::string_view keyword);
 
-    // A copy with the value of every key ending in "password" (any case) or named "sid"
-    // replaced by "******", at any depth.
+    // A copy with the value of every key ending in "password" (any case) or named "sid" or
+    // "sign" replaced by "******", at any depth.
     static nlohmann::json maskedForLog(const nlohmann::json& value);
     // The masked value as compact JSON (invalid UTF-8 replaced), for log lines.
     static std::string logText(const nlohmann::json& value);

@@ -35,9 +35,6 @@ void VIDuvuVez::setFloatButtonPosition(float x, float y) {
     floatButtonPosition_ = {x, y};
 }
 
-void VIDuvuVez::resetForTesting() {
-    defaultSDK().reset();
-}
 
 void VIDuvuVez::reset() {
     cpId_ = 0;

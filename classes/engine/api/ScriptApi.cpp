@@ -14,6 +14,7 @@
 #include "classes/engine/vm/ExtMethods.h"
 #include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/PageRunner.h"
+#include "classes/sdkbridge/KxIOSAPI.h"
 #include "classes/shell/BaseView.h"
 #include "platform/net/HttpClient.h"
 #include "platform/store/Store.h"
@@ -21,7 +22,8 @@
 std::vector<NativeClassBindings> scriptApiBindings() {
     return {BaseExt::nativeBindings(),   BaseInput::nativeBindings(),   BaseIO::nativeBindings(),
             BasePaint::nativeBindings(), BaseMath::nativeBindings(),    BaseRes::nativeBindings(),
-            BaseUtil::nativeBindings(),  AppstoreAPI::nativeBindings(), ExtAPI::nativeBindings()};
+            BaseUtil::nativeBindings(),  AppstoreAPI::nativeBindings(), ExtAPI::nativeBindings(),
+            KxIOSAPI::nativeBindings()};
 }
 
 void registerScriptApi() {

@@ -47,8 +47,9 @@ TEST_F(NativeRows, EveryRowTakesItsArgumentsAndLeavesOneResultOfItsKind) {
     for (const NativeMethodRow& row : NativeBindingTable::rows()) {
         // Rows of any descriptor are handlers, run by the String tests; init starts the
         // loader thread (the resource API's own tests run it); exit ends the process (its
-        // own death test runs it).
-        if (isMarker(row) || row.code == 351 || row.code == 475) continue;
+        // own death test runs it); initializeKX starts the SDK on a thread of its own (the
+        // bridge's tests run it).
+        if (isMarker(row) || row.code == 351 || row.code == 475 || row.code == 1101) continue;
         refs.emplace_back(&row, page.methodRef(row.className, row.name, row.descriptor));
     }
     PageRunner runner(page.className());
