@@ -166,14 +166,19 @@ void KXUiInitController::reset() {
     fs::remove_all(uiRoot(), ignored);  // never follows links out of the tree
 }
 
-void KXUiInitController::prepareUiPackage(KXUiInitController& controller) {
-    if (!isInit()) {
-        controller.initUi();
-    } else if (checkIntegrity()) {
+void KXUiInitController::prepareUiPackage(bool inBackground) {
+    const bool intact = isInit() && checkIntegrity();
+    if (intact) {
         KXUiUpdateController::updatePackageIfNeed();
-    } else {
-        reset();
+        return;
+    }
+    if (isInit()) reset();
+    KXUiInitController controller;
+    if (inBackground) {
         controller.initUi();
+    } else {
+        updateLog("initUi", "UI初始化开始");
+        controller.installNow();
     }
 }
 

@@ -32,8 +32,9 @@ class KXUiInitController {
     static void reset();
 
     // The start-up decision: install when not installed; else apply a waiting update when the
-    // copy is intact; else reset and install again. Runs on the SDK start thread.
-    static void prepareUiPackage(KXUiInitController& controller);
+    // copy is intact; else reset and install again. Runs on the SDK start thread; the
+    // installation goes to the global queue, or runs at once when inBackground is false.
+    static void prepareUiPackage(bool inBackground = true);
     // Makes the UI paths follow the installation and the description's default project.
     static void installPathSources();
 };

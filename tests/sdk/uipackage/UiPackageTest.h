@@ -72,6 +72,7 @@ class UiPackageTest : public SdkServerTest {
         KXUiUpdateController::setPackageAppliedHook(nullptr);
     }
 
+  public:
     // The default package in the bundle: description, pages and "conf" files.
     void writeDefaultPackage(const std::string& packTime = "20240101") {
         writeText(bundle / "init_uiproj_portrait.xml", defaultDescription(packTime));
