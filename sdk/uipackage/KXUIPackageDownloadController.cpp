@@ -12,6 +12,7 @@
 
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/ZipExtractor.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXNetUtil.h"
 #include "sdk/core/KXR7Util.h"
@@ -146,6 +147,9 @@ void KXUIPackageDownloadController::fetchFinished(const std::shared_ptr<Fetch>& 
         problem = "节点包不是zip文件";
     } else if (fetch->sha256 && lowerCase(*fetch->sha256) != sha256Of(fetch->partPath)) {
         problem = "节点包校验值不符";
+    } else if (const platform::ZipResult checked = platform::verifyZip(fetch->partPath); !checked.ok()) {
+        // Refused now, while the installed package is untouched, rather than at the apply.
+        problem = std::string("节点包不可解压:") + platform::zipErrorName(checked.error);
     }
     std::error_code error;
     if (problem.empty()) {

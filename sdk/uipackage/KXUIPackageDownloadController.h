@@ -1,8 +1,9 @@
 // KXUIPackageDownloadController: fetches one node archive ("update.package.down", whose reply
 // body is the zip itself) into Documents "kxgame/tmp/<project>/<file>". The body is streamed
 // to "<file>.part" under a size cap ("sdk.ui.maxPackageBytes", 32 MiB) and becomes the
-// archive only when the reply is HTTP 200, starts with the zip signature and, when the check
-// named one, has the expected SHA-256; otherwise it is removed and the fetch fails. Posts
+// archive only when the reply is HTTP 200, starts with the zip signature, has the expected
+// SHA-256 when the check named one, and would unpack safely whole (names, links, encryption,
+// sizes and CRCs checked); otherwise it is removed and the fetch fails. Posts
 // "kx_notification_name_down_package_fin" with the success or failure result.
 #pragma once
 
