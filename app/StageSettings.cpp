@@ -24,5 +24,6 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::text("appstore.reviewHost"),
         Rule::wholeNumber("archive.maxTotalBytes", 1, 4.0 * 1024 * 1024 * 1024),
         Rule::wholeNumber("archive.maxEntries", 1, 1'000'000),
+        Rule::wholeNumber("sdk.ui.maxPackageBytes", 1, 4.0 * 1024 * 1024 * 1024),
     };
 }

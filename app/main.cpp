@@ -44,6 +44,7 @@
 #include "platform/window/SdlWindow.h"
 #include "sdk/core/SdkBundle.h"
 #include "sdk/uipackage/KXUiInitController.h"
+#include "sdk/uipackage/KXUiUpdateController.h"
 #include "app/StageSettings.h"
 #include "platform/foundation/SettingsCheck.h"
 
@@ -250,6 +251,7 @@ int main(int argc, char** argv) {
     // start (and again when the bundle brings a new one), before the game starts.
     sdk::setBundleDirectory(root);
     KXUiInitController::installPathSources();
+    KXUiUpdateController::installRequestHooks();
     KXUiInitController::prepareUiPackage(false);
     Texture2D::setBundleDirectory(root.string());
     try {
