@@ -27,5 +27,6 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::wholeNumber("archive.maxEntries", 1, 1'000'000),
         Rule::text("wallet.outcome", {"success", "failure", "cancel"}),
         Rule::text("wallet.storeUrl"),
+        Rule::wholeNumber("sdk.ui.maxPackageBytes", 1, 4.0 * 1024 * 1024 * 1024),
     };
 }

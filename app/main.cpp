@@ -43,6 +43,9 @@
 #include "platform/ui/Window.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
+#include "sdk/core/SdkBundle.h"
+#include "sdk/uipackage/KXUiInitController.h"
+#include "sdk/uipackage/KXUiUpdateController.h"
 #include "app/StageSettings.h"
 #include "platform/foundation/SettingsCheck.h"
 
@@ -245,6 +248,12 @@ int main(int argc, char** argv) {
 
     OrvelAPI::setBundleRoot(root);
     PageRunner::setBundleRoot(root);
+    // The SDK's pages: the bundle's default UI package is installed into the home on the first
+    // start (and again when the bundle brings a new one), before the game starts.
+    sdk::setBundleDirectory(root);
+    KXUiInitController::installPathSources();
+    KXUiUpdateController::installRequestHooks();
+    KXUiInitController::prepareUiPackage(false);
     Texture2D::setBundleDirectory(root.string());
     try {
         registerScriptApi();

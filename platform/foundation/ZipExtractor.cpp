@@ -119,17 +119,9 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-ZipError extractFile(unzFile file, int rootFd, const Entry& entry, bool overwrite, uint64_t& total,
-                     const ZipLimits& limits, std::vector<char>& buffer) {
-    const size_t slash = entry.name.rfind('/');
-    const std::string_view folderPart =
-        slash == std::string::npos ? std::string_view() : std::string_view(entry.name).substr(0, slash);
-    const std::string leaf = slash == std::string::npos ? entry.name : entry.name.substr(slash + 1);
-    const UniqueFd folder = openFolders(rootFd, folderPart);
-    if (!folder.valid()) return ZipError::WriteFailed;
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    const UniqueFd out(::openat(folder.get(), leaf.c_str(), flags, 0644));
-    if (!out.valid()) return !overwrite && errno == EEXIST ? ZipError::None : ZipError::WriteFailed;
+// Reads the current entry to its end into out (null: only read), counting against the cap;
+// the CRC is checked when the entry is closed after its last byte.
+ZipError readCurrent(unzFile file, int out, uint64_t& total, const ZipLimits& limits, std::vector<char>& buffer) {
     if (unzOpenCurrentFile(file) != UNZ_OK) return ZipError::Damaged;
     ZipError error = ZipError::None;
     while (true) {
@@ -144,15 +136,28 @@ ZipError extractFile(unzFile file, int rootFd, const Entry& entry, bool overwrit
             break;
         }
         total += static_cast<uint64_t>(read);
-        if (!writeAll(out.get(), buffer.data(), static_cast<size_t>(read))) {
+        if (out >= 0 && !writeAll(out, buffer.data(), static_cast<size_t>(read))) {
             error = ZipError::WriteFailed;
             break;
         }
     }
-    // The CRC is checked when the entry is closed after its last byte.
     const int closed = unzCloseCurrentFile(file);
     if (error == ZipError::None && closed != UNZ_OK) error = ZipError::Damaged;
     return error;
+}
+
+ZipError extractFile(unzFile file, int rootFd, const Entry& entry, bool overwrite, uint64_t& total,
+                     const ZipLimits& limits, std::vector<char>& buffer) {
+    const size_t slash = entry.name.rfind('/');
+    const std::string_view folderPart =
+        slash == std::string::npos ? std::string_view() : std::string_view(entry.name).substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? entry.name : entry.name.substr(slash + 1);
+    const UniqueFd folder = openFolders(rootFd, folderPart);
+    if (!folder.valid()) return ZipError::WriteFailed;
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    const UniqueFd out(::openat(folder.get(), leaf.c_str(), flags, 0644));
+    if (!out.valid()) return !overwrite && errno == EEXIST ? ZipError::None : ZipError::WriteFailed;
+    return readCurrent(file, out.get(), total, limits, buffer);
 }
 
 }  // namespace
@@ -180,6 +185,23 @@ const char* zipErrorName(ZipError error) {
         case ZipError::WriteFailed: return "could not write";
     }
     return "unknown";
+}
+
+ZipResult verifyZip(const std::filesystem::path& archive, const ZipLimits& limits) {
+    if (archive.empty()) return {ZipError::CannotOpen, {}};
+    OpenArchive zip(archive);
+    if (zip.get() == nullptr) return {ZipError::CannotOpen, {}};
+    if (ZipResult checked = checkAll(zip.get(), limits); !checked.ok()) return checked;
+    std::vector<char> buffer(kChunk);
+    uint64_t total = 0;
+    for (int step = unzGoToFirstFile(zip.get()); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(zip.get())) {
+        Entry entry;
+        if (step != UNZ_OK || readEntry(zip.get(), entry) != ZipError::None) return {ZipError::Damaged, entry.name};
+        if (entry.isFolder) continue;
+        if (const ZipError error = readCurrent(zip.get(), -1, total, limits, buffer); error != ZipError::None)
+            return {error, entry.name};
+    }
+    return {};
 }
 
 ZipResult extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination, bool overwrite,

@@ -46,6 +46,10 @@ struct ZipResult {
     bool ok() const { return error == ZipError::None; }
 };
 
+// Checks the archive as extractZip would and reads every entry's data to its end (sizes and
+// CRCs checked), writing nothing: whether it would unpack.
+ZipResult verifyZip(const std::filesystem::path& archive, const ZipLimits& limits = ZipLimits::fromSettings());
+
 // Unpacks the archive into destination (made with its parents when missing). Existing files
 // are replaced only when overwrite is true; otherwise they are kept as they are.
 ZipResult extractZip(const std::filesystem::path& archive, const std::filesystem::path& destination, bool overwrite,

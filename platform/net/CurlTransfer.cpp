@@ -202,13 +202,15 @@ bool CurlTransfer::prepare() {
 size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     size_t bytes = size * count;
-    Bytes& body = transfer->response_.body;
-    if (bytes > transfer->bodyCap_ - body.size()) {
+    if (bytes > transfer->bodyCap_ - transfer->bodyBytes_) {
         transfer->overCap_ = true;
         return 0;  // anything short of `bytes` stops the transfer
     }
-    body.insert(body.end(), reinterpret_cast<const uint8_t*>(data),
-                reinterpret_cast<const uint8_t*>(data) + bytes);
+    transfer->bodyBytes_ += bytes;
+    const auto* first = reinterpret_cast<const uint8_t*>(data);
+    if (transfer->request_.bodySink) return transfer->request_.bodySink(first, bytes) ? bytes : 0;
+    Bytes& body = transfer->response_.body;
+    body.insert(body.end(), first, first + bytes);
     return bytes;
 }
 

@@ -54,6 +54,7 @@ class CurlTransfer {
     std::string refusalMessage_;
     size_t bodyCap_ = 0;
     size_t headerBytes_ = 0;
+    size_t bodyBytes_ = 0;
     bool overCap_ = false;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };

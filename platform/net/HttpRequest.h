@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,10 @@ struct HttpRequest {
     size_t maxBodySize = 0;                       // response body bytes, after decoding
     bool acceptCompressed = false;                // offer gzip and deflate, and decode what comes
     bool omitDefaultAccept = false;               // send no "Accept" header unless one is given
+    // When set, the response body goes here piece by piece (on the thread that runs the
+    // transfer, under the same cap) and the response's body stays empty; false stops the
+    // transfer as failed. Large downloads go to a file this way.
+    std::function<bool(const uint8_t* data, size_t size)> bodySink;
 
     static HttpRequest get(std::string url);
     static HttpRequest post(std::string url, Bytes body, std::string contentType = {});

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +100,19 @@ TEST_F(StageTest, HeadlessFramesWriteAScreenshotOfTheScreenSize) {
     }
     EXPECT_TRUE(shows) << "the screenshot is all black";
     EXPECT_TRUE(fs::is_directory(dir / "home" / "Documents"));
+}
+
+TEST_F(StageTest, TheFirstStartInstallsTheDefaultUiPackageAndLaterStartsKeepIt) {
+    const fs::path page = dir / "home/Documents/kxgame/ui/demo/main/index.html";
+    ASSERT_EQ(stage("--frames 1 --headless").status, 0);
+    ASSERT_TRUE(fs::is_regular_file(page));
+    EXPECT_TRUE(fs::is_regular_file(dir / "home/Documents/kxgame/ui/demo/conf/client_api.json"));
+    // A changed page fails the check at the next start, which installs the bundle's copy again.
+    std::ofstream(page, std::ios::app) << "changed";
+    ASSERT_EQ(stage("--frames 1 --headless").status, 0);
+    std::ifstream in(page);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("changed"), std::string::npos);
 }
 
 // Two busy loops for the object's life (at most two minutes).

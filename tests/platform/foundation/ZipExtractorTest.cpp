@@ -87,6 +87,7 @@ TEST_F(ZipExtractorTest, RefusesHostileArchivesWholeBeforeWritingAnything) {
         ASSERT_TRUE(testing_support::writeZip(archive(), {{.name = "good.txt", .data = "fine"}, c.entry}));
         const platform::ZipResult result = platform::extractZip(archive(), dest(), true);
         EXPECT_EQ(result.error, c.expected) << platform::zipErrorName(result.error);
+        EXPECT_EQ(platform::verifyZip(archive()).error, c.expected);
         EXPECT_TRUE(isEmptyFolder(dest()));
         EXPECT_FALSE(fs::exists(dir_.path() / "out" / "x"));
         EXPECT_FALSE(fs::exists(dir_.path() / "x"));
@@ -105,7 +106,10 @@ TEST_F(ZipExtractorTest, RefusesMoreEntriesOrBytesThanTheCaps) {
 TEST_F(ZipExtractorTest, AWrongChecksumFailsTheUnpacking) {
     const std::string data = "the quick brown fox jumps over the lazy dog";
     ASSERT_TRUE(testing_support::writeZip(archive(), {{.name = "fox.txt", .data = data, .stored = true}}));
+    EXPECT_TRUE(platform::verifyZip(archive()).ok());
     ASSERT_TRUE(testing_support::flipByteOf(archive(), data));
+    EXPECT_EQ(platform::verifyZip(archive()).error, ZipError::Damaged);
+    EXPECT_FALSE(fs::exists(dest()));
     EXPECT_EQ(platform::extractZip(archive(), dest(), true).error, ZipError::Damaged);
 }
 

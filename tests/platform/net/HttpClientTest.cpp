@@ -215,6 +215,38 @@ TEST_F(HttpClientTest, BodyCapStopsTheTransfer) {
     }
 }
 
+TEST_F(HttpClientTest, ABodySinkTakesTheBodyUnderTheSameCapAndCanStopIt) {
+    struct Case {
+        const char* path;
+        size_t refuseAfter;  // the sink answers false once it holds more
+        HttpError error;
+        size_t received;
+    };
+    const Case cases[] = {
+        {"/big-chunked?n=50000", SIZE_MAX, HttpError::None, 50000},
+        {"/big-chunked?n=200000", SIZE_MAX, HttpError::TooLarge, 0},
+        {"/big?n=40000", 1000, HttpError::TransferFailed, 0},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.path);
+        size_t received = 0;
+        HttpRequest request = HttpRequest::get(server.url(testCase.path));
+        request.maxBodySize = 50000;
+        request.bodySink = [&](const uint8_t* data, size_t size) {
+            EXPECT_TRUE(size == 0 || data[0] == 'x' || data[0] == 'y');
+            received += size;
+            return received <= testCase.refuseAfter;
+        };
+        HttpResponse response = client.send(request);
+        EXPECT_EQ(response.error, testCase.error) << response.message;
+        EXPECT_TRUE(response.body.empty());
+        if (testCase.error == HttpError::None) {
+            EXPECT_EQ(received, testCase.received);
+        }
+        EXPECT_LE(received, 50000u);
+    }
+}
+
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
     struct Case {
         std::string url;
