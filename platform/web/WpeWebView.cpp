@@ -29,8 +29,14 @@ constexpr auto kFirstFrameWait = std::chrono::milliseconds(500);
 // The longest a load holds the run loop's virtual time (a load's own time-out may end it sooner):
 // a page that never finishes must not stop a headless run's clock for good.
 constexpr auto kLongestLoadWork = std::chrono::seconds(30);
+// How long a step back or forward to another document may take to start its load.
+constexpr auto kHistoryStepWait = std::chrono::seconds(1);
 // The size of a page whose view has not been laid out yet.
 constexpr int kInitialSide = 16;
+
+std::string withoutFragment(const std::string& url) {
+    return url.substr(0, url.find('#'));
+}
 
 std::string jsonText(const std::string& text) {
     return nlohmann::json(text).dump();
@@ -365,11 +371,25 @@ bool WpeWebView::canGoForward() const {
 }
 
 void WpeWebView::goBack() {
+    if (!canGoBack()) return;
+    expectHistoryLoad(webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(webView_)));
     webkit_web_view_go_back(webView_);
 }
 
 void WpeWebView::goForward() {
+    if (!canGoForward()) return;
+    expectHistoryLoad(webkit_back_forward_list_get_forward_item(webkit_web_view_get_back_forward_list(webView_)));
     webkit_web_view_go_forward(webView_);
+}
+
+void WpeWebView::expectHistoryLoad(WebKitBackForwardListItem* item) {
+    // A step to another document is a load, whose URL shows before the load starts; a step
+    // within the page (another fragment) is a URL change. A step to a pushed state of another
+    // path looks like a load until it has not started for a moment.
+    const gchar* to = item != nullptr ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+    if (to == nullptr || withoutFragment(to) == withoutFragment(currentURL())) return;
+    beginLoadWork();
+    loadWorkDeadline_ = SteadyClock::now() + kHistoryStepWait;
 }
 
 std::string WpeWebView::currentURL() const {
@@ -399,6 +419,7 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
                 return true;
             }
             webkit_policy_decision_use(decision);
+            decidedURL_ = url;
             return true;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -421,13 +442,17 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
 void WpeWebView::loadChanged(int event) {
     const std::string url = currentURL();
     switch (static_cast<WebKitLoadEvent>(event)) {
-        case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_STARTED: {
+            // A load the page started shows its URL only later: the one last let through is it.
+            const std::string started = ownLoadPending_ || decidedURL_.empty() ? url : decidedURL_;
+            decidedURL_.clear();
             beginLoadWork();
             ownLoadPending_ = false;
             provisional_ = true;
             failed_ = false;
-            if (delegate_ != nullptr) delegate_->webViewDidStartLoad(url);
+            if (delegate_ != nullptr) delegate_->webViewDidStartLoad(started);
             break;
+        }
         case WEBKIT_LOAD_REDIRECTED:
             break;
         case WEBKIT_LOAD_COMMITTED:
@@ -530,6 +555,11 @@ bool WpeWebView::afterPump() {
     if ((frameDeadline_ && now >= *frameDeadline_) || (loadWork_ && now >= loadWorkDeadline_)) {
         frameDeadline_.reset();
         loadWork_.reset();
+        if (ownLoadPending_) {
+            // What was asked for never started: the URL shown since then is a change.
+            ownLoadPending_ = false;
+            did = reportURLChange() || did;
+        }
     }
     if (commitDeadline_ && now >= *commitDeadline_) {
         const std::string url = loadingURL_;

@@ -32,6 +32,7 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _GCancellable GCancellable;
+typedef struct _WebKitBackForwardListItem WebKitBackForwardListItem;
 struct wpe_view_backend_exportable_fdo;
 struct wpe_fdo_shm_exported_buffer;
 
@@ -87,6 +88,7 @@ class WpeWebView final : public WebView {
     void beginLoadWork();
     void endLoadWork();
     bool reportURLChange();
+    void expectHistoryLoad(WebKitBackForwardListItem* item);
 
     WebViewConfig config_;
     WebViewDelegate* delegate_ = nullptr;
@@ -112,7 +114,8 @@ class WpeWebView final : public WebView {
     bool failed_ = false;
     bool timedOut_ = false;
     std::string committedURL_;
-    std::string loadingURL_;  // of the owner's last load with a time-out
+    std::string loadingURL_;
+    std::string decidedURL_;  // the last navigation let through  // of the owner's last load with a time-out
     std::optional<std::chrono::steady_clock::time_point> commitDeadline_;
     int pendingScripts_ = 0;
     std::optional<OutsideWork> scriptWork_;

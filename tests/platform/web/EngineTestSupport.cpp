@@ -68,6 +68,13 @@ std::optional<std::string> EngineTest::evaluate(const std::string& script) {
     return answer;
 }
 
+bool EngineTest::pageAnswers(const std::string& script, const std::string& expected) {
+    for (int tries = 0; tries < 300; ++tries) {
+        if (evaluate(script) == expected) return true;
+    }
+    return false;
+}
+
 std::string EngineTest::fileURL(const fs::path& path) {
     return "file://" + path.string();
 }

@@ -55,6 +55,9 @@ class EngineTest : public ::testing::Test {
     static bool waitFor(const std::function<bool()>& done);
     // The script's JSON answer; nullopt when it has none (or none came).
     static std::optional<std::string> evaluate(const std::string& script);
+    // Asks the page until the script answers `expected` (the page acts on input in its own
+    // time); whether it did.
+    static bool pageAnswers(const std::string& script, const std::string& expected);
     // Loads a page written into the test folder and waits for it to finish; its URL.
     static std::string loadPage(const std::string& name, const std::string& html);
     static std::string fileURL(const std::filesystem::path& path);

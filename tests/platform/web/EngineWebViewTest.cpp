@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "EngineTestSupport.h"
+#include "platform/ui/View.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace webtest {
@@ -26,6 +27,14 @@ TEST_F(Loads, ALocalFileFinishesWithItsURL) {
     EXPECT_EQ(page().currentURL(), url);
     ASSERT_FALSE(delegate().progress.empty());
     EXPECT_EQ(delegate().progress.back(), 1.0);
+}
+
+TEST_F(Loads, ThePageIsLaidOutToItsViewsSize) {
+    loadPage("size.html", "<html><body></body></html>");
+    page().view()->setFrame(platform::ui::Rect(0, 0, 200, 150));
+    EXPECT_TRUE(pageAnswers("[innerWidth, innerHeight]", "[200,150]"));
+    page().view()->setFrame(platform::ui::Rect(0, 0, 320, 240));
+    EXPECT_TRUE(pageAnswers("[innerWidth, innerHeight]", "[320,240]"));
 }
 
 TEST_F(Loads, BridgeMessagesComeFromTheTopFrameOnly) {
@@ -97,6 +106,27 @@ TEST_F(Urls, HashChangesAndPushStateAreUrlChangesWithoutALoad) {
     EXPECT_TRUE(delegate().started.empty());
     EXPECT_TRUE(delegate().finished.empty());
     EXPECT_EQ(page().currentURL(), url + "#pushed");
+}
+
+TEST_F(Urls, ALinkToAnotherPageIsALoadAndBackReturnsToTheFirst) {
+    std::ofstream(folder() / "second.html") << "<html><body>second</body></html>";
+    const std::string first = loadPage("first.html", "<html><body><a id=a href='second.html'>on</a></body></html>");
+    const std::string second = fileURL(folder() / "second.html");
+    delegate().clear();
+    evaluate("document.getElementById('a').click(); 1");
+    ASSERT_TRUE(waitFor([] { return !delegate().finished.empty(); }));
+    EXPECT_EQ(delegate().asked, std::vector<std::string>{second});
+    EXPECT_EQ(delegate().started, std::vector<std::string>{second});
+    EXPECT_EQ(delegate().finished, std::vector<std::string>{second});
+    ASSERT_TRUE(page().canGoBack());
+    EXPECT_FALSE(page().canGoForward());
+
+    page().goBack();
+    ASSERT_TRUE(waitFor([] { return delegate().finished.size() >= 2; }));
+    EXPECT_EQ(delegate().finished.back(), first);
+    EXPECT_EQ(page().currentURL(), first);
+    EXPECT_TRUE(page().canGoForward());
+    EXPECT_TRUE(delegate().changed.empty()) << "loads are not URL changes";
 }
 
 using Policy = EngineTest;
