@@ -43,9 +43,14 @@ struct RecordingDelegate : platform::web::WebViewDelegate {
 };
 
 class EngineTest : public ::testing::Test {
+  public:
+    // The program's page, made once before the first test and gone after the last.
+    static void makePage();
+    static void dropPage();
+    // Whether the engine's libraries were in the process before the first page was made.
+    static bool engineWasLoadedBeforeThePage() { return engineLoadedEarly_; }
+
   protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
@@ -72,6 +77,7 @@ class EngineTest : public ::testing::Test {
     static std::filesystem::path folder_;
     static std::unique_ptr<platform::VirtualClock> clock_;
     static std::unique_ptr<platform::ClockOverride> clockOverride_;
+    static bool engineLoadedEarly_;
 };
 
 }  // namespace webtest

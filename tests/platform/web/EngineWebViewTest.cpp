@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +19,13 @@ namespace webtest {
 namespace {
 
 using Loads = EngineTest;
+
+TEST_F(Loads, TheEngineComesWithTheFirstPageOnly) {
+    EXPECT_FALSE(engineWasLoadedBeforeThePage());
+    void* engine = dlopen("libWPEWebKit-1.1.so.0", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(engine, nullptr);
+    if (engine != nullptr) dlclose(engine);
+}
 
 TEST_F(Loads, ALocalFileFinishesWithItsURL) {
     const std::string url = loadPage("plain.html", "<html><body><p id=p>plain</p></body></html>");
