@@ -96,6 +96,21 @@ TEST_F(Scripts, AnswersAsJsonOrNothing) {
         EXPECT_EQ(evaluate(c.script), c.answer) << c.script;
 }
 
+TEST_F(Scripts, APageThatGoesWithAScriptUnderWayAnswersNoOneAndHoldsNoTime) {
+    auto second = platform::web::makeEngineWebView({});
+    ASSERT_NE(second, nullptr);
+    second->loadHTML("<html><body>second</body></html>", "");
+    bool answered = false;
+    second->evaluateJavaScript("1", [&](std::optional<std::string>) { answered = true; });
+    second.reset();
+    // The first page still works, and virtual time moves again.
+    EXPECT_EQ(evaluate("2"), "2");
+    const auto before = platform::Clock::current().now();
+    platform::RunLoop::main().runFor(platform::fromSeconds(5));
+    EXPECT_EQ(platform::Clock::current().now() - before, platform::fromSeconds(5));
+    EXPECT_FALSE(answered);
+}
+
 using Urls = EngineTest;
 
 TEST_F(Urls, HashChangesAndPushStateAreUrlChangesWithoutALoad) {
