@@ -14,9 +14,13 @@
 // origin, in which case it can run the top page's own scripts anyway and is the top page as
 // far as any check could tell.
 //
+// Navigation: the engine (2.38) does not say which frame a navigation is for, so every frame's
+// navigation is put to the delegate and a refused one is reported as a failed load.
+//
 // Outside work: while a load, a script evaluation or the first frame after a load is under
 // way, the page holds an OutsideWork, so that under the virtual clock a run loop waits for the
-// engine's processes in real time instead of jumping ahead of them.
+// engine's processes in real time instead of jumping ahead of them. For the same reason a
+// load's time-out (until the load commits) is counted in real time.
 #pragma once
 
 #include <chrono>
