@@ -1,16 +1,12 @@
 #include "platform/web/WpeEngine.h"
 
-#include <glib.h>
-#include <wpe/fdo.h>
-#include <wpe/unstable/fdo-shm.h>
-#include <wpe/wpe.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WpeLibrary.h"
 #include "platform/web/WpeWebView.h"
 
 namespace platform::web {
@@ -29,11 +25,12 @@ std::vector<WpeWebView*>& livePages() {
 
 bool WpeEngine::start() {
     static const bool started = [] {
-        if (!wpe_loader_init("libWPEBackend-fdo-1.0.so.1")) {
+        if (WpeLibrary::load() == nullptr) return false;
+        if (!wpe().wpe_loader_init("libWPEBackend-fdo-1.0.so.1")) {
             Console::log("web: the engine's backend (libWPEBackend-fdo-1.0.so.1) cannot be loaded");
             return false;
         }
-        if (!wpe_fdo_initialize_shm()) {
+        if (!wpe().wpe_fdo_initialize_shm()) {
             Console::log("web: the engine's shared-memory frame export cannot start");
             return false;
         }
@@ -56,7 +53,7 @@ void WpeEngine::remove(WpeWebView* page) {
 
 bool WpeEngine::pump() {
     bool dispatched = false;
-    for (int i = 0; i < kMostDispatchesPerPump && g_main_context_iteration(nullptr, FALSE); ++i)
+    for (int i = 0; i < kMostDispatchesPerPump && wpe().g_main_context_iteration(nullptr, FALSE); ++i)
         dispatched = true;
     // A copy: a page's work may end another page (a delegate destroying it).
     const std::vector<WpeWebView*> pages = livePages();

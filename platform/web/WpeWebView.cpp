@@ -1,10 +1,5 @@
 #include "platform/web/WpeWebView.h"
 
-#include <wayland-server.h>
-#include <wpe/fdo.h>
-#include <wpe/unstable/fdo-shm.h>
-#include <wpe/webkit.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +7,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/web/WebPageView.h"
+#include "platform/web/WpeLibrary.h"
 #include "platform/web/WpeEngine.h"
 
 namespace platform::web {
@@ -29,8 +25,14 @@ constexpr auto kFirstFrameWait = std::chrono::milliseconds(500);
 // The longest a load holds the run loop's virtual time (a load's own time-out may end it sooner):
 // a page that never finishes must not stop a headless run's clock for good.
 constexpr auto kLongestLoadWork = std::chrono::seconds(30);
+// How long a step back or forward to another document may take to start its load.
+constexpr auto kHistoryStepWait = std::chrono::seconds(1);
 // The size of a page whose view has not been laid out yet.
 constexpr int kInitialSide = 16;
+
+std::string withoutFragment(const std::string& url) {
+    return url.substr(0, url.find('#'));
+}
 
 std::string jsonText(const std::string& text) {
     return nlohmann::json(text).dump();
@@ -101,14 +103,15 @@ std::vector<uint32_t> codePoints(const std::string& text) {
     const char* at = text.c_str();
     const char* end = at + text.size();
     while (at < end) {
-        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        const gunichar c = wpe().g_utf8_get_char_validated(at, end - at);
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
             points.push_back(0xFFFD);
             ++at;
             continue;
         }
         points.push_back(c);
-        at = g_utf8_next_char(at);
+        at = wpe().g_utf8_find_next_char(at, end);
+        if (at == nullptr) break;
     }
     return points;
 }
@@ -124,6 +127,10 @@ struct WpeFrameSink {
 
 namespace {
 
+void connect(gpointer instance, const char* signal, GCallback handler, gpointer data) {
+    wpe().g_signal_connect_data(instance, signal, handler, data, nullptr, static_cast<GConnectFlags>(0));
+}
+
 WpeWebView* pageOf(gpointer data) {
     return static_cast<WpeWebView*>(data);
 }
@@ -136,7 +143,7 @@ void onExportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
         sink->page->frameExported(buffer);
     } else {
         // The page is gone while the engine's view lives on a little (a pending script holds it).
-        wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(sink->exportable, buffer);
+        wpe().wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(sink->exportable, buffer);
     }
 }
 
@@ -150,7 +157,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }
 
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
-    const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    const bool cancelled = wpe().g_error_matches(error, wpe().webkit_network_error_quark(), WEBKIT_NETWORK_ERROR_CANCELLED);
     pageOf(data)->loadFailed(uri, error != nullptr ? error->message : "", cancelled);
     return TRUE;  // no error page of the engine's own: the owner shows what it wants
 }
@@ -164,12 +171,12 @@ void onProgressChanged(GObject*, GParamSpec*, gpointer data) {
 }
 
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (value == nullptr || !jsc_value_is_string(value)) return;
-    gchar* text = jsc_value_to_string(value);
+    JSCValue* value = wpe().webkit_javascript_result_get_js_value(result);
+    if (value == nullptr || !wpe().jsc_value_is_string(value)) return;
+    gchar* text = wpe().jsc_value_to_string(value);
     if (text == nullptr) return;
     std::string json(text);
-    g_free(text);
+    wpe().g_free(text);
     pageOf(data)->bridgeMessage(json);
 }
 
@@ -185,19 +192,19 @@ struct PendingScript {
 void onScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
     GError* error = nullptr;
-    WebKitJavascriptResult* js = webkit_web_view_run_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    WebKitJavascriptResult* js = wpe().webkit_web_view_run_javascript_finish(reinterpret_cast<WebKitWebView*>(source), result, &error);
     std::optional<std::string> json;
     if (js != nullptr) {
-        JSCValue* value = webkit_javascript_result_get_js_value(js);
-        if (value != nullptr && !jsc_value_is_undefined(value)) {
-            if (gchar* text = jsc_value_to_json(value, 0)) {
+        JSCValue* value = wpe().webkit_javascript_result_get_js_value(js);
+        if (value != nullptr && !wpe().jsc_value_is_undefined(value)) {
+            if (gchar* text = wpe().jsc_value_to_json(value, 0)) {
                 json = text;
-                g_free(text);
+                wpe().g_free(text);
             }
         }
-        webkit_javascript_result_unref(js);
+        wpe().webkit_javascript_result_unref(js);
     }
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) wpe().g_error_free(error);
     // A page that is gone answers no one.
     const std::shared_ptr<WpeWebView*> page = pending->page.lock();
     if (!page) return;
@@ -228,58 +235,58 @@ bool WpeWebView::build() {
     height_ = kInitialSide;
     auto sink = std::make_unique<WpeFrameSink>();
     sink->page = this;
-    exportable_ = wpe_view_backend_exportable_fdo_create(&client, sink.get(), width_, height_);
+    exportable_ = wpe().wpe_view_backend_exportable_fdo_create(&client, sink.get(), width_, height_);
     if (exportable_ == nullptr) {
         Console::log("web: the engine's view backend cannot be made");
         return false;
     }
     sink->exportable = exportable_;
     frameSink_ = sink.release();
-    WebKitWebViewBackend* backend = webkit_web_view_backend_new(
-        wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
+    WebKitWebViewBackend* backend = wpe().webkit_web_view_backend_new(
+        wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
         [](gpointer data) {
             std::unique_ptr<WpeFrameSink> sink(static_cast<WpeFrameSink*>(data));
-            wpe_view_backend_exportable_fdo_destroy(sink->exportable);
+            wpe().wpe_view_backend_exportable_fdo_destroy(sink->exportable);
         },
         frameSink_);
 
-    contentManager_ = webkit_user_content_manager_new();
+    contentManager_ = wpe().webkit_user_content_manager_new();
     const std::string& name = config_.bridgeMessageName;
-    webkit_user_content_manager_register_script_message_handler_in_world(contentManager_, name.c_str(),
+    wpe().webkit_user_content_manager_register_script_message_handler_in_world(contentManager_, name.c_str(),
                                                                          kBridgeWorld);
     const std::string signal = "script-message-received::" + name;
-    g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
+    connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
     auto addScript = [&](const std::string& source, const char* world) {
         WebKitUserScript* script =
             world == nullptr
-                ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                ? wpe().webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-                : webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                : wpe().webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
                                                    nullptr);
-        webkit_user_content_manager_add_script(contentManager_, script);
-        webkit_user_script_unref(script);
+        wpe().webkit_user_content_manager_add_script(contentManager_, script);
+        wpe().webkit_user_script_unref(script);
     };
     addScript(relayScript(name), kBridgeWorld);
     addScript(pageSideScript(name), nullptr);
     if (!config_.bridgeScript.empty()) addScript(config_.bridgeScript, nullptr);
 
-    webView_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", backend, "user-content-manager", contentManager_, nullptr));
+    webView_ = reinterpret_cast<WebKitWebView*>(
+        wpe().g_object_new(wpe().webkit_web_view_get_type(), "backend", backend, "user-content-manager", contentManager_, nullptr));
     if (webView_ == nullptr) {
         Console::log("web: the engine's web view cannot be made");
         return false;
     }
-    g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-    g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
-    g_signal_connect(webView_, "load-failed", G_CALLBACK(onLoadFailed), this);
-    g_signal_connect(webView_, "notify::uri", G_CALLBACK(onUriChanged), this);
-    g_signal_connect(webView_, "notify::estimated-load-progress", G_CALLBACK(onProgressChanged), this);
-    g_signal_connect(webView_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
-    cancellable_ = g_cancellable_new();
+    connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    connect(webView_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    connect(webView_, "notify::uri", G_CALLBACK(onUriChanged), this);
+    connect(webView_, "notify::estimated-load-progress", G_CALLBACK(onProgressChanged), this);
+    connect(webView_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+    cancellable_ = wpe().g_cancellable_new();
 
-    wpe_view_backend* view = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
-    wpe_view_backend_add_activity_state(
+    wpe_view_backend* view = wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+    wpe().wpe_view_backend_add_activity_state(
         view, wpe_view_activity_state_visible | wpe_view_activity_state_focused | wpe_view_activity_state_in_window);
 
     view_ = std::make_shared<WebPageView>(this, [this](int width, int height) { resize(width, height); });
@@ -293,16 +300,16 @@ WpeWebView::~WpeWebView() {
     self_.reset();
     if (view_) view_->detach();
     if (cancellable_ != nullptr) {
-        g_cancellable_cancel(cancellable_);
-        g_object_unref(cancellable_);
+        wpe().g_cancellable_cancel(cancellable_);
+        wpe().g_object_unref(cancellable_);
     }
     if (webView_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(webView_, this);
-        g_object_unref(webView_);  // destroys the view backend, and with it the exportable
+        wpe().g_signal_handlers_disconnect_matched(webView_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        wpe().g_object_unref(webView_);  // destroys the view backend, and with it the exportable
     }
     if (contentManager_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(contentManager_, this);
-        g_object_unref(contentManager_);
+        wpe().g_signal_handlers_disconnect_matched(contentManager_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        wpe().g_object_unref(contentManager_);
     }
     // The scripts still under way end now (cancelled); their callbacks find the page gone.
     WpeEngine::pump();
@@ -337,48 +344,62 @@ void WpeWebView::loadURL(const std::string& url, double timeoutSeconds) {
         commitDeadline_.reset();
     }
     loadingURL_ = url;
-    webkit_web_view_load_uri(webView_, url.c_str());
+    wpe().webkit_web_view_load_uri(webView_, url.c_str());
 }
 
 void WpeWebView::loadHTML(const std::string& html, const std::string& baseURL) {
     beginLoadWork();
     commitDeadline_.reset();
-    webkit_web_view_load_html(webView_, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+    wpe().webkit_web_view_load_html(webView_, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
 }
 
 void WpeWebView::stopLoading() {
-    webkit_web_view_stop_loading(webView_);
+    wpe().webkit_web_view_stop_loading(webView_);
 }
 
 void WpeWebView::reload() {
     if (currentURL().empty()) return;
     beginLoadWork();
-    webkit_web_view_reload(webView_);
+    wpe().webkit_web_view_reload(webView_);
 }
 
 bool WpeWebView::canGoBack() const {
-    return webkit_web_view_can_go_back(webView_) != FALSE;
+    return wpe().webkit_web_view_can_go_back(webView_) != FALSE;
 }
 
 bool WpeWebView::canGoForward() const {
-    return webkit_web_view_can_go_forward(webView_) != FALSE;
+    return wpe().webkit_web_view_can_go_forward(webView_) != FALSE;
 }
 
 void WpeWebView::goBack() {
-    webkit_web_view_go_back(webView_);
+    if (!canGoBack()) return;
+    expectHistoryLoad(wpe().webkit_back_forward_list_get_back_item(wpe().webkit_web_view_get_back_forward_list(webView_)));
+    wpe().webkit_web_view_go_back(webView_);
 }
 
 void WpeWebView::goForward() {
-    webkit_web_view_go_forward(webView_);
+    if (!canGoForward()) return;
+    expectHistoryLoad(wpe().webkit_back_forward_list_get_forward_item(wpe().webkit_web_view_get_back_forward_list(webView_)));
+    wpe().webkit_web_view_go_forward(webView_);
+}
+
+void WpeWebView::expectHistoryLoad(WebKitBackForwardListItem* item) {
+    // A step to another document is a load, whose URL shows before the load starts; a step
+    // within the page (another fragment) is a URL change. A step to a pushed state of another
+    // path looks like a load until it has not started for a moment.
+    const gchar* to = item != nullptr ? wpe().webkit_back_forward_list_item_get_uri(item) : nullptr;
+    if (to == nullptr || withoutFragment(to) == withoutFragment(currentURL())) return;
+    beginLoadWork();
+    loadWorkDeadline_ = SteadyClock::now() + kHistoryStepWait;
 }
 
 std::string WpeWebView::currentURL() const {
-    const gchar* uri = webkit_web_view_get_uri(webView_);
+    const gchar* uri = wpe().webkit_web_view_get_uri(webView_);
     return uri != nullptr ? uri : "";
 }
 
 bool WpeWebView::isLoading() const {
-    return webkit_web_view_is_loading(webView_) != FALSE;
+    return wpe().webkit_web_view_is_loading(webView_) != FALSE;
 }
 
 bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
@@ -388,28 +409,29 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
             // every frame's navigation is put to the delegate: a sub-frame loads only what the
             // main frame could. A sub-frame's inline document is the parent page's own text.
             WebKitNavigationAction* action =
-                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                wpe().webkit_navigation_policy_decision_get_navigation_action(reinterpret_cast<WebKitNavigationPolicyDecision*>(decision));
+            const gchar* uri = wpe().webkit_uri_request_get_uri(wpe().webkit_navigation_action_get_request(action));
             const std::string url = uri != nullptr ? uri : "";
             if (url == "about:srcdoc") return false;
             if (delegate_ != nullptr && !delegate_->webViewShouldStartLoad(url)) {
-                webkit_policy_decision_ignore(decision);
+                wpe().webkit_policy_decision_ignore(decision);
                 endLoadWork();
                 if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load was refused");
                 return true;
             }
-            webkit_policy_decision_use(decision);
+            wpe().webkit_policy_decision_use(decision);
+            decidedURL_ = url;
             return true;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
             // A page opens no windows of its own.
-            webkit_policy_decision_ignore(decision);
+            wpe().webkit_policy_decision_ignore(decision);
             return true;
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             // What the page cannot show is not downloaded either.
-            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (webkit_response_policy_decision_is_mime_type_supported(response) == FALSE) {
-                webkit_policy_decision_ignore(decision);
+            auto* response = reinterpret_cast<WebKitResponsePolicyDecision*>(decision);
+            if (wpe().webkit_response_policy_decision_is_mime_type_supported(response) == FALSE) {
+                wpe().webkit_policy_decision_ignore(decision);
                 return true;
             }
             return false;
@@ -421,13 +443,17 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
 void WpeWebView::loadChanged(int event) {
     const std::string url = currentURL();
     switch (static_cast<WebKitLoadEvent>(event)) {
-        case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_STARTED: {
+            // A load the page started shows its URL only later: the one last let through is it.
+            const std::string started = ownLoadPending_ || decidedURL_.empty() ? url : decidedURL_;
+            decidedURL_.clear();
             beginLoadWork();
             ownLoadPending_ = false;
             provisional_ = true;
             failed_ = false;
-            if (delegate_ != nullptr) delegate_->webViewDidStartLoad(url);
+            if (delegate_ != nullptr) delegate_->webViewDidStartLoad(started);
             break;
+        }
         case WEBKIT_LOAD_REDIRECTED:
             break;
         case WEBKIT_LOAD_COMMITTED:
@@ -480,7 +506,7 @@ bool WpeWebView::reportURLChange() {
 }
 
 void WpeWebView::progressChanged() {
-    if (delegate_ != nullptr) delegate_->webViewProgressChanged(webkit_web_view_get_estimated_load_progress(webView_));
+    if (delegate_ != nullptr) delegate_->webViewProgressChanged(wpe().webkit_web_view_get_estimated_load_progress(webView_));
 }
 
 void WpeWebView::bridgeMessage(const std::string& json) {
@@ -500,18 +526,18 @@ void WpeWebView::processEnded() {
 // --- Frames and the pump.
 
 void WpeWebView::frameExported(wpe_fdo_shm_exported_buffer* buffer) {
-    wl_shm_buffer* shm = wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer);
+    wl_shm_buffer* shm = wpe().wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer);
     if (shm != nullptr) {
-        wl_shm_buffer_begin_access(shm);
-        const auto format = wl_shm_buffer_get_format(shm);
+        wpe().wl_shm_buffer_begin_access(shm);
+        const auto format = wpe().wl_shm_buffer_get_format(shm);
         if (format == WL_SHM_FORMAT_ARGB8888 || format == WL_SHM_FORMAT_XRGB8888) {
-            view_->setPixels(static_cast<const uint8_t*>(wl_shm_buffer_get_data(shm)), wl_shm_buffer_get_width(shm),
-                             wl_shm_buffer_get_height(shm), static_cast<std::size_t>(wl_shm_buffer_get_stride(shm)),
+            view_->setPixels(static_cast<const uint8_t*>(wpe().wl_shm_buffer_get_data(shm)), wpe().wl_shm_buffer_get_width(shm),
+                             wpe().wl_shm_buffer_get_height(shm), static_cast<std::size_t>(wpe().wl_shm_buffer_get_stride(shm)),
                              format == WL_SHM_FORMAT_XRGB8888);
         }
-        wl_shm_buffer_end_access(shm);
+        wpe().wl_shm_buffer_end_access(shm);
     }
-    wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(exportable_, buffer);
+    wpe().wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(exportable_, buffer);
     frameToComplete_ = true;
     if (frameDeadline_) {
         frameDeadline_.reset();
@@ -523,20 +549,25 @@ bool WpeWebView::afterPump() {
     bool did = uriMayHaveChanged_ && reportURLChange();
     if (frameToComplete_) {
         frameToComplete_ = false;
-        wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable_);
+        wpe().wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable_);
         did = true;
     }
     const auto now = SteadyClock::now();
     if ((frameDeadline_ && now >= *frameDeadline_) || (loadWork_ && now >= loadWorkDeadline_)) {
         frameDeadline_.reset();
         loadWork_.reset();
+        if (ownLoadPending_) {
+            // What was asked for never started: the URL shown since then is a change.
+            ownLoadPending_ = false;
+            did = reportURLChange() || did;
+        }
     }
     if (commitDeadline_ && now >= *commitDeadline_) {
         const std::string url = loadingURL_;
         timedOut_ = true;
         failed_ = true;
         endLoadWork();
-        webkit_web_view_stop_loading(webView_);
+        wpe().webkit_web_view_stop_loading(webView_);
         if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load timed out");
         did = true;
     }
@@ -549,7 +580,7 @@ void WpeWebView::resize(int width, int height) {
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
-    wpe_view_backend_dispatch_set_size(wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
+    wpe().wpe_view_backend_dispatch_set_size(wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
                                        static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
@@ -558,7 +589,7 @@ void WpeWebView::resize(int width, int height) {
 void WpeWebView::evaluateJavaScript(const std::string& script, ScriptResult done) {
     if (pendingScripts_++ == 0) scriptWork_.emplace();
     auto* pending = new PendingScript{self_, std::move(done)};
-    webkit_web_view_run_javascript(webView_, script.c_str(), cancellable_, &onScriptFinished, pending);
+    wpe().webkit_web_view_run_javascript(webView_, script.c_str(), cancellable_, &onScriptFinished, pending);
 }
 
 void WpeWebView::scriptFinished() {
@@ -572,7 +603,7 @@ void WpeWebView::sendPointerMove(double x, double y) {
     event.x = static_cast<int>(std::lround(x));
     event.y = static_cast<int>(std::lround(y));
     event.modifiers = pressed_ ? wpe_input_pointer_modifier_button1 : 0;
-    wpe_view_backend_dispatch_pointer_event(wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
+    wpe().wpe_view_backend_dispatch_pointer_event(wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
 }
 
 void WpeWebView::sendPointer(double x, double y, bool pressed) {
@@ -585,23 +616,23 @@ void WpeWebView::sendPointer(double x, double y, bool pressed) {
     event.button = 1;
     event.state = pressed ? 1 : 0;
     event.modifiers = pressed ? wpe_input_pointer_modifier_button1 : 0;
-    wpe_view_backend_dispatch_pointer_event(wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
+    wpe().wpe_view_backend_dispatch_pointer_event(wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
 }
 
 void WpeWebView::keyEvent(uint32_t keyCode) {
-    wpe_view_backend* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+    wpe_view_backend* backend = wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
     for (bool pressed : {true, false}) {
         wpe_input_keyboard_event event{};
         event.time = eventTime();
         event.key_code = keyCode;
         event.pressed = pressed;
-        wpe_view_backend_dispatch_keyboard_event(backend, &event);
+        wpe().wpe_view_backend_dispatch_keyboard_event(backend, &event);
     }
 }
 
 void WpeWebView::sendText(const std::string& text) {
     for (uint32_t point : codePoints(text))
-        keyEvent(wpe_unicode_to_key_code(point));
+        keyEvent(wpe().wpe_unicode_to_key_code(point));
 }
 
 void WpeWebView::sendKey(WebKey key) {

@@ -14,9 +14,13 @@
 // origin, in which case it can run the top page's own scripts anyway and is the top page as
 // far as any check could tell.
 //
+// Navigation: the engine (2.38) does not say which frame a navigation is for, so every frame's
+// navigation is put to the delegate and a refused one is reported as a failed load.
+//
 // Outside work: while a load, a script evaluation or the first frame after a load is under
 // way, the page holds an OutsideWork, so that under the virtual clock a run loop waits for the
-// engine's processes in real time instead of jumping ahead of them.
+// engine's processes in real time instead of jumping ahead of them. For the same reason a
+// load's time-out (until the load commits) is counted in real time.
 #pragma once
 
 #include <chrono>
@@ -32,6 +36,7 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _GCancellable GCancellable;
+typedef struct _WebKitBackForwardListItem WebKitBackForwardListItem;
 struct wpe_view_backend_exportable_fdo;
 struct wpe_fdo_shm_exported_buffer;
 
@@ -87,6 +92,7 @@ class WpeWebView final : public WebView {
     void beginLoadWork();
     void endLoadWork();
     bool reportURLChange();
+    void expectHistoryLoad(WebKitBackForwardListItem* item);
 
     WebViewConfig config_;
     WebViewDelegate* delegate_ = nullptr;
@@ -112,7 +118,8 @@ class WpeWebView final : public WebView {
     bool failed_ = false;
     bool timedOut_ = false;
     std::string committedURL_;
-    std::string loadingURL_;  // of the owner's last load with a time-out
+    std::string loadingURL_;
+    std::string decidedURL_;  // the last navigation let through  // of the owner's last load with a time-out
     std::optional<std::chrono::steady_clock::time_point> commitDeadline_;
     int pendingScripts_ = 0;
     std::optional<OutsideWork> scriptWork_;

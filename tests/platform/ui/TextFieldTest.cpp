@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SdlKeyboard.h"
 #include "platform/ui/TextEntryHost.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 namespace platform::ui {
 namespace {
@@ -154,6 +156,61 @@ TEST(SdlKeyboard, TextBackspaceAndReturnReachTheTopDialog) {
     EXPECT_FALSE(SdlKeyboard::handle(text, host));
     EXPECT_EQ(dialog->field->text(), u"h");
     dialog->field->setDelegate(nullptr);
+}
+
+// A view that takes the keyboard and keeps what it was sent.
+struct KeyView : View, KeyInput {
+    std::vector<std::string> texts;
+    std::vector<Key> keys;
+    void insertText(const std::string& text) override { texts.push_back(text); }
+    void pressKey(Key key) override { keys.push_back(key); }
+};
+
+TEST(SdlKeyboard, KeysGoToTheTopDialogElseToTheShownViewWithTheKeyboard) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
+    auto page = std::make_shared<KeyView>();
+    window->addSubview(page);
+    window->makeKeyAndVisible();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "ab");
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+
+    EXPECT_FALSE(SdlKeyboard::route(text)) << "no view has the keyboard yet";
+    KeyboardFocus::focus(page);
+    EXPECT_TRUE(SdlKeyboard::route(text));
+    key.key.keysym.sym = SDLK_LEFT;
+    EXPECT_TRUE(SdlKeyboard::route(key));
+    key.key.keysym.sym = SDLK_a;
+    EXPECT_FALSE(SdlKeyboard::route(key)) << "letters come as text, not as keys";
+    EXPECT_EQ(page->texts, std::vector<std::string>{"ab"});
+    EXPECT_EQ(page->keys, std::vector<Key>{Key::Left});
+
+    // A text-entry dialog that is up takes the keyboard first.
+    auto host = std::make_shared<TextEntryHost>();
+    auto dialog = std::make_shared<FakeDialog>();
+    host->present(dialog);
+    dialog->field->becomeFirstResponder();
+    SdlKeyboard::attach(host);
+    EXPECT_TRUE(SdlKeyboard::route(text));
+    EXPECT_EQ(dialog->field->text(), u"ab");
+    host->remove(*dialog);
+    EXPECT_TRUE(SdlKeyboard::route(text));
+    EXPECT_EQ(page->texts.size(), 2u);
+
+    // A hidden view, or one out of its window, takes nothing.
+    page->setHidden(true);
+    EXPECT_FALSE(SdlKeyboard::route(text));
+    page->setHidden(false);
+    page->removeFromSuperview();
+    EXPECT_FALSE(SdlKeyboard::route(text));
+    EXPECT_EQ(page->texts.size(), 2u);
+
+    window->setHidden(true);
+    SDL_Quit();
 }
 
 }  // namespace

@@ -51,15 +51,6 @@ class OnScreen : public EngineTest {
         Application::shared().inject(TouchPhase::Ended, {x, y});
     }
 
-    // Asks the page until the script answers `expected` (the page acts on input in its own
-    // time); whether it did.
-    static bool pageAnswers(const std::string& script, const std::string& expected) {
-        for (int tries = 0; tries < 300; ++tries) {
-            if (evaluate(script) == expected) return true;
-        }
-        return false;
-    }
-
     std::shared_ptr<platform::ui::Window> window;
     std::shared_ptr<platform::ui::View> game;
 };

@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include <dlfcn.h>
+
 #include <fstream>
 
 #include "platform/foundation/OutsideWork.h"
@@ -19,7 +21,25 @@ std::unique_ptr<platform::ClockOverride> EngineTest::clockOverride_;
 // The page-side bridge as the tests need it: a marker that it ran before the page's scripts.
 const char* const kTestBridgeScript = "window.stageBridge = {injected: true};";
 
-void EngineTest::SetUpTestSuite() {
+bool EngineTest::engineLoadedEarly_ = false;
+
+namespace {
+
+class EngineEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { EngineTest::makePage(); }
+    void TearDown() override { EngineTest::dropPage(); }
+};
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new EngineEnvironment());
+
+}  // namespace
+
+void EngineTest::makePage() {
+    if (void* engine = dlopen("libWPEWebKit-1.1.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        engineLoadedEarly_ = true;
+        dlclose(engine);
+    }
     clock_ = std::make_unique<platform::VirtualClock>();
     clockOverride_ = std::make_unique<platform::ClockOverride>(*clock_);
     folder_ = fs::temp_directory_path() / ("stage-web-test-" + std::to_string(::getpid()));
@@ -33,7 +53,7 @@ void EngineTest::SetUpTestSuite() {
     }
 }
 
-void EngineTest::TearDownTestSuite() {
+void EngineTest::dropPage() {
     page_.reset();
     // The engine's last messages (the page's processes going) are let through.
     platform::RunLoop::main().runFor(platform::fromSeconds(0.1));
@@ -66,6 +86,13 @@ std::optional<std::string> EngineTest::evaluate(const std::string& script) {
     });
     waitFor([&] { return answered; });
     return answer;
+}
+
+bool EngineTest::pageAnswers(const std::string& script, const std::string& expected) {
+    for (int tries = 0; tries < 300; ++tries) {
+        if (evaluate(script) == expected) return true;
+    }
+    return false;
 }
 
 std::string EngineTest::fileURL(const fs::path& path) {

@@ -43,9 +43,14 @@ struct RecordingDelegate : platform::web::WebViewDelegate {
 };
 
 class EngineTest : public ::testing::Test {
+  public:
+    // The program's page, made once before the first test and gone after the last.
+    static void makePage();
+    static void dropPage();
+    // Whether the engine's libraries were in the process before the first page was made.
+    static bool engineWasLoadedBeforeThePage() { return engineLoadedEarly_; }
+
   protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
@@ -55,6 +60,9 @@ class EngineTest : public ::testing::Test {
     static bool waitFor(const std::function<bool()>& done);
     // The script's JSON answer; nullopt when it has none (or none came).
     static std::optional<std::string> evaluate(const std::string& script);
+    // Asks the page until the script answers `expected` (the page acts on input in its own
+    // time); whether it did.
+    static bool pageAnswers(const std::string& script, const std::string& expected);
     // Loads a page written into the test folder and waits for it to finish; its URL.
     static std::string loadPage(const std::string& name, const std::string& html);
     static std::string fileURL(const std::filesystem::path& path);
@@ -69,6 +77,7 @@ class EngineTest : public ::testing::Test {
     static std::filesystem::path folder_;
     static std::unique_ptr<platform::VirtualClock> clock_;
     static std::unique_ptr<platform::ClockOverride> clockOverride_;
+    static bool engineLoadedEarly_;
 };
 
 }  // namespace webtest

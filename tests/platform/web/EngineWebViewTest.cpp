@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,12 +12,20 @@
 #include <nlohmann/json.hpp>
 
 #include "EngineTestSupport.h"
+#include "platform/ui/View.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace webtest {
 namespace {
 
 using Loads = EngineTest;
+
+TEST_F(Loads, TheEngineComesWithTheFirstPageOnly) {
+    EXPECT_FALSE(engineWasLoadedBeforeThePage());
+    void* engine = dlopen("libWPEWebKit-1.1.so.0", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(engine, nullptr);
+    if (engine != nullptr) dlclose(engine);
+}
 
 TEST_F(Loads, ALocalFileFinishesWithItsURL) {
     const std::string url = loadPage("plain.html", "<html><body><p id=p>plain</p></body></html>");
@@ -26,6 +35,14 @@ TEST_F(Loads, ALocalFileFinishesWithItsURL) {
     EXPECT_EQ(page().currentURL(), url);
     ASSERT_FALSE(delegate().progress.empty());
     EXPECT_EQ(delegate().progress.back(), 1.0);
+}
+
+TEST_F(Loads, ThePageIsLaidOutToItsViewsSize) {
+    loadPage("size.html", "<html><body></body></html>");
+    page().view()->setFrame(platform::ui::Rect(0, 0, 200, 150));
+    EXPECT_TRUE(pageAnswers("[innerWidth, innerHeight]", "[200,150]"));
+    page().view()->setFrame(platform::ui::Rect(0, 0, 320, 240));
+    EXPECT_TRUE(pageAnswers("[innerWidth, innerHeight]", "[320,240]"));
 }
 
 TEST_F(Loads, BridgeMessagesComeFromTheTopFrameOnly) {
@@ -79,6 +96,21 @@ TEST_F(Scripts, AnswersAsJsonOrNothing) {
         EXPECT_EQ(evaluate(c.script), c.answer) << c.script;
 }
 
+TEST_F(Scripts, APageThatGoesWithAScriptUnderWayAnswersNoOneAndHoldsNoTime) {
+    auto second = platform::web::makeEngineWebView({});
+    ASSERT_NE(second, nullptr);
+    second->loadHTML("<html><body>second</body></html>", "");
+    bool answered = false;
+    second->evaluateJavaScript("1", [&](std::optional<std::string>) { answered = true; });
+    second.reset();
+    // The first page still works, and virtual time moves again.
+    EXPECT_EQ(evaluate("2"), "2");
+    const auto before = platform::Clock::current().now();
+    platform::RunLoop::main().runFor(platform::fromSeconds(5));
+    EXPECT_EQ(platform::Clock::current().now() - before, platform::fromSeconds(5));
+    EXPECT_FALSE(answered);
+}
+
 using Urls = EngineTest;
 
 TEST_F(Urls, HashChangesAndPushStateAreUrlChangesWithoutALoad) {
@@ -97,6 +129,27 @@ TEST_F(Urls, HashChangesAndPushStateAreUrlChangesWithoutALoad) {
     EXPECT_TRUE(delegate().started.empty());
     EXPECT_TRUE(delegate().finished.empty());
     EXPECT_EQ(page().currentURL(), url + "#pushed");
+}
+
+TEST_F(Urls, ALinkToAnotherPageIsALoadAndBackReturnsToTheFirst) {
+    std::ofstream(folder() / "second.html") << "<html><body>second</body></html>";
+    const std::string first = loadPage("first.html", "<html><body><a id=a href='second.html'>on</a></body></html>");
+    const std::string second = fileURL(folder() / "second.html");
+    delegate().clear();
+    evaluate("document.getElementById('a').click(); 1");
+    ASSERT_TRUE(waitFor([] { return !delegate().finished.empty(); }));
+    EXPECT_EQ(delegate().asked, std::vector<std::string>{second});
+    EXPECT_EQ(delegate().started, std::vector<std::string>{second});
+    EXPECT_EQ(delegate().finished, std::vector<std::string>{second});
+    ASSERT_TRUE(page().canGoBack());
+    EXPECT_FALSE(page().canGoForward());
+
+    page().goBack();
+    ASSERT_TRUE(waitFor([] { return delegate().finished.size() >= 2; }));
+    EXPECT_EQ(delegate().finished.back(), first);
+    EXPECT_EQ(page().currentURL(), first);
+    EXPECT_TRUE(page().canGoForward());
+    EXPECT_TRUE(delegate().changed.empty()) << "loads are not URL changes";
 }
 
 using Policy = EngineTest;
