@@ -17,6 +17,7 @@
 #include "platform/web/BridgeWhitelist.h"
 #include "sdk/core/KXNodeController.h"
 #include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/KXUrlUtil.h"
 #include "sdk/core/SdkBundle.h"
 #include "sdk/web/KXNavBarConfigController.h"
 #include "sdk/web/KXNavigationBar.h"
@@ -140,6 +141,18 @@ TEST_F(WebViewControllerTest, TheGateFollowsTheRecordedAndTheCommittedPage) {
     // No page recorded at all.
     KXSharedInstance::sharedIns().setCurrURLStr("");
     EXPECT_FALSE(answered("none"));
+}
+
+TEST_F(WebViewControllerTest, TrustedHostsComeFromThePageControllerElseStartUpElseTheBundle) {
+    EXPECT_TRUE(KXUrlUtil::isHostTrusted("pay.example.com")) << "the bundle's ExternalHosts";
+    EXPECT_FALSE(KXUrlUtil::isHostTrusted("example.com"));
+    KXSharedInstance::sharedIns().setWhiteList(std::vector<std::string>{"only.example.org"});
+    EXPECT_FALSE(KXUrlUtil::isHostTrusted("pay.example.com"));
+    EXPECT_TRUE(KXUrlUtil::isHostTrusted("only.example.org"));
+    KXSharedInstance::sharedIns().setWhiteList(std::nullopt);
+    auto controller = std::make_shared<KXWebViewController>(std::vector<std::string>{"*.page.net"});
+    EXPECT_TRUE(KXUrlUtil::isHostTrusted("a.page.net"));
+    EXPECT_FALSE(KXUrlUtil::isHostTrusted("pay.example.com"));
 }
 
 TEST_F(WebViewControllerTest, URLChangesSetTheBarsInPortraitAndLandscape) {
