@@ -8,6 +8,8 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
+  # the page-side bridge script's tests
+  nodejs
   # data, network, archives, text
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev

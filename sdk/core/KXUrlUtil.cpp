@@ -6,10 +6,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/PercentEncoding.h"
+#include "platform/web/BridgeSettings.h"
+#include "platform/web/BridgeWhitelist.h"
 #include "sdk/core/KXMD5Util.h"
 #include "sdk/core/KXPackParamsController.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/KXUserDefaultUtil.h"
+#include "sdk/core/SdkBundle.h"
 #include "sdk/core/SdkSettings.h"
 #include "sdk/core/SdkUiRoots.h"
 #include "sdk/core/VIDuvuVez.h"
@@ -120,28 +123,6 @@ bool inTailSet(unsigned char c, bool last) {
 }
 
 // The scheme and host of an absolute URL (host lower-cased, without user, port or brackets).
-bool splitUrl(std::string_view url, std::string& scheme, std::string& host) {
-    const size_t colon = url.find("://");
-    if (colon == std::string_view::npos || colon == 0) return false;
-    scheme.clear();
-    for (char c : url.substr(0, colon))
-        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string_view rest = url.substr(colon + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (const size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[') {
-        const size_t close = rest.find(']');
-        if (close == std::string_view::npos) return false;
-        rest = rest.substr(1, close - 1);
-    } else {
-        rest = rest.substr(0, rest.find(':'));
-    }
-    host.clear();
-    for (char c : rest)
-        host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return true;
-}
-
 // The path of a file URL without its query and fragment, percent escapes decoded.
 std::string filePathOfUrl(std::string_view url) {
     std::string_view path = url.substr(std::string_view("file://").size());
@@ -295,20 +276,17 @@ void KXUrlUtil::updateURLWithHash(std::string_view hash, std::string_view pageUr
 
 bool KXUrlUtil::isHostTrusted(std::string_view host) {
     if (host.empty()) return false;
-    const std::optional<std::vector<std::string>> list = KXSharedInstance::sharedIns().whiteList();
-    if (!list) return false;
-    for (std::string entry : *list) {
-        for (char& c : entry)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (entry.empty()) continue;
-        if (startsWith(entry, "*.")) {
-            const std::string_view domain = std::string_view(entry).substr(1);  // ".example.com"
-            if (host.size() > domain.size() && host.substr(host.size() - domain.size()) == domain) return true;
-        } else if (host == entry) {
-            return true;
-        }
-    }
-    return false;
+    // The whitelist of the page controller made last; before any, the trusted domains from
+    // start-up, else the bundle's bridge settings.
+    if (const auto shared = platform::web::BridgeWhitelist::shared()) return shared->allowsHost(host);
+    return platform::web::BridgeWhitelist(defaultWhiteList()).allowsHost(host);
+}
+
+std::vector<std::string> KXUrlUtil::defaultWhiteList() {
+    std::optional<std::vector<std::string>> list = KXSharedInstance::sharedIns().whiteList();
+    if (list && !list->empty()) return *list;
+    return platform::web::BridgeSettings::load(sdk::bundleDirectory() / platform::web::BridgeSettings::kFileName)
+        .externalHosts;
 }
 
 bool KXUrlUtil::canCallH5(std::string_view url) {
@@ -322,7 +300,7 @@ bool KXUrlUtil::canCallH5(std::string_view url) {
         return false;
     }
     std::string scheme, host;
-    if (!splitUrl(url, scheme, host)) return false;
+    if (!platform::web::splitSchemeAndHost(url, scheme, host)) return false;
     const bool plainAllowed = platform::Settings::current()->getBool("sdk.web.allowPlainHttp", false);
     if (scheme != "https" && !(scheme == "http" && plainAllowed)) return false;
     return isHostTrusted(host);
@@ -337,7 +315,7 @@ bool KXUrlUtil::currURLCanCallH5() {
     if (canCallH5(url)) return true;
     // The address may carry a session; the log names its scheme and host only.
     std::string scheme, host;
-    if (!isLocalURL(url) && splitUrl(url, scheme, host))
+    if (!isLocalURL(url) && platform::web::splitSchemeAndHost(url, scheme, host))
         platform::Console::logf("curr url no in whitelist:%s://%s", scheme.c_str(), host.c_str());
     return false;
 }

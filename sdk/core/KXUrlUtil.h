@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KXUrlUtil {
   public:
@@ -53,6 +54,10 @@ class KXUrlUtil {
     static bool currURLCanCallH5();
     // The same test for any address.
     static bool canCallH5(std::string_view url);
-    // Whether a host is on the trusted list.
+    // Whether a host is on the trusted list: the bridge's shared whitelist once a page
+    // controller published one, else the default list below.
     static bool isHostTrusted(std::string_view host);
+    // The whitelist a page controller takes: the trusted domains from start-up when there are
+    // any, else the bundle's bridge settings' "ExternalHosts".
+    static std::vector<std::string> defaultWhiteList();
 };

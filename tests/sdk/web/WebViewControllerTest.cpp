@@ -1,0 +1,394 @@
+// The SDK page controller with a scripted web view: the bridge gate (recorded and committed
+// page), URL changes and bar geometry, tab selection, the navigation bar's rules and taps,
+// the apply of a UI package update when a page appears, the entry pages and account types.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/web/BridgeWhitelist.h"
+#include "sdk/core/KXNodeController.h"
+#include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/KXUrlUtil.h"
+#include "sdk/core/SdkBundle.h"
+#include "sdk/web/KXNavBarConfigController.h"
+#include "sdk/web/KXNavigationBar.h"
+#include "sdk/web/KXPageSources.h"
+#include "sdk/web/KXProgressView.h"
+#include "sdk/web/KXTabBar.h"
+#include "sdk/web/KXTabBarController.h"
+#include "sdk/web/KXUserUtil.h"
+#include "sdk/web/KXWebViewController.h"
+#include "sdk/web/KXWindow.h"
+#include "tests/fixtures/ScriptedWebView.h"
+#include "tests/sdk/SdkTestSupport.h"
+
+using testing_support::ScriptedWebView;
+
+namespace {
+
+// Answers "echo" with its arguments.
+struct EchoPlugin : platform::web::BridgePlugin {
+    bool execute(const std::string& action, const platform::web::BridgeCommand& command) override {
+        if (action != "echo") return false;
+        commandDelegate()->sendPluginResult(command.callbackId, command.arguments, true);
+        return true;
+    }
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class WebViewControllerTest : public sdktest::SdkTest {
+  protected:
+    void SetUp() override {
+        SdkTest::SetUp();
+        KXWindow::resetForTesting();
+        KXNavBarConfigController::clearCache();
+        KXTabBarController::clearCache();
+        KXTabBarController::releaseSelectedTabBarItem();
+        platform::web::BridgeWhitelist::setShared(nullptr);
+        platform::ui::Application::shared().setScreen({320, 480}, 2);
+        VIDuvuVez::defaultSDK().setOrientation(0);
+        sdk::setBundleDirectory(bundle.path());
+        writeFile(bundle.path() / "bridge-settings.json",
+                  R"({"Plugins": {"echoservice": "EchoService"}, "ExternalHosts": ["*.example.com"]})");
+        writeFile(bundle.path() / "kxgame/ui/main/login/index.html", "<html></html>");
+        writeFile(bundle.path() / "kxgame/ui/main/pay/index.html", "<html></html>");
+        platform::web::BridgePluginClasses::add("EchoService", [] { return std::make_unique<EchoPlugin>(); });
+        platform::web::BridgeViewController::setWebViewMaker(&ScriptedWebView::make);
+        KXPageSources::install({});
+        KXNodeController::setSources({[](std::string_view name) -> std::string {
+                                          if (name == "login") return "main/login/index.html";
+                                          if (name == "pay") return "main/pay/index.html";
+                                          if (name == "shop") return "https://shop.example.com/";
+                                          return "";
+                                      },
+                                      {}});
+    }
+    void TearDown() override {
+        KXWindow::resetForTesting();
+        platform::web::BridgeViewController::setWebViewMaker({});
+        platform::web::BridgeWhitelist::setShared(nullptr);
+        KXPageSources::install({});
+        KXNodeController::setSources({});
+        sdk::setBundleDirectory({});
+        SdkTest::TearDown();
+    }
+
+    std::string pageURL(const std::string& relative) const {
+        return "file://" + (bundle.path() / "kxgame/ui" / relative).string();
+    }
+    std::shared_ptr<KXWebViewController> show(const std::string& startPage) {
+        auto controller = KXWebViewController::showWebViewControllerWithStartPage(startPage);
+        page = ScriptedWebView::last();
+        settle();
+        return controller;
+    }
+    void settle() { platform::RunLoop::main().runFor(platform::fromSeconds(0.6)); }
+    bool answered(const std::string& id) {
+        const std::size_t before = page->scripts().size();
+        page->postBridgeMessage(R"({"callbackId":")" + id + R"(","service":"echoService","action":"echo"})");
+        settle();
+        for (std::size_t i = before; i < page->scripts().size(); ++i)
+            if (page->scripts()[i].find("onResult(\"" + id + "\"") != std::string::npos) return true;
+        return false;
+    }
+
+    testing_support::TempDir bundle;
+    ScriptedWebView* page = nullptr;
+};
+
+TEST_F(WebViewControllerTest, TheGateFollowsTheRecordedAndTheCommittedPage) {
+    auto controller = show("main/login/index.html");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->loads()[0].url, pageURL("main/login/index.html"));
+    EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), pageURL("main/login/index.html"));
+    EXPECT_TRUE(answered("local"));
+
+    struct Case {
+        const char* name;
+        std::string load;      // what the page goes to
+        std::string recorded;  // currURLStr forced afterwards ("" keeps what the controller recorded)
+        bool allowed;
+    } cases[] = {
+        {"whitelisted https page (bundle's ExternalHosts)", "https://pay.example.com/a", "", true},
+        {"foreign https page", "https://evil.net/a", "", false},
+        {"file outside the UI roots", "file:///etc/hosts", "", false},
+        {"file escaping the root", pageURL("main/../../../secret.html"), "", false},
+        {"other scheme keeps the bars but is refused", "data:text/html,hi", "", false},
+        {"recorded page allowed, committed page foreign", "https://evil.net/b", pageURL("main/login/index.html"),
+         false},
+        {"committed page allowed, recorded page foreign", pageURL("main/pay/index.html"), "https://evil.net/", false},
+        {"back to a local page", pageURL("main/pay/index.html"), "", true},
+    };
+    for (const Case& c : cases) {
+        page->loadURL(c.load, 20);
+        settle();
+        if (!c.recorded.empty()) KXSharedInstance::sharedIns().setCurrURLStr(c.recorded);
+        EXPECT_EQ(answered(c.name), c.allowed) << c.name;
+    }
+    // No page recorded at all.
+    KXSharedInstance::sharedIns().setCurrURLStr("");
+    EXPECT_FALSE(answered("none"));
+}
+
+TEST_F(WebViewControllerTest, TrustedHostsComeFromThePageControllerElseStartUpElseTheBundle) {
+    EXPECT_TRUE(KXUrlUtil::isHostTrusted("pay.example.com")) << "the bundle's ExternalHosts";
+    EXPECT_FALSE(KXUrlUtil::isHostTrusted("example.com"));
+    KXSharedInstance::sharedIns().setWhiteList(std::vector<std::string>{"only.example.org"});
+    EXPECT_FALSE(KXUrlUtil::isHostTrusted("pay.example.com"));
+    EXPECT_TRUE(KXUrlUtil::isHostTrusted("only.example.org"));
+    KXSharedInstance::sharedIns().setWhiteList(std::nullopt);
+    auto controller = std::make_shared<KXWebViewController>(std::vector<std::string>{"*.page.net"});
+    EXPECT_TRUE(KXUrlUtil::isHostTrusted("a.page.net"));
+    EXPECT_FALSE(KXUrlUtil::isHostTrusted("pay.example.com"));
+}
+
+TEST_F(WebViewControllerTest, URLChangesSetTheBarsInPortraitAndLandscape) {
+    writeFile(bundle.path() / "tb_ui_config.json",
+              R"([{"name": "default", "topBar": {"text": "Top"}},
+                  {"name": "bare", "match": [".*/pay/.*"], "topBar": {"visible": false}}])");
+    writeFile(bundle.path() / "bottom_menu.json",
+              R"({"visiblePattern": [".*#tabs"], "menuItems": [{"title": "A", "action": {"business": "a"}}]})");
+    std::vector<bool> tabShowing;
+    platform::ObserverToken token = platform::NotificationCenter::defaultCenter().addObserver(
+        "KX_PLUME_MSG_IS_TABBAR_SHOWING",
+        [&](const platform::Notification& n) { tabShowing.push_back(*n.objectAs<bool>()); });
+
+    struct Case {
+        int orientation;
+        const char* relative;
+        double barHeight;  // 0: no bar
+        bool tabs;
+    } cases[] = {
+        {0, "main/login/index.html", 44, false},
+        {1, "main/login/index.html", 32, false},
+        {0, "main/pay/index.html", 0, false},
+        {0, "main/login/index.html#tabs", 44, true},
+        {1, "main/pay/index.html#tabs", 0, true},
+    };
+    for (const Case& c : cases) {
+        VIDuvuVez::defaultSDK().setOrientation(c.orientation);
+        KXWindow::resetForTesting();
+        auto controller = show(c.relative);
+        const platform::ui::Rect frame = controller->view()->frame();
+        const bool landscape = c.orientation == 1;
+        const double w = landscape ? frame.height() : frame.width();
+        const double h = landscape ? frame.width() : frame.height();
+        SCOPED_TRACE(c.relative + std::string(landscape ? " landscape" : " portrait"));
+        if (c.barHeight > 0) {
+            ASSERT_NE(controller->navigationBar(), nullptr);
+            EXPECT_EQ(controller->navigationBar()->frame(), (platform::ui::Rect{0, 0, w, c.barHeight}));
+            EXPECT_EQ(controller->navigationBar()->topItem()->title, "Top");
+        } else {
+            EXPECT_EQ(controller->navigationBar(), nullptr);
+        }
+        EXPECT_EQ(controller->tabBar() != nullptr, c.tabs);
+        const double tab = c.tabs ? 49 : 0;
+        EXPECT_EQ(page->view()->frame(), (platform::ui::Rect{0, c.barHeight, w, h - c.barHeight - tab}));
+        ASSERT_NE(controller->progressView(), nullptr);
+        ASSERT_FALSE(tabShowing.empty());
+        EXPECT_EQ(tabShowing.back(), c.tabs);
+    }
+    EXPECT_TRUE(console.contains("isTabbarshow: YES"));
+}
+
+TEST_F(WebViewControllerTest, OnlyPageAddressesChangeTheRecordedPage) {
+    auto controller = show("main/login/index.html");
+    const std::string before = KXSharedInstance::sharedIns().currURLStr();
+    for (const char* url : {"about:blank", "javascript:alert(1)", "data:text/html,x", "ftp://x.example.com/"}) {
+        platform::NotificationCenter::defaultCenter().post("kx_notification_name_url_change", std::string(url));
+        EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), before) << url;
+    }
+    page->changeURL(pageURL("main/login/index.html#/step2"));
+    settle();
+    EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), pageURL("main/login/index.html#/step2"));
+}
+
+TEST_F(WebViewControllerTest, TabSelectionLoadsTheItemsBusinessOnce) {
+    writeFile(bundle.path() / "bottom_menu.json",
+              R"({"visiblePattern": [".*"], "menuItems": [{"title": "Login", "action": {"business": "login"}},
+                  {}, {"title": "Shop", "action": {"business": "shop"}}]})");
+    auto controller = show("main/login/index.html");
+    ASSERT_NE(controller->tabBar(), nullptr);
+    const auto items = controller->tabBar()->items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]->tag(), 1) << "the empty entry takes no tag";
+    const std::size_t loads = page->loads().size();
+
+    controller->tabBarDidSelectItem(items[1]);
+    EXPECT_EQ(page->loads().size(), loads + 1);
+    EXPECT_EQ(page->loads().back().url, "https://shop.example.com/");
+    EXPECT_EQ(KXSharedInstance::sharedIns().currBusinessName(), "shop");
+    EXPECT_EQ(KXTabBarController::selectedTabBarItem(), items[1]);
+
+    controller->tabBarDidSelectItem(items[1]);  // already selected
+    EXPECT_EQ(page->loads().size(), loads + 1);
+
+    auto stray = std::make_shared<KXTabBarItem>("x", "", "", 7);
+    controller->tabBarDidSelectItem(stray);
+    EXPECT_EQ(page->loads().size(), loads + 1);
+    EXPECT_EQ(KXTabBarController::selectedTabBarItem(), stray);
+
+    controller->tabBarDidSelectItem(items[0]);
+    EXPECT_EQ(page->loads().back().url, pageURL("main/login/index.html"));
+}
+
+TEST_F(WebViewControllerTest, TheTabBarFileMustBeADictionary) {
+    KXTabBarController::loadTabBarConfigText(R"([{"visiblePattern": [".*"]}])");
+    EXPECT_EQ(KXTabBarController::tabBarModel(), nullptr);
+    auto bar = std::make_shared<KXTabBar>(platform::ui::Rect{0, 0, 320, 49});
+    EXPECT_FALSE(KXTabBarController::configTabBar(bar, "file:///x"));
+    EXPECT_EQ(bar, nullptr);
+}
+
+TEST_F(WebViewControllerTest, NavigationBarRules) {
+    KXNavBarConfigController::loadNavBarConfigText(R"([
+        {"name": "default", "topBar": {"backgroundColor": "nonsense"},
+         "topBarBtnBackPage": {"text": "Back", "btnShape": "back"}},
+        {"name": "pay", "match": ["file://.*/pay/index\\.html"],
+         "config": {"topBar": {"text": "Pay", "backgroundColor": "#336699"},
+                    "topBarBtnBackGame": {"text": "Go", "btnAction": "say \"hi\" </script>"}}},
+        "not an entry"])");
+    struct Case {
+        const char* url;
+        bool canGoBack;
+        const char* title;
+        bool left, right;
+    } cases[] = {
+        {"file:///ui/main/pay/index.html", false, "Pay", false, true},
+        {"file:///ui/main/login/index.html", false, "青禾", false, false},
+        {"file:///ui/main/login/index.html", true, "青禾", true, false},
+        {"file:///ui/main/pay/index.htmlx", true, "青禾", true, false},
+    };
+    for (const Case& c : cases) {
+        auto bar = std::make_shared<KXNavigationBar>(platform::ui::Rect{0, 0, 320, 44});
+        KXNavBarConfigController::configNavBar(bar, c.url, c.canGoBack);
+        ASSERT_NE(bar, nullptr) << c.url;
+        EXPECT_EQ(bar->topItem()->title, c.title) << c.url;
+        EXPECT_EQ(bar->topItem()->leftBarButtonItem != nullptr, c.left) << c.url;
+        EXPECT_EQ(bar->topItem()->rightBarButtonItem != nullptr, c.right) << c.url;
+        if (std::string(c.title) == "青禾") {
+            EXPECT_EQ(bar->tintColor(), KXNavBarConfigController::defaultBackgroundColor());
+        }
+    }
+    EXPECT_EQ(KXBarButtonItem::topButtonEventScript("say \"hi\" </script>\u2028"),
+              "try{document.dispatchEvent(new CustomEvent('bridgeTopBtnClicked',{detail:{action:"
+              "\"say \\\"hi\\\" </script>\\u2028\"}}));}catch(e){console.log(e);}");
+}
+
+TEST_F(WebViewControllerTest, TopButtonsGoBackRaiseTheEventOrLeave) {
+    writeFile(bundle.path() / "tb_ui_config.json",
+              R"([{"name": "default", "topBar": {}, "topBarBtnBackPage": {"btnAction": "menu 'x'"},
+                   "topBarBtnBackGame": {}}])");
+    std::vector<std::string> posted;
+    platform::ObserverToken token = platform::NotificationCenter::defaultCenter().addObserver(
+        "kxg_sdk_msg_pay_exit", [&](const platform::Notification& n) { posted.push_back(n.name); });
+    auto controller = show("main/pay/index.html");
+    KXSharedInstance::sharedIns().setCurrShowNodeType(KXSharedInstance::kNodePay);
+    const KXNavigationItem& item = *controller->navigationBar()->topItem();
+    ASSERT_NE(item.leftBarButtonItem, nullptr) << "a custom action shows without history";
+    item.leftBarButtonItem->sendAction();
+    ASSERT_FALSE(page->scripts().empty());
+    EXPECT_NE(page->scripts().back().find(R"(detail:{action:"menu 'x'"})"), std::string::npos);
+
+    ASSERT_NE(item.rightBarButtonItem, nullptr);
+    item.rightBarButtonItem->sendAction();
+    EXPECT_EQ(posted, std::vector<std::string>{"kxg_sdk_msg_pay_exit"});
+    EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusDismissing);
+}
+
+TEST_F(WebViewControllerTest, RestylingKeepsWhatThePageLeavesOut) {
+    auto bar = std::make_shared<KXNavigationBar>(platform::ui::Rect{0, 0, 320, 44});
+    bar->pushItem({"T", nullptr, KXRightBarButtonItem::make("Close", KXBarButtonItem::kRect, "shut")});
+    KXNavBarConfigController::updateNavBar(bar, nlohmann::json::parse(R"({"topBarBtnBackGame": {"visible": true}})"));
+    ASSERT_NE(bar->topItem()->rightBarButtonItem, nullptr);
+    EXPECT_EQ(bar->topItem()->rightBarButtonItem->title(), "Close");
+    EXPECT_EQ(bar->topItem()->rightBarButtonItem->buttonType(), KXBarButtonItem::kRect);
+    EXPECT_EQ(bar->topItem()->rightBarButtonItem->actionName(), "shut");
+    EXPECT_EQ(bar->topItem()->title, "T");
+    KXNavBarConfigController::updateNavBar(bar, nlohmann::json::parse(R"({"topBar": {"visible": false}})"));
+    EXPECT_EQ(bar, nullptr);
+}
+
+TEST_F(WebViewControllerTest, AnUpdateReadyWhenAPageAppearsIsAppliedAndThePageReloads) {
+    struct Case {
+        int stateAtAppearance;
+        int stateAfterApply;  // what the apply leaves
+        bool applies, reloads;
+    } cases[] = {
+        {0, 0, false, false}, {1, 1, false, false}, {4, 4, false, false},
+        {2, 5, true, true},   {2, 4, true, true},   {2, 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stateAtAppearance * 10 + c.stateAfterApply);
+        KXWindow::resetForTesting();
+        KXSharedInstance::sharedIns().setUiUpdateState(c.stateAtAppearance);
+        KXSharedInstance::sharedIns().setCurrShowNodeType(KXSharedInstance::kNodeLogin);
+        auto applied = std::make_shared<std::atomic<int>>(0);
+        KXPageSources sources;
+        // A fast apply: it may be over before the page starts watching.
+        sources.updatePackageIfNeed = [applied, state = c.stateAfterApply] {
+            KXSharedInstance::sharedIns().setUiUpdateState(state);
+            ++*applied;
+        };
+        KXPageSources::install(sources);
+        auto controller = show("main/login/index.html");
+        // The apply runs on a thread of its own; it is quick.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (c.applies && *applied == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        settle();
+        EXPECT_EQ(*applied, c.applies ? 1 : 0);
+        EXPECT_EQ(page->stopCount(), c.applies ? 1 : 0);
+        const bool reloaded = page->loads().size() == 2;
+        EXPECT_EQ(reloaded, c.reloads);
+        if (reloaded) {
+            EXPECT_EQ(page->loads().back().url, pageURL("main/login/index.html"));
+            EXPECT_EQ(controller->nodePath(), "");
+        }
+    }
+}
+
+TEST(WebPagesTest, NodePathDropsOnlyALeadingProjectFolder) {
+    EXPECT_EQ(KXWebViewController::nodePathOfStartPage("main/login/index.html", "main"), "login/index.html");
+    EXPECT_EQ(KXWebViewController::nodePathOfStartPage("p/pay/p.html", "p"), "pay/p.html");
+    EXPECT_EQ(KXWebViewController::nodePathOfStartPage("other/main/x.html", "main"), "other/main/x.html");
+    EXPECT_EQ(KXWebViewController::nodePathOfStartPage("https://p.example.com/p/x", "p"), "https://p.example.com/p/x");
+}
+
+TEST(WebPagesTest, AccountTypesBetweenPagesAndNativeCode) {
+    const int h5[][2] = {{0, 2}, {1, 1}, {2, 0}, {-1, 0}};
+    for (const auto& c : h5) EXPECT_EQ(KXUserUtil::accountTypeWithH5AccountType(c[0]), c[1]) << c[0];
+    const int native[][2] = {{1, 1}, {2, 0}, {0, 0}};
+    for (const auto& c : native) EXPECT_EQ(KXUserUtil::h5AccountTypeWithAccountType(c[0]), c[1]) << c[0];
+}
+
+TEST(WebPagesTest, TheLoginPageAsAnAbsolutePath) {
+    std::string entry;
+    KXNodeController::setSources({[&](std::string_view) { return entry; },
+                                  [](std::string_view relative) { return "/root/kxgame/ui/" + std::string(relative); }});
+    const std::pair<std::string, std::string> cases[] = {
+        {"main/login/index.html", "/root/kxgame/ui/main/login/index.html"},
+        {"https://login.example.com/", "https://login.example.com/"},
+        {"", ""},
+    };
+    for (const auto& [given, expected] : cases) {
+        entry = given;
+        EXPECT_EQ(KXNodeController::entryAbsoluteFilePathOfLoginNode(), expected) << given;
+    }
+    KXNodeController::setSources({});
+    EXPECT_EQ(KXNodeController::entryFilePathOfPayNode(), "");
+}
+
+}  // namespace
