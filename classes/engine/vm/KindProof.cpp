@@ -11,6 +11,9 @@ constexpr uint8_t kUnknown = KindProof::kUnknown;
 // More local states than this (instructions that start a block, times locals) and the
 // method is left unproven: the proof is for speed, never worth a large allocation.
 constexpr size_t kMaxStates = 4u << 20;
+// Nor worth much time: joins of local states (each over every local) stop at this many
+// local steps, and the method is left unproven (a large switch in a loop could cost far more).
+constexpr size_t kMaxJoinSteps = 64u << 20;
 
 bool isConditional(uint16_t op) {
     return (op >= 153 && op <= 166) || op == 198 || op == 199;
@@ -191,7 +194,9 @@ KindProof::KindProof(const std::vector<Insn>& insns, const std::vector<int32_t>&
     std::vector<bool> queued(blocks, false);
     queued[0] = true;
     std::vector<uint8_t> state(locals);
+    size_t steps = 0;
     auto flowInto = [&](size_t instruction) {
+        steps += locals + 1;
         const auto b = static_cast<size_t>(blockOf[instruction]);
         uint8_t* into = states.data() + b * locals;
         bool changed = false;
@@ -231,6 +236,7 @@ KindProof::KindProof(const std::vector<Insn>& insns, const std::vector<int32_t>&
         }
     };
     while (!work.empty()) {
+        if (steps > kMaxJoinSteps) return;
         const size_t b = work.back();
         work.pop_back();
         queued[b] = false;
