@@ -2,21 +2,36 @@
 # Runs each benchmark program under scripts/bench on stage and on java -Xint from the
 # same class files, and its Lua port (scripts/bench/<name>/<name>.lua) on lua5.4, and
 # prints the times and the ratios stage / java and stage / lua (below 1: stage is
-# faster). Each time is the best of N wall-clock runs, the three taking turns run by run
-# so that a change in the machine's load falls on all alike. Start-up, measured the same
-# way with the "empty" program, is taken off every side. A port whose output differs
-# from stage's is reported: the ports must do the same work.
-# Usage: tools/scriptbench.sh BUILD_DIR [runs, default 5]
+# faster). Each time is the best of N runs, the three taking turns run by run so that a
+# change in the machine's load falls on all alike. With --cpu a run's time is the CPU
+# time it used (user and system, every thread, from the kernel's accounting of the
+# finished process) in place of the wall clock: on a busy machine a run waits for a core
+# without the wait being counted. Start-up, measured the same way with the "empty"
+# program, is taken off every side. A port whose output differs from stage's is
+# reported: the ports must do the same work.
+# Usage: tools/scriptbench.sh [--cpu] BUILD_DIR [runs, default 5]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+clock=wall
+if [[ "${1:-}" == --cpu ]]; then
+    clock=cpu
+    shift
+fi
 build="$1"
 runs="${2:-5}"
 classes="$build/script-classes"
 bundles="$build/bundles"
 lua="$(command -v lua5.4 || true)"
 
-# Wall-clock milliseconds of one run of the command.
+# Milliseconds of one run of the command: wall clock, or with --cpu its user and system
+# CPU time (bash's time keyword reads the child's resource usage, to the microsecond).
 run_ms() {
+    if [[ "$clock" == cpu ]]; then
+        local TIMEFORMAT='%3U %3S' times
+        times=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+        awk -v t="$times" 'BEGIN { split(t, p, " "); printf "%d\n", (p[1] + p[2]) * 1000 + 0.5 }'
+        return
+    fi
     local start end
     start=$(date +%s%N)
     "$@" >/dev/null
@@ -73,4 +88,4 @@ for dir in "$bundles"/bench_*; do
     ((s < 1)) && s=1
     printf '%-10s %9d %14d %8s %11s %10s\n' "$name" "$s" "$j" "${l:--}" "$(ratio "$s" "$j")" "$(ratio "$s" "$l")"
 done
-echo "(best of $runs; start-up taken off: stage ${stage_base} ms, java ${java_base} ms, lua ${lua_base} ms)"
+echo "(best of $runs, $clock time; start-up taken off: stage ${stage_base} ms, java ${java_base} ms, lua ${lua_base} ms)"

@@ -149,6 +149,13 @@ inline ScriptObject* takeRef(Slot*& sp) {
     }
     return nullptr;
 }
+// The entry on top where the method's KindProof showed its kind: fused instructions only.
+inline int32_t provenInt(Slot*& sp) {
+    return (sp--)->i;
+}
+inline int64_t provenLong(Slot*& sp) {
+    return (sp--)->l;
+}
 inline void putInt(Slot*& sp, int32_t v) {
     *++sp = Slot::ofInt(v);
 }
@@ -488,11 +495,10 @@ Slot PageRunner::invokeMethod(Method* method) {
         if (cond) GOTO(code + in->a); \
         NEXT();                       \
     } while (0)
-// Before an int or long store into a local: a reference the local held lets go. Only
-// locals of a method that stores references at all can hold one (Method::referenceLocals).
-#define RELEASE_OLD_REFERENCE(l)                                                              \
-    do {                                                                                      \
-        if (UNLIKELY(m->storesReferences() && (l).kind == StackKind::Reference)) (l).clear(); \
+// Before an int or long store into a local: a reference the local held lets go.
+#define RELEASE_OLD_REFERENCE(l)                                     \
+    do {                                                             \
+        if (UNLIKELY((l).kind == StackKind::Reference)) (l).clear(); \
     } while (0)
 #define SYNC() st.setTopUnchecked(static_cast<int32_t>(sp - S))
 #define RELOAD() sp = S + st.top()
@@ -643,12 +649,14 @@ Slot PageRunner::invokeMethod(Method* method) {
     }
     op_iastore : {
         NEED(3);
-        if (NSBaseArray* a = asArray(sp[-2].asRef()); LIKELY(a && sp[0].kind == StackKind::Int))
-            a->setValue(sp[-1].asInt(), sp[0].i);
-        else
+        NSBaseArray* a = asArray(sp[-2].asRef());
+        if (LIKELY(a && sp[-1].kind == StackKind::Int && sp[0].kind == StackKind::Int)) {
+            a->setValue(sp[-1].i, sp[0].i);
+            sp[-2].clear();  // the index and the value are ints: only the array holds a count
+        } else {
             arrayops::storeInt(sp);
-        for (int k = 0; k < 3; ++k)
-            (sp--)->clear();
+        }
+        sp -= 3;
         NEXT();
     }
     op_lastore:
@@ -1096,7 +1104,12 @@ Slot PageRunner::invokeMethod(Method* method) {
     }
 
     // Fused runs (Opcodes.def, FUSED_OPCODE): one dispatch for a load-load-operate,
-    // load-compare-branch, array read or increment-and-loop.
+    // load-compare-branch, array read or increment-and-loop. The decoder fuses a run only
+    // where its KindProof shows that every local and stack entry it reads has the kind it
+    // reads and that a local it stores to holds the kind stored, so these read them
+    // without kind or underflow checks (.i, .l, .o, provenInt, provenLong) and store only
+    // the value; references still get their null and array checks.
+#define PROVEN_INCREMENT(local, by) locals[local].i = wrapAdd(locals[local].i, (by))
 // A fused run's length is fixed by its family, so the next instruction's address costs
 // no load: only a run that took its loop's goto with it (next differs) jumps instead.
 #define AFTER(span)                                            \
@@ -1105,74 +1118,70 @@ Slot PageRunner::invokeMethod(Method* method) {
         GOTO(in + (span));                                     \
     } while (0)
 // span: the run's length without the store.
-#define FUSED_RESULT(expr, span)      \
-    do {                              \
-        int32_t r = (expr);           \
-        if (in->c >= 0) {             \
-            Slot& l = locals[in->c];  \
-            RELEASE_OLD_REFERENCE(l); \
-            l = Slot::ofInt(r);       \
-            AFTER((span) + 1);        \
-        }                             \
-        ROOM(1);                      \
-        putInt(sp, r);                \
-        AFTER(span);                  \
+#define FUSED_RESULT(expr, span)     \
+    do {                             \
+        int32_t r = (expr);          \
+        if (in->c >= 0) {            \
+            Slot& l = locals[in->c]; \
+            l.i = r;                 \
+            AFTER((span) + 1);       \
+        }                            \
+        ROOM(1);                     \
+        putInt(sp, r);               \
+        AFTER(span);                 \
     } while (0)
 // local c = local c <small> (the run's operator), the compound assignment "c op= a op b".
-#define FUSED_COMPOUND(expr)                                        \
-    do {                                                            \
-        Slot& l = locals[in->c];                                    \
-        int32_t r = applyIntOperator(in->small, l.asInt(), (expr)); \
-        RELEASE_OLD_REFERENCE(l);                                   \
-        l = Slot::ofInt(r);                                         \
-        AFTER(6);                                                   \
+#define FUSED_COMPOUND(expr)                                  \
+    do {                                                      \
+        Slot& l = locals[in->c];                              \
+        int32_t r = applyIntOperator(in->small, l.i, (expr)); \
+        l.i = r;                                              \
+        AFTER(6);                                             \
     } while (0)
-#define FUSED_BINARY(name, expr)               \
-    op_fused_ll_##name : {                     \
-        int32_t a = locals[in->a].asInt();     \
-        int32_t b = locals[in->b].asInt();     \
-        FUSED_RESULT(expr, 3);                 \
-    }                                          \
-    op_fused_lc_##name : {                     \
-        int32_t a = locals[in->a].asInt();     \
-        int32_t b = in->b;                     \
-        FUSED_RESULT(expr, 3);                 \
-    }                                          \
-    op_fused_pll_##name : {                    \
-        ROOM(1);                               \
-        putInt(sp, locals[in->small].asInt()); \
-        int32_t a = locals[in->a].asInt();     \
-        int32_t b = locals[in->b].asInt();     \
-        FUSED_RESULT(expr, 4);                 \
-    }                                          \
-    op_fused_plc_##name : {                    \
-        ROOM(1);                               \
-        putInt(sp, locals[in->small].asInt()); \
-        int32_t a = locals[in->a].asInt();     \
-        int32_t b = in->b;                     \
-        FUSED_RESULT(expr, 4);                 \
-    }                                          \
-    op_fused_cll_##name : {                    \
-        int32_t a = locals[in->a].asInt();     \
-        int32_t b = locals[in->b].asInt();     \
-        FUSED_COMPOUND(expr);                  \
-    }                                          \
-    op_fused_clc_##name : {                    \
-        int32_t a = locals[in->a].asInt();     \
-        int32_t b = in->b;                     \
-        FUSED_COMPOUND(expr);                  \
-    }                                          \
-    op_fused_sl_##name : {                     \
-        NEED(1);                               \
-        int32_t b = locals[in->b].asInt();     \
-        int32_t a = takeInt(sp);               \
-        FUSED_RESULT(expr, 2);                 \
-    }                                          \
-    op_fused_sc_##name : {                     \
-        NEED(1);                               \
-        int32_t b = in->b;                     \
-        int32_t a = takeInt(sp);               \
-        FUSED_RESULT(expr, 2);                 \
+#define FUSED_BINARY(name, expr)         \
+    op_fused_ll_##name : {               \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = locals[in->b].i;     \
+        FUSED_RESULT(expr, 3);           \
+    }                                    \
+    op_fused_lc_##name : {               \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = in->b;               \
+        FUSED_RESULT(expr, 3);           \
+    }                                    \
+    op_fused_pll_##name : {              \
+        ROOM(1);                         \
+        putInt(sp, locals[in->small].i); \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = locals[in->b].i;     \
+        FUSED_RESULT(expr, 4);           \
+    }                                    \
+    op_fused_plc_##name : {              \
+        ROOM(1);                         \
+        putInt(sp, locals[in->small].i); \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = in->b;               \
+        FUSED_RESULT(expr, 4);           \
+    }                                    \
+    op_fused_cll_##name : {              \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = locals[in->b].i;     \
+        FUSED_COMPOUND(expr);            \
+    }                                    \
+    op_fused_clc_##name : {              \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = in->b;               \
+        FUSED_COMPOUND(expr);            \
+    }                                    \
+    op_fused_sl_##name : {               \
+        int32_t b = locals[in->b].i;     \
+        int32_t a = provenInt(sp);       \
+        FUSED_RESULT(expr, 2);           \
+    }                                    \
+    op_fused_sc_##name : {               \
+        int32_t b = in->b;               \
+        int32_t a = provenInt(sp);       \
+        FUSED_RESULT(expr, 2);           \
     }
         FUSED_BINARY(iadd, wrapAdd(a, b))
         FUSED_BINARY(isub, wrapSub(a, b))
@@ -1185,30 +1194,30 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_BINARY(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
         FUSED_BINARY(ishr, a >> (b & 31))
         FUSED_BINARY(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
-#define FUSED_COMPARE(name, op)                                          \
-    op_fused_cmp_ll_##name : {                                           \
-        bool taken = locals[in->a].asInt() op locals[in->b].asInt();     \
-        if (taken) GOTO(code + in->c);                                   \
-        GOTO(in + 3);                                                    \
-    }                                                                    \
-    op_fused_cmp_lc_##name : {                                           \
-        bool taken = locals[in->a].asInt() op in->b;                     \
-        if (taken) GOTO(code + in->c);                                   \
-        GOTO(in + 3);                                                    \
-    }                                                                    \
-    op_fused_iinc_cmp_ll_##name : {                                      \
-        locals[in->a].incrementInt(in->b);                               \
-        const Insn* test = code + in->c;                                 \
-        bool taken = locals[test->a].asInt() op locals[test->b].asInt(); \
-        if (taken) GOTO(code + test->c);                                 \
-        GOTO(test + 3);                                                  \
-    }                                                                    \
-    op_fused_iinc_cmp_lc_##name : {                                      \
-        locals[in->a].incrementInt(in->b);                               \
-        const Insn* test = code + in->c;                                 \
-        bool taken = locals[test->a].asInt() op test->b;                 \
-        if (taken) GOTO(code + test->c);                                 \
-        GOTO(test + 3);                                                  \
+#define FUSED_COMPARE(name, op)                              \
+    op_fused_cmp_ll_##name : {                               \
+        bool taken = locals[in->a].i op locals[in->b].i;     \
+        if (taken) GOTO(code + in->c);                       \
+        GOTO(in + 3);                                        \
+    }                                                        \
+    op_fused_cmp_lc_##name : {                               \
+        bool taken = locals[in->a].i op in->b;               \
+        if (taken) GOTO(code + in->c);                       \
+        GOTO(in + 3);                                        \
+    }                                                        \
+    op_fused_iinc_cmp_ll_##name : {                          \
+        PROVEN_INCREMENT(in->a, in->b);                      \
+        const Insn* test = code + in->c;                     \
+        bool taken = locals[test->a].i op locals[test->b].i; \
+        if (taken) GOTO(code + test->c);                     \
+        GOTO(test + 3);                                      \
+    }                                                        \
+    op_fused_iinc_cmp_lc_##name : {                          \
+        PROVEN_INCREMENT(in->a, in->b);                      \
+        const Insn* test = code + in->c;                     \
+        bool taken = locals[test->a].i op test->b;           \
+        if (taken) GOTO(code + test->c);                     \
+        GOTO(test + 3);                                      \
     }
         FUSED_COMPARE(eq, ==)
         FUSED_COMPARE(ne, !=)
@@ -1221,86 +1230,79 @@ Slot PageRunner::invokeMethod(Method* method) {
         int64_t r = (expr);           \
         if (in->c >= 0) {             \
             Slot& l = locals[in->c];  \
-            RELEASE_OLD_REFERENCE(l); \
-            l = Slot::ofLong(r);      \
+            l.l = r;                  \
             AFTER((span) + 1);        \
         }                             \
         ROOM(1);                      \
         putLong(sp, r);               \
         AFTER(span);                  \
     } while (0)
-#define LONG_LOCAL(x) locals[x].asLong()
+#define LONG_LOCAL(x) locals[x].l
 #define LONG_CONSTANT(x) longConstants[x]
-#define INT_LOCAL(x) locals[x].asInt()
+#define INT_LOCAL(x) locals[x].i
 #define INT_CONSTANT(x) (x)
 #define FUSED_LONG(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr) \
     op_fused_ll_##name : {                                              \
-        int64_t a = locals[in->a].asLong();                             \
+        int64_t a = locals[in->a].l;                                    \
         auto b = RIGHT_LOCAL(in->b);                                    \
         FUSED_LONG_RESULT(expr, 3);                                     \
     }                                                                   \
     op_fused_lc_##name : {                                              \
-        int64_t a = locals[in->a].asLong();                             \
+        int64_t a = locals[in->a].l;                                    \
         auto b = RIGHT_CONSTANT(in->b);                                 \
         FUSED_LONG_RESULT(expr, 3);                                     \
     }                                                                   \
     op_fused_pll_##name : {                                             \
         ROOM(1);                                                        \
-        putLong(sp, locals[in->small].asLong());                        \
-        int64_t a = locals[in->a].asLong();                             \
+        putLong(sp, locals[in->small].l);                               \
+        int64_t a = locals[in->a].l;                                    \
         auto b = RIGHT_LOCAL(in->b);                                    \
         FUSED_LONG_RESULT(expr, 4);                                     \
     }                                                                   \
     op_fused_plc_##name : {                                             \
         ROOM(1);                                                        \
-        putLong(sp, locals[in->small].asLong());                        \
-        int64_t a = locals[in->a].asLong();                             \
+        putLong(sp, locals[in->small].l);                               \
+        int64_t a = locals[in->a].l;                                    \
         auto b = RIGHT_CONSTANT(in->b);                                 \
         FUSED_LONG_RESULT(expr, 4);                                     \
     }                                                                   \
     op_fused_ss_##name : {                                              \
-        NEED(2);                                                        \
         auto b = RIGHT_TAKE(sp);                                        \
-        int64_t a = takeLong(sp);                                       \
+        int64_t a = provenLong(sp);                                     \
         Slot& l = locals[in->c];                                        \
-        RELEASE_OLD_REFERENCE(l);                                       \
-        l = Slot::ofLong(expr);                                         \
+        l.l = (expr);                                                   \
         AFTER(2);                                                       \
     }                                                                   \
     op_fused_sl_##name : {                                              \
-        NEED(1);                                                        \
         auto b = RIGHT_LOCAL(in->b);                                    \
-        int64_t a = takeLong(sp);                                       \
+        int64_t a = provenLong(sp);                                     \
         FUSED_LONG_RESULT(expr, 2);                                     \
     }                                                                   \
     op_fused_sc_##name : {                                              \
-        NEED(1);                                                        \
         auto b = RIGHT_CONSTANT(in->b);                                 \
-        int64_t a = takeLong(sp);                                       \
+        int64_t a = provenLong(sp);                                     \
         FUSED_LONG_RESULT(expr, 2);                                     \
     }
-        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapAdd(a, b))
-        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapSub(a, b))
-        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, takeLong, wrapMul(a, b))
-        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, takeLong, safeDiv(a, b))
-        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, takeLong, safeRem(a, b))
-        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, takeLong, a & b)
-        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, takeLong, a | b)
-        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, takeLong, a ^ b)
-        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, takeInt,
+        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapAdd(a, b))
+        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapSub(a, b))
+        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapMul(a, b))
+        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, provenLong, safeDiv(a, b))
+        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, provenLong, safeRem(a, b))
+        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, provenLong, a & b)
+        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, provenLong, a | b)
+        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, provenLong, a ^ b)
+        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, provenInt,
                    static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
-        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, takeInt, a >> (b & 63))
-        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, takeInt,
+        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, provenInt, a >> (b & 63))
+        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, provenInt,
                    static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
 
 #define FUSED_STACK_STORE(name, expr) \
     op_fused_ss_##name : {            \
-        NEED(2);                      \
-        int32_t b = takeInt(sp);      \
-        int32_t a = takeInt(sp);      \
+        int32_t b = provenInt(sp);    \
+        int32_t a = provenInt(sp);    \
         Slot& l = locals[in->c];      \
-        RELEASE_OLD_REFERENCE(l);     \
-        l = Slot::ofInt(expr);        \
+        l.i = (expr);                 \
         AFTER(2);                     \
     }
         FUSED_STACK_STORE(iadd, wrapAdd(a, b))
@@ -1314,11 +1316,11 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_STACK_STORE(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
         FUSED_STACK_STORE(ishr, a >> (b & 31))
         FUSED_STACK_STORE(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
-#define FUSED_IF_LOCAL(name, op)                 \
-    op_fused_if_l_##name : {                     \
-        bool taken = locals[in->a].asInt() op 0; \
-        if (taken) GOTO(code + in->c);           \
-        GOTO(in + 2);                            \
+#define FUSED_IF_LOCAL(name, op)           \
+    op_fused_if_l_##name : {               \
+        bool taken = locals[in->a].i op 0; \
+        if (taken) GOTO(code + in->c);     \
+        GOTO(in + 2);                      \
     }
         FUSED_IF_LOCAL(eq, ==)
         FUSED_IF_LOCAL(ne, !=)
@@ -1327,27 +1329,27 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_IF_LOCAL(gt, >)
         FUSED_IF_LOCAL(le, <=)
 
-#define FUSED_ARRAY_STORE(name, value)                   \
-    op_fused_array_store_##name : {                      \
-        NSBaseArray* a = asArray(locals[in->a].asRef()); \
-        if (a)                                           \
-            a->setValue(locals[in->b].asInt(), (value)); \
-        else                                             \
-            arrayops::nullArrayInt();                    \
-        GOTO(in + 4);                                    \
+#define FUSED_ARRAY_STORE(name, value)             \
+    op_fused_array_store_##name : {                \
+        NSBaseArray* a = asArray(locals[in->a].o); \
+        if (a)                                     \
+            a->setValue(locals[in->b].i, (value)); \
+        else                                       \
+            arrayops::nullArrayInt();              \
+        GOTO(in + 4);                              \
     }
-        FUSED_ARRAY_STORE(local, locals[in->c].asInt())
+        FUSED_ARRAY_STORE(local, locals[in->c].i)
         FUSED_ARRAY_STORE(const, in->c)
     op_fused_array_load : {
-        NSBaseArray* a = asArray(locals[in->a].asRef());
-        int32_t index = locals[in->b].asInt();
+        NSBaseArray* a = asArray(locals[in->a].o);
+        int32_t index = locals[in->b].i;
         ROOM(1);
         if (!a) reportNullArray();
         putInt(sp, a ? a->getIntegerValue(index) : 0);
         GOTO(in + 3);
     }
     op_fused_iinc_goto : {
-        locals[in->a].incrementInt(in->b);
+        PROVEN_INCREMENT(in->a, in->b);
         GOTO(code + in->c);
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classes/engine/vm/FusedOpcodes.h"
+#include "classes/engine/vm/KindProof.h"
 #include "classes/engine/vm/PageRunner.h"
 #include "platform/foundation/Console.h"
 
@@ -363,6 +364,39 @@ bool isLongStore(const Insn& i) {
 
 void Method::fuse() {
     const size_t n = insns_.size();
+    // Fused instructions read their locals and stack entries without checking their
+    // kinds: a run is fused only where the proof shows each has the kind it reads.
+    std::vector<uint8_t> constantKinds(n, KindProof::kUnknown);
+    for (size_t i = 0; i < n && owner; ++i) {
+        const uint16_t op = insns_[i].op;
+        if (op != 18 && op != 19 && op != 20) continue;
+        const Constant* c = owner->constantAt(insns_[i].a);
+        if (c && op == 20 && c->tag == Constant::Long)
+            constantKinds[i] = static_cast<uint8_t>(StackKind::Long);
+        else if (c && op != 20 && c->tag == Constant::Integer)
+            constantKinds[i] = static_cast<uint8_t>(StackKind::Int);
+        else if (c && op != 20 && c->tag == Constant::String)
+            constantKinds[i] = static_cast<uint8_t>(StackKind::Reference);
+    }
+    const KindProof proof(insns_, switchData_, argumentMoves_, localsSize_, constantKinds);
+    // The local that instruction i loads holds the kind it loads.
+    auto proven = [&](size_t i) {
+        const Insn& insn = insns_[i];
+        const uint8_t kind = isIntLoad(insn) || insn.op == 132 ? static_cast<uint8_t>(StackKind::Int)
+                             : isLongLoad(insn)                ? static_cast<uint8_t>(StackKind::Long)
+                                                               : static_cast<uint8_t>(StackKind::Reference);
+        return proof.localKind(i) == kind;
+    };
+    // Instruction i is an istore (lstore) into a local that already holds an int (a long).
+    auto intStore = [&](size_t i) {
+        return isIntStore(insns_[i]) && proof.localKind(i) == static_cast<uint8_t>(StackKind::Int);
+    };
+    auto longStore = [&](size_t i) {
+        return isLongStore(insns_[i]) && proof.localKind(i) == static_cast<uint8_t>(StackKind::Long);
+    };
+    auto stackIs = [&](size_t i, int depth, StackKind kind) {
+        return proof.stackKind(i, depth) == static_cast<uint8_t>(kind);
+    };
     std::vector<bool> isTarget(n, false);
     for (const Insn& insn : insns_) {
         if (isBranch(static_cast<uint8_t>(insn.op))) isTarget[static_cast<size_t>(insn.a)] = true;
@@ -410,14 +444,14 @@ void Method::fuse() {
         Insn& first = insns_[i];
         int32_t value = 0;
         // iload a, iload b | const b, <int operator> [, istore c]
-        if (free(i, 3) && isIntLoad(first) && binaryIndex(insns_[i + 2].op) >= 0 &&
-            (isIntLoad(insns_[i + 1]) || constant(insns_[i + 1], value))) {
+        if (free(i, 3) && isIntLoad(first) && proven(i) && binaryIndex(insns_[i + 2].op) >= 0 &&
+            ((isIntLoad(insns_[i + 1]) && proven(i + 1)) || constant(insns_[i + 1], value))) {
             bool fromLocal = isIntLoad(insns_[i + 1]);
             int family = binaryIndex(insns_[i + 2].op);
             first.b = fromLocal ? insns_[i + 1].a : value;
             first.op = static_cast<uint16_t>((fromLocal ? kFusedLocalLocal : kFusedLocalConstant) + family);
             first.span = 3;
-            if (free(i, 4) && isIntStore(insns_[i + 3])) {
+            if (free(i, 4) && intStore(i + 3)) {
                 first.c = insns_[i + 3].a;
                 first.span = 4;
                 absorbGoto(i);
@@ -427,9 +461,9 @@ void Method::fuse() {
         }
         // iload p, then iload a, iload b | const b, <int operator> [, istore c]: local p is pushed
         // first (the left operand of an operator that follows), the rest runs as above.
-        if (free(i, 4) && isIntLoad(first) && isIntLoad(insns_[i + 1]) &&
+        if (free(i, 4) && isIntLoad(first) && proven(i) && isIntLoad(insns_[i + 1]) && proven(i + 1) &&
             binaryIndex(insns_[i + 3].op) >= 0 &&
-            (isIntLoad(insns_[i + 2]) || constant(insns_[i + 2], value))) {
+            ((isIntLoad(insns_[i + 2]) && proven(i + 2)) || constant(insns_[i + 2], value))) {
             bool fromLocal = isIntLoad(insns_[i + 2]);
             int family = binaryIndex(insns_[i + 3].op);
             first.small = static_cast<uint8_t>(first.a);
@@ -438,7 +472,7 @@ void Method::fuse() {
             first.op =
                 static_cast<uint16_t>((fromLocal ? kFusedPushLocalLocal : kFusedPushLocalConstant) + family);
             first.span = 4;
-            if (free(i, 6) && binaryIndex(insns_[i + 4].op) >= 0 && isIntStore(insns_[i + 5]) &&
+            if (free(i, 6) && binaryIndex(insns_[i + 4].op) >= 0 && intStore(i + 5) &&
                 insns_[i + 5].a == first.small) {
                 // ... <int operator d>, istore p: the compound assignment "p d= a op b".
                 first.op = static_cast<uint16_t>((fromLocal ? kFusedCompoundLocal : kFusedCompoundConstant) +
@@ -447,7 +481,7 @@ void Method::fuse() {
                 first.small = static_cast<uint8_t>(binaryIndex(insns_[i + 4].op));
                 first.span = 6;
                 absorbGoto(i);
-            } else if (free(i, 5) && isIntStore(insns_[i + 4])) {
+            } else if (free(i, 5) && intStore(i + 4)) {
                 first.c = insns_[i + 4].a;
                 first.span = 5;
                 absorbGoto(i);
@@ -456,8 +490,8 @@ void Method::fuse() {
             continue;
         }
         // iload a, iload b | const b, if_icmp<cond> target
-        if (free(i, 3) && isIntLoad(first) && isIntCompare(insns_[i + 2]) &&
-            (isIntLoad(insns_[i + 1]) || constant(insns_[i + 1], value))) {
+        if (free(i, 3) && isIntLoad(first) && proven(i) && isIntCompare(insns_[i + 2]) &&
+            ((isIntLoad(insns_[i + 1]) && proven(i + 1)) || constant(insns_[i + 1], value))) {
             bool fromLocal = isIntLoad(insns_[i + 1]);
             first.b = fromLocal ? insns_[i + 1].a : value;
             first.c = insns_[i + 2].a;
@@ -468,8 +502,8 @@ void Method::fuse() {
             continue;
         }
         // aload a, iload b, iaload | baload | saload
-        if (free(i, 3) && (first.op == 25 || (first.op >= 42 && first.op <= 45)) &&
-            isIntLoad(insns_[i + 1]) && isArrayIntLoad(insns_[i + 2])) {
+        if (free(i, 3) && (first.op == 25 || (first.op >= 42 && first.op <= 45)) && proven(i) &&
+            isIntLoad(insns_[i + 1]) && proven(i + 1) && isArrayIntLoad(insns_[i + 2])) {
             first.b = insns_[i + 1].a;
             first.op = kFusedArrayLoad;
             first.span = 3;
@@ -477,10 +511,10 @@ void Method::fuse() {
             continue;
         }
         // aload a, iload b, iload c | const c, iastore | bastore | sastore
-        if (free(i, 4) && (first.op == 25 || (first.op >= 42 && first.op <= 45)) &&
-            isIntLoad(insns_[i + 1]) &&
+        if (free(i, 4) && (first.op == 25 || (first.op >= 42 && first.op <= 45)) && proven(i) &&
+            isIntLoad(insns_[i + 1]) && proven(i + 1) &&
             (insns_[i + 3].op == 79 || insns_[i + 3].op == 84 || insns_[i + 3].op == 86) &&
-            (isIntLoad(insns_[i + 2]) || constant(insns_[i + 2], value))) {
+            ((isIntLoad(insns_[i + 2]) && proven(i + 2)) || constant(insns_[i + 2], value))) {
             bool fromLocal = isIntLoad(insns_[i + 2]);
             first.b = insns_[i + 1].a;
             first.c = fromLocal ? insns_[i + 2].a : value;
@@ -490,14 +524,14 @@ void Method::fuse() {
             continue;
         }
         // iload b | const b, <int operator> [, istore c]: the other operand is on the stack
-        if (free(i, 2) && binaryIndex(insns_[i + 1].op) >= 0 &&
-            (isIntLoad(first) || constant(first, value))) {
+        if (free(i, 2) && binaryIndex(insns_[i + 1].op) >= 0 && stackIs(i, 0, StackKind::Int) &&
+            ((isIntLoad(first) && proven(i)) || constant(first, value))) {
             bool fromLocal = isIntLoad(first);
             int family = binaryIndex(insns_[i + 1].op);
             first.b = fromLocal ? first.a : value;
             first.op = static_cast<uint16_t>((fromLocal ? kFusedStackLocal : kFusedStackConstant) + family);
             first.span = 2;
-            if (free(i, 3) && isIntStore(insns_[i + 2])) {
+            if (free(i, 3) && intStore(i + 2)) {
                 first.c = insns_[i + 2].a;
                 first.span = 3;
                 absorbGoto(i);
@@ -525,6 +559,7 @@ void Method::fuse() {
         auto rightOperand = [&](const Insn& k, int family, bool& fromLocal, int32_t& operand) {
             bool shift = family >= 8;
             if (shift ? isIntLoad(k) : isLongLoad(k)) {
+                if (!proven(static_cast<size_t>(&k - insns_.data()))) return false;
                 fromLocal = true;
                 operand = k.a;
                 return true;
@@ -537,14 +572,14 @@ void Method::fuse() {
             return true;
         };
         auto storeAfter = [&](size_t at, size_t span) {
-            if (free(i, span + 1) && isLongStore(insns_[at])) {
+            if (free(i, span + 1) && longStore(at)) {
                 first.c = insns_[at].a;
                 first.span = static_cast<uint8_t>(span + 1);
             }
         };
         bool fromLocal = false;
         int32_t operand = 0;
-        if (free(i, 3) && isLongLoad(first) && longBinaryIndex(insns_[i + 2].op) >= 0 &&
+        if (free(i, 3) && isLongLoad(first) && proven(i) && longBinaryIndex(insns_[i + 2].op) >= 0 &&
             rightOperand(insns_[i + 1], longBinaryIndex(insns_[i + 2].op), fromLocal, operand)) {
             int family = longBinaryIndex(insns_[i + 2].op);
             first.b = operand;
@@ -556,7 +591,7 @@ void Method::fuse() {
             continue;
         }
         // lload p, then lload a, lload b | const b, <op> [, lstore c]: long local p pushed first.
-        if (free(i, 4) && isLongLoad(first) && isLongLoad(insns_[i + 1]) &&
+        if (free(i, 4) && isLongLoad(first) && proven(i) && isLongLoad(insns_[i + 1]) && proven(i + 1) &&
             longBinaryIndex(insns_[i + 3].op) >= 0 &&
             rightOperand(insns_[i + 2], longBinaryIndex(insns_[i + 3].op), fromLocal, operand)) {
             int family = longBinaryIndex(insns_[i + 3].op);
@@ -570,7 +605,7 @@ void Method::fuse() {
             i += first.span - 1;
             continue;
         }
-        if (free(i, 2) && longBinaryIndex(insns_[i + 1].op) >= 0 &&
+        if (free(i, 2) && longBinaryIndex(insns_[i + 1].op) >= 0 && stackIs(i, 0, StackKind::Long) &&
             rightOperand(first, longBinaryIndex(insns_[i + 1].op), fromLocal, operand)) {
             int family = longBinaryIndex(insns_[i + 1].op);
             first.b = operand;
@@ -582,7 +617,8 @@ void Method::fuse() {
             continue;
         }
         // <int operator>, istore c: both operands on the stack
-        if (free(i, 2) && binaryIndex(first.op) >= 0 && isIntStore(insns_[i + 1])) {
+        if (free(i, 2) && binaryIndex(first.op) >= 0 && intStore(i + 1) && stackIs(i, 0, StackKind::Int) &&
+            stackIs(i, 1, StackKind::Int)) {
             first.c = insns_[i + 1].a;
             first.op = static_cast<uint16_t>(kFusedStackStore + binaryIndex(first.op));
             first.span = 2;
@@ -591,7 +627,9 @@ void Method::fuse() {
             continue;
         }
         // <long operator>, lstore c: both operands on the stack
-        if (free(i, 2) && longBinaryIndex(first.op) >= 0 && isLongStore(insns_[i + 1])) {
+        if (free(i, 2) && longBinaryIndex(first.op) >= 0 && longStore(i + 1) &&
+            stackIs(i, 0, longBinaryIndex(first.op) >= 8 ? StackKind::Int : StackKind::Long) &&
+            stackIs(i, 1, StackKind::Long)) {
             first.c = insns_[i + 1].a;
             first.op = static_cast<uint16_t>(kFusedLongStackStore + longBinaryIndex(first.op));
             first.span = 2;
@@ -600,7 +638,8 @@ void Method::fuse() {
             continue;
         }
         // iload a, if<cond> target
-        if (free(i, 2) && isIntLoad(first) && insns_[i + 1].op >= 153 && insns_[i + 1].op <= 158) {
+        if (free(i, 2) && isIntLoad(first) && proven(i) && insns_[i + 1].op >= 153 &&
+            insns_[i + 1].op <= 158) {
             first.c = insns_[i + 1].a;
             first.op = static_cast<uint16_t>(kFusedIfLocal + (insns_[i + 1].op - 153));
             first.span = 2;
@@ -609,7 +648,8 @@ void Method::fuse() {
         }
         // iinc a b, goto target; when the target is a fused loop test (a for loop's head), the
         // test runs here and the jump goes straight to the body or out of the loop.
-        if (free(i, 2) && first.op == 132 && (insns_[i + 1].op == 167 || insns_[i + 1].op == 200)) {
+        if (free(i, 2) && first.op == 132 && proven(i) &&
+            (insns_[i + 1].op == 167 || insns_[i + 1].op == 200)) {
             first.c = insns_[i + 1].a;
             first.op = kFusedIncrementGoto;
             const uint16_t test = insns_[static_cast<size_t>(first.c)].op;

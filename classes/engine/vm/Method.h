@@ -83,7 +83,6 @@ class Method {
     // ... and the locals a reference can be stored in (reference parameters, astore
     // targets): the only ones a return has to release.
     const std::vector<uint16_t>& referenceLocals() const { return referenceLocals_; }
-    bool storesReferences() const { return !referenceLocals_.empty(); }
 
   private:
     bool decode();

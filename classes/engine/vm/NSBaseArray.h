@@ -32,14 +32,15 @@ class NSBaseArray : public ScriptObject {
     int32_t getType() const { return type_; }
     int32_t getDimension() const { return dimension_; }
 
-    int32_t getIntegerValue(int32_t index) {
+    // Always inlined: the interpreter's array instructions are made of these fast paths.
+    [[gnu::always_inline]] int32_t getIntegerValue(int32_t index) {
         if (fastInts_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_))
             return fastInts_[index];
         if (fastBytes_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_))
             return fastBytes_[index];
         return getIntegerValueSlow(index);
     }
-    void setValue(int32_t index, int32_t value) {
+    [[gnu::always_inline]] void setValue(int32_t index, int32_t value) {
         if (fastInts_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_)) {
             fastInts_[index] = value;
         } else if (fastBytes_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_)) {

@@ -498,14 +498,15 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
     PageBuilder page(freshName());
     uint16_t big = page.longConstant(0x123456789LL);
     // local 0 = 7, local 1 = -3; local 2 holds a string, then gets 7 * -3 stored over it.
-    page.method("ints", "()I",
-                op::code({u16op(OP_ldc_w, page.string("was a reference")),
-                          {OP_astore_2, OP_bipush, 7, OP_istore_0, OP_bipush, 0xFD, OP_istore_1},
-                          {OP_iload_0, OP_iload_1, OP_imul, OP_istore_2},           // fused with its store
-                          {OP_iload_2, OP_iload_0, OP_iconst_2, OP_ishl, OP_isub},  // -21 - 28 = -49
-                          {OP_iload_1, OP_idiv, OP_iload_0, OP_bipush, 0, OP_irem,
-                           OP_iadd},  // -49 / -3 = 16, 7 % 0 = 7
-                          {OP_ireturn}}));
+    page.method(
+        "ints", "()I",
+        op::code(
+            {u16op(OP_ldc_w, page.string("was a reference")),
+             {OP_astore_2, OP_bipush, 7, OP_istore_0, OP_bipush, 0xFD, OP_istore_1},
+             {OP_iload_0, OP_iload_1, OP_imul, OP_istore_2},  // the store over a reference stays apart
+             {OP_iload_2, OP_iload_0, OP_iconst_2, OP_ishl, OP_isub},            // -21 - 28 = -49
+             {OP_iload_1, OP_idiv, OP_iload_0, OP_bipush, 0, OP_irem, OP_iadd},  // -49 / -3 = 16, 7 % 0 = 7
+             {OP_ireturn}}));
     // The goto lands inside the run "iload_0, iload_1, iadd" (on iload_1).
     page.method("target", "(I)I",
                 {OP_iconst_5, OP_istore_1, OP_iload_0, OP_ifne, 0, 8, OP_bipush, 100, OP_goto, 0, 4,
@@ -619,6 +620,55 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
     EXPECT_EQ(call(runner, "longs", "()J").asLong(),
               static_cast<int64_t>(static_cast<uint64_t>(mixed) >> 60) + mixed);
     EXPECT_EQ(call(runner, "arrays", "()I").asInt(), 18);
+    EXPECT_EQ(stack().top(), 0);
+}
+
+TEST_F(Interp, RunsAreFusedOnlyWhereEveryValueTheyReadIsProvenOfItsKind) {
+    // Fused instructions read without kind checks, so a run whose locals or stack entries
+    // may hold another kind must stay unfused and read 0 for them, as the plain
+    // instructions do. Each method here returns its second argument plus such a value.
+    PageBuilder page(freshName());
+    const uint16_t text = page.string("a reference");
+    const uint16_t wide = page.longConstant(5);
+    struct Case {
+        const char* name;
+        const char* desc;
+        std::vector<uint8_t> code;
+        size_t unfused;  // the instruction that would start the run
+    };
+    const std::vector<Case> cases = {
+        // Local 2 holds a string on one path and 40 on the other; both meet before the run.
+        {"joined", "(II)I",
+         op::code({{OP_iload_0, OP_ifeq, 0, 10},
+                   u16op(OP_ldc_w, text),
+                   {OP_astore_2, OP_goto, 0, 6, OP_bipush, 40, OP_istore_2, OP_iload_2, OP_iload_1, OP_iadd,
+                    OP_ireturn}}),
+         7},
+        // Local 0 is a reference parameter.
+        {"parameter", "(Ljava/lang/String;I)I", {OP_iload_0, OP_iload_1, OP_iadd, OP_ireturn}, 0},
+        // ldc of a long pushes nothing, so the entry under "iload_1, iadd" is the string.
+        {"stackEntry", "(II)I",
+         op::code({u16op(OP_ldc_w, text), u16op(OP_ldc_w, wide), {OP_iload_1, OP_iadd, OP_ireturn}}), 2},
+    };
+    for (const Case& c : cases)
+        page.method(c.name, c.desc, c.code);
+    PageRunner* runner = load(page);
+    Ref<ScriptString> s = ScriptString::make(u"argument");
+    for (const Case& c : cases) {
+        for (int32_t first : {1, 0}) {
+            if (c.desc[1] == 'L')
+                stack().push(first ? s.get() : nullptr);
+            else
+                stack().pushInt(first);
+            stack().pushInt(2);
+            const int32_t expected = std::string(c.name) == "joined" && first == 0 ? 42 : 2;
+            EXPECT_EQ(call(runner, c.name, c.desc).asInt(), expected) << c.name << " " << first;
+        }
+        const Insn& start = runner->getMethod(c.name, c.desc)->insns().at(c.unfused);
+        EXPECT_LT(start.op, 256) << c.name;
+        EXPECT_EQ(start.span, 1) << c.name;
+    }
+    EXPECT_EQ(s->refCount(), 1u);
     EXPECT_EQ(stack().top(), 0);
 }
 
