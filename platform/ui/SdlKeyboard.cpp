@@ -1,11 +1,13 @@
 #include "platform/ui/SdlKeyboard.h"
 
-#include <SDL.h>
-
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/TextEntryHost.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace platform::ui {
+
+using platform::SdlApi;
+using platform::sdlIfLoaded;
 
 namespace {
 
@@ -22,12 +24,14 @@ int watchKeys(void*, SDL_Event* event) {
 }  // namespace
 
 void SdlKeyboard::attach(const std::shared_ptr<TextEntryHost>& host) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    // Without a window there are no keys: SDL is not even loaded then.
+    const SdlApi* sdl = sdlIfLoaded();
+    if (sdl == nullptr || sdl->SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     static bool watching = false;
     attachedHost() = host;
     if (!watching) {
-        SDL_AddEventWatch(&watchKeys, nullptr);
-        SDL_StartTextInput();
+        sdl->SDL_AddEventWatch(&watchKeys, nullptr);
+        sdl->SDL_StartTextInput();
         watching = true;
     }
 }
