@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/audio/MusicStream.h"
+#include "platform/audio/QuietAlsa.h"
 #include "platform/audio/SoundFile.h"
 #include "platform/foundation/Console.h"
 
@@ -25,7 +26,11 @@ F alcFunction(ALCdevice* device, const char* name) {
 }  // namespace
 
 std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    {
+        QuietAlsa quiet;
+        device = alcOpenDevice(nullptr);
+    }
     if (!device) {
         Console::log("sound: no audio device; sound is silent");
         return silent();

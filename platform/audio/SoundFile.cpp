@@ -1,40 +1,41 @@
 #include "platform/audio/SoundFile.h"
 
-#include <sndfile.h>
-
+#include "platform/audio/SndfileLibrary.h"
 #include "platform/foundation/Console.h"
 
 namespace platform::audio {
 
 std::unique_ptr<SoundFile> SoundFile::open(const std::filesystem::path& path) {
+    const SndfileApi* api = sndfile();
+    if (api == nullptr) return nullptr;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = api->sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        Console::logf("sound: cannot read %s: %s", path.filename().c_str(), sf_strerror(nullptr));
+        Console::logf("sound: cannot read %s: %s", path.filename().c_str(), api->sf_strerror(nullptr));
         return nullptr;
     }
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
         Console::logf("sound: %s has %d channels; only mono and stereo play", path.filename().c_str(),
                       info.channels);
-        sf_close(file);
+        api->sf_close(file);
         return nullptr;
     }
     return std::unique_ptr<SoundFile>(new SoundFile(file, info.channels, info.samplerate));
 }
 
 SoundFile::~SoundFile() {
-    sf_close(file_);
+    sndfile()->sf_close(file_);
 }
 
 bool SoundFile::read(std::vector<int16_t>& samples, int64_t frames) {
     samples.resize(static_cast<size_t>(frames * channels_));
-    const sf_count_t got = sf_readf_short(file_, samples.data(), frames);
+    const sf_count_t got = sndfile()->sf_readf_short(file_, samples.data(), frames);
     samples.resize(static_cast<size_t>(got > 0 ? got * channels_ : 0));
     return got > 0;
 }
 
 void SoundFile::rewind() {
-    sf_seek(file_, 0, SEEK_SET);
+    sndfile()->sf_seek(file_, 0, SEEK_SET);
 }
 
 std::vector<int16_t> SoundFile::readAll() {

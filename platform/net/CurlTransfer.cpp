@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/foundation/Console.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace platform {
 namespace {
@@ -87,20 +88,15 @@ HttpError errorFor(CURLcode code) {
 }  // namespace
 
 void CurlTransfer::initialiseLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            throw std::runtime_error("libcurl could not be initialised");
-        }
-    });
+    curl();
 }
 
 CurlTransfer::CurlTransfer(HttpRequest request, const HttpClientSettings& settings)
     : request_(std::move(request)), settings_(settings) {}
 
 CurlTransfer::~CurlTransfer() {
-    if (easy_ != nullptr) curl_easy_cleanup(easy_);
-    if (headerList_ != nullptr) curl_slist_free_all(headerList_);
+    if (easy_ != nullptr) curl().curl_easy_cleanup(easy_);
+    if (headerList_ != nullptr) curl().curl_slist_free_all(headerList_);
 }
 
 bool CurlTransfer::prepare() {
@@ -108,20 +104,20 @@ bool CurlTransfer::prepare() {
 
     // Look at the address before curl does, so that a refused one never leaves the process
     // and so that failures can name the host alone.
-    CURLU* parsed = curl_url();
+    CURLU* parsed = curl().curl_url();
     if (parsed == nullptr) throw std::bad_alloc();
     CURLUcode parsedCode =
-        curl_url_set(parsed, CURLUPART_URL, request_.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+        curl().curl_url_set(parsed, CURLUPART_URL, request_.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
     std::string scheme;
     if (parsedCode == CURLUE_OK) {
         char* part = nullptr;
-        if (curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) scheme = part;
-        curl_free(part);
+        if (curl().curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) scheme = part;
+        curl().curl_free(part);
         part = nullptr;
-        if (curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) host_ = part;
-        curl_free(part);
+        if (curl().curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) host_ = part;
+        curl().curl_free(part);
     }
-    curl_url_cleanup(parsed);
+    curl().curl_url_cleanup(parsed);
     if (parsedCode != CURLUE_OK) {
         refusal_ = HttpError::InvalidRequest;
         refusalMessage_ = "malformed address";
@@ -150,7 +146,7 @@ bool CurlTransfer::prepare() {
     }
     if (request_.omitDefaultAccept && findHeader(request_.headers, "Accept") == nullptr) appendHeaderLine("Accept:");
 
-    easy_ = curl_easy_init();
+    easy_ = curl().curl_easy_init();
     if (easy_ == nullptr) throw std::bad_alloc();
 
     auto total = request_.timeout.count() > 0 ? request_.timeout : settings_.timeout;
@@ -160,7 +156,7 @@ bool CurlTransfer::prepare() {
 
     bool ok = true;
     auto set = [&](CURLoption option, auto value) {
-        ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+        ok = ok && curl().curl_easy_setopt(easy_, option, value) == CURLE_OK;
     };
     set(CURLOPT_URL, request_.url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
@@ -236,7 +232,7 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self)
 }
 
 void CurlTransfer::appendHeaderLine(const std::string& line) {
-    curl_slist* grown = curl_slist_append(headerList_, line.c_str());
+    curl_slist* grown = curl().curl_slist_append(headerList_, line.c_str());
     if (grown == nullptr) throw std::bad_alloc();
     headerList_ = grown;
 }
@@ -256,7 +252,7 @@ HttpResponse CurlTransfer::fail(HttpError error, std::string message) {
 HttpResponse CurlTransfer::finish(CURLcode code) {
     if (refusal_ != HttpError::None) return fail(refusal_, refusalMessage_);
     long status = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    curl().curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     response_.status = static_cast<int>(status);
     if (code == CURLE_OK) return std::move(response_);
 
@@ -264,7 +260,7 @@ HttpResponse CurlTransfer::finish(CURLcode code) {
     std::string message = errorBuffer_;
     // curl's detail names hosts and ports, not paths; should it ever quote the address, drop it.
     if (message.empty() || message.find(request_.url) != std::string::npos)
-        message = curl_easy_strerror(code);
+        message = curl().curl_easy_strerror(code);
     if (overCap_) message = "the reply passed the cap of " + std::to_string(bodyCap_) + " body bytes";
     return fail(error, std::move(message));
 }
@@ -279,7 +275,7 @@ HttpResponse CurlTransfer::finishCancelled() {
 
 HttpResponse CurlTransfer::perform() {
     if (!prepare()) return finishRefused();
-    return finish(curl_easy_perform(easy_));
+    return finish(curl().curl_easy_perform(easy_));
 }
 
 }  // namespace platform

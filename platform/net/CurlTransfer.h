@@ -14,7 +14,8 @@ namespace platform {
 
 class CurlTransfer {
   public:
-    // libcurl's one-time global set-up; safe to call from any thread, any number of times.
+    // Loads libcurl and makes its one-time global set-up; safe to call from any thread, any
+    // number of times. Throws std::runtime_error when libcurl cannot be loaded or set up.
     static void initialiseLibrary();
 
     CurlTransfer(HttpRequest request, const HttpClientSettings& settings);

@@ -1,7 +1,5 @@
 #include "platform/net/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +10,7 @@
 
 #include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlTransfer.h"
 
 namespace platform {
@@ -26,7 +25,7 @@ class HttpWaker {
     }
     void wake() {
         std::lock_guard lock(mutex_);
-        if (multi_ != nullptr) curl_multi_wakeup(multi_);
+        if (multi_ != nullptr) curl().curl_multi_wakeup(multi_);
     }
 
   private:
@@ -61,7 +60,7 @@ class HttpNetworkThread {
     };
 
     explicit HttpNetworkThread(HttpClient::MainPoster& postToMain) : postToMain_(postToMain) {
-        multi_ = curl_multi_init();
+        multi_ = curl().curl_multi_init();
         if (multi_ == nullptr) throw std::bad_alloc();
         waker_->attach(multi_);
         thread_ = std::thread([this] { run(); });
@@ -75,7 +74,7 @@ class HttpNetworkThread {
         waker_->wake();
         thread_.join();
         waker_->attach(nullptr);
-        curl_multi_cleanup(multi_);
+        curl().curl_multi_cleanup(multi_);
     }
 
     std::shared_ptr<HttpTaskState> submit(std::unique_ptr<CurlTransfer> transfer,
@@ -105,7 +104,7 @@ class HttpNetworkThread {
                 for (auto& job : incoming)
                     deliver(job, job.transfer->finishCancelled());
                 for (auto& [easy, job] : active) {
-                    curl_multi_remove_handle(multi_, easy);
+                    curl().curl_multi_remove_handle(multi_, easy);
                     deliver(job, job.transfer->finishCancelled());
                 }
                 return;
@@ -120,7 +119,7 @@ class HttpNetworkThread {
                     continue;
                 }
                 CURL* easy = job.transfer->handle();
-                if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+                if (curl().curl_multi_add_handle(multi_, easy) != CURLM_OK) {
                     deliver(job, job.transfer->finish(CURLE_FAILED_INIT));
                     continue;
                 }
@@ -128,7 +127,7 @@ class HttpNetworkThread {
             }
             for (auto it = active.begin(); it != active.end();) {
                 if (it->second.state->cancelled.load()) {
-                    curl_multi_remove_handle(multi_, it->first);
+                    curl().curl_multi_remove_handle(multi_, it->first);
                     deliver(it->second, it->second.transfer->finishCancelled());
                     it = active.erase(it);
                 } else {
@@ -137,21 +136,21 @@ class HttpNetworkThread {
             }
 
             int running = 0;
-            curl_multi_perform(multi_, &running);
+            curl().curl_multi_perform(multi_, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            while (CURLMsg* message = curl().curl_multi_info_read(multi_, &left)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 CURL* easy = message->easy_handle;
                 CURLcode code = message->data.result;
                 auto found = active.find(easy);
                 if (found == active.end()) continue;
-                curl_multi_remove_handle(multi_, easy);
+                curl().curl_multi_remove_handle(multi_, easy);
                 Job job = std::move(found->second);
                 active.erase(found);
                 deliver(job, job.transfer->finish(code));
             }
             // Returns on socket activity, curl's own timers, a wake-up, or after a second at most.
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl().curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
     }
 

@@ -1,14 +1,16 @@
 #include "platform/ui/SdlKeyboard.h"
 
-#include <SDL.h>
-
 #include <optional>
 
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/TextEntryHost.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace platform::ui {
+
+using platform::SdlApi;
+using platform::sdlIfLoaded;
 
 namespace {
 
@@ -55,17 +57,20 @@ std::optional<Key> keyOf(SDL_Keycode code) {
 }  // namespace
 
 void SdlKeyboard::attach(const std::shared_ptr<TextEntryHost>& host) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    // Without a window there are no keys: SDL is not even loaded then.
+    const SdlApi* sdl = sdlIfLoaded();
+    if (sdl == nullptr || sdl->SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     attachedHost() = host;
     watch();
 }
 
 void SdlKeyboard::watch() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    const SdlApi* sdl = sdlIfLoaded();
+    if (sdl == nullptr || sdl->SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     static bool watching = false;
     if (!watching) {
-        SDL_AddEventWatch(&watchKeys, nullptr);
-        SDL_StartTextInput();
+        sdl->SDL_AddEventWatch(&watchKeys, nullptr);
+        sdl->SDL_StartTextInput();
         watching = true;
     }
 }

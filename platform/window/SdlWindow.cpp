@@ -1,9 +1,8 @@
 #include "platform/window/SdlWindow.h"
 
-#include <SDL.h>
-
 #include "platform/foundation/Console.h"
 #include "platform/window/FrameCapture.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace platform {
 
@@ -11,6 +10,11 @@ namespace {
 
 // The mouse is touch 0; fingers are numbered from 1 on.
 constexpr int kMouseTouch = 0;
+
+// SDL once a window has opened: every member but open() runs on an open window.
+const SdlApi& loadedSdl() {
+    return *sdlIfLoaded();
+}
 
 int touchIdOf(SDL_FingerID finger) {
     return 1 + static_cast<int>(static_cast<uint64_t>(finger) % 1000000u);
@@ -20,57 +24,59 @@ int touchIdOf(SDL_FingerID finger) {
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height,
                                            double pixelsPerPoint) {
+    const SdlApi* api = sdl();
+    if (api == nullptr) return nullptr;
     // Fingers arrive as finger events only, never also as a copied mouse.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    api->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    api->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // Software drawing only: the window must not make a GL context of its own, which would
     // take the place of the engine's on this thread.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Console::logf("window: no display (%s)", SDL_GetError());
+    api->SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    api->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (api->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Console::logf("window: no display (%s)", api->SDL_GetError());
         return nullptr;
     }
     std::unique_ptr<SdlWindow> window(new SdlWindow());
     window->width_ = width;
     window->height_ = height;
     window->pixelsPerPoint_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
-    window->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                       height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    window->window_ = api->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                            width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window->window_ != nullptr) {
-        window->renderer_ = SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_SOFTWARE);
+        window->renderer_ = api->SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (window->renderer_ != nullptr) {
-        SDL_RenderSetLogicalSize(window->renderer_, width, height);
-        window->texture_ = SDL_CreateTexture(window->renderer_, SDL_PIXELFORMAT_ABGR8888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
+        api->SDL_RenderSetLogicalSize(window->renderer_, width, height);
+        window->texture_ = api->SDL_CreateTexture(window->renderer_, SDL_PIXELFORMAT_ABGR8888,
+                                                  SDL_TEXTUREACCESS_STREAMING, width, height);
     }
     if (window->texture_ != nullptr) {
         // The screen is opaque: its pixels are copied as they are, not blended by their alpha.
-        SDL_SetTextureBlendMode(window->texture_, SDL_BLENDMODE_NONE);
+        api->SDL_SetTextureBlendMode(window->texture_, SDL_BLENDMODE_NONE);
     }
     if (window->texture_ == nullptr) {
-        Console::logf("window: cannot open a %d x %d window (%s)", width, height, SDL_GetError());
+        Console::logf("window: cannot open a %d x %d window (%s)", width, height, api->SDL_GetError());
         return nullptr;
     }
     return window;
 }
 
 SdlWindow::~SdlWindow() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (texture_ != nullptr) loadedSdl().SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) loadedSdl().SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) loadedSdl().SDL_DestroyWindow(window_);
     // The video subsystem stays up for the process: the display libraries it loads keep
     // process-wide state that does not survive being unloaded and loaded again.
 }
 
 uint32_t SdlWindow::windowId() const {
-    return SDL_GetWindowID(window_);
+    return loadedSdl().SDL_GetWindowID(window_);
 }
 
 bool SdlWindow::pumpEvents(WindowEvents& events) {
     SDL_Event event;
-    while (!closed_ && SDL_PollEvent(&event) != 0)
+    while (!closed_ && loadedSdl().SDL_PollEvent(&event) != 0)
         handle(event, events);
     return !closed_;
 }
@@ -163,11 +169,11 @@ void SdlWindow::handle(const SDL_Event& event, WindowEvents& events) {
 
 void SdlWindow::show(const FrameCapture& frame) {
     if (frame.empty() || frame.width() != width_ || frame.height() != height_) return;
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels(), width_ * 4);
-    SDL_RenderClear(renderer_);
+    loadedSdl().SDL_UpdateTexture(texture_, nullptr, frame.pixels(), width_ * 4);
+    loadedSdl().SDL_RenderClear(renderer_);
     // GL rows come bottom first.
-    SDL_RenderCopyEx(renderer_, texture_, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
-    SDL_RenderPresent(renderer_);
+    loadedSdl().SDL_RenderCopyEx(renderer_, texture_, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
+    loadedSdl().SDL_RenderPresent(renderer_);
 }
 
 }  // namespace platform

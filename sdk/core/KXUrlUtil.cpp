@@ -128,17 +128,7 @@ std::string filePathOfUrl(std::string_view url) {
     std::string_view path = url.substr(std::string_view("file://").size());
     path = path.substr(0, path.find('#'));
     path = path.substr(0, path.find('?'));
-    std::string decoded;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() + 0 && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
-            decoded += static_cast<char>(std::stoi(std::string(path.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            decoded += path[i];
-        }
-    }
-    return decoded;
+    return *platform::percentDecode(path, platform::BadEscape::keep);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // BaseUtil's number parsing, text tests, URL coding and MD5.
-#include <openssl/evp.h>
-
 #include <limits>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 #include "classes/engine/vm/ScriptError.h"
 #include "classes/engine/vm/ScriptString.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Md5.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/net/PercentEncoding.h"
 
@@ -137,21 +136,10 @@ Ref<ScriptString> BaseUtil::toString(NSBaseArray* bytes) {
 
 Ref<ScriptString> BaseUtil::urlDecode(ScriptString* text) {
     if (!text) return nullptr;
-    const std::string encoded = text->utf8();
-    std::string decoded;
-    decoded.reserve(encoded.size());
-    for (size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            decoded += encoded[i];
-            continue;
-        }
-        const int high = i + 2 < encoded.size() ? hexValue(static_cast<unsigned char>(encoded[i + 1])) : -1;
-        const int low = i + 2 < encoded.size() ? hexValue(static_cast<unsigned char>(encoded[i + 2])) : -1;
-        if (high < 0 || low < 0) return nullptr;
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return textOf(platform::utf16FromUtf8(decoded));
+    // A bad escape, or escapes that do not make UTF-8, give no text.
+    const std::optional<std::string> decoded = platform::percentDecode(text->utf8());
+    if (!decoded) return nullptr;
+    return textOf(platform::utf16FromUtf8(*decoded));
 }
 
 Ref<ScriptString> BaseUtil::urlEncode(ScriptString* text) {
@@ -164,17 +152,9 @@ Ref<ScriptString> BaseUtil::md5(ScriptString* text) {
     // The text as a C string: a NUL character ends it.
     std::u16string_view view = text->view();
     view = view.substr(0, std::min(view.size(), view.find(u'\0')));
-    const std::string utf8 = platform::utf8FromUtf16(view);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(utf8.data(), utf8.size(), digest, &size, EVP_md5(), nullptr) != 1) return nullptr;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return ScriptString::fromUtf8(hex);
+    const std::optional<platform::Md5Digest> digest = platform::md5Of(platform::utf8FromUtf16(view));
+    if (!digest) return nullptr;
+    return ScriptString::fromUtf8(platform::hexOf(*digest, platform::HexDigits::upperCase));
 }
 
 int32_t BaseUtil::isContainsStr(ScriptString* text, NSBaseArray* array) {

@@ -27,6 +27,37 @@ TEST(PercentEncoding, KeepsOnlyUnreservedCharacters) {
         EXPECT_EQ(platform::percentEncode(testCase.plain), testCase.encoded);
 }
 
+TEST(PercentEncoding, DecodesEscapesAndTreatsBadOnesAsAsked) {
+    struct Case {
+        std::string encoded;
+        std::optional<std::string> strict;  // BadEscape::fail
+        std::string lenient;                // BadEscape::keep
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"a%20b%26c", "a b&c", "a b&c"},
+        {"%e4%B8%AD", "中", "中"},
+        {"a+b", "a+b", "a+b"},  // a plus is not a space here
+        {"%00%FF", std::string("\0\xff", 2), std::string("\0\xff", 2)},
+        {"100%", std::nullopt, "100%"},
+        {"%2", std::nullopt, "%2"},
+        {"%zz%41", std::nullopt, "%zzA"},
+        {"%%41", std::nullopt, "%A"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.encoded);
+        EXPECT_EQ(platform::percentDecode(testCase.encoded), testCase.strict);
+        EXPECT_EQ(platform::percentDecode(testCase.encoded, platform::BadEscape::keep), testCase.lenient);
+    }
+    const std::string everyByte = [] {
+        std::string bytes;
+        for (int c = 0; c < 256; ++c)
+            bytes.push_back(static_cast<char>(c));
+        return bytes;
+    }();
+    EXPECT_EQ(platform::percentDecode(platform::percentEncode(everyByte)), everyByte);
+}
+
 TEST(FormBody, JoinsEncodedPairsInOrder) {
     platform::FormBody form;
     EXPECT_TRUE(form.empty());

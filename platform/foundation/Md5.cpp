@@ -1,0 +1,67 @@
+#include "platform/foundation/Md5.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace platform {
+namespace {
+
+class Md5Context {
+  public:
+    Md5Context() : context_(EVP_MD_CTX_new()) {
+        ok_ = context_ != nullptr && EVP_DigestInit_ex(context_, EVP_md5(), nullptr) == 1;
+    }
+    ~Md5Context() { EVP_MD_CTX_free(context_); }
+    Md5Context(const Md5Context&) = delete;
+    Md5Context& operator=(const Md5Context&) = delete;
+
+    void add(const void* bytes, size_t length) {
+        ok_ = ok_ && EVP_DigestUpdate(context_, bytes, length) == 1;
+    }
+    std::optional<Md5Digest> finish() {
+        Md5Digest digest{};
+        unsigned int length = 0;
+        if (!ok_ || EVP_DigestFinal_ex(context_, digest.data(), &length) != 1 || length != digest.size())
+            return std::nullopt;
+        return digest;
+    }
+
+  private:
+    EVP_MD_CTX* context_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+std::optional<Md5Digest> md5Of(std::string_view bytes) {
+    Md5Context md5;
+    md5.add(bytes.data(), bytes.size());
+    return md5.finish();
+}
+
+std::optional<Md5Digest> md5OfFile(const std::filesystem::path& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return std::nullopt;
+    Md5Context md5;
+    unsigned char chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        md5.add(chunk, got);
+    if (std::ferror(file.get())) return std::nullopt;
+    return md5.finish();
+}
+
+std::string hexOf(const Md5Digest& digest, HexDigits digits) {
+    const char* hex = digits == HexDigits::upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string text;
+    text.reserve(digest.size() * 2);
+    for (unsigned char byte : digest) {
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+    }
+    return text;
+}
+
+}  // namespace platform
