@@ -115,6 +115,25 @@ TEST_F(PagePluginsTest, CurrentUserShowsTheGeneratedPasswordOnlyToItsOwner) {
     EXPECT_EQ(data["nickname"], "Alice");
 }
 
+TEST_F(PagePluginsTest, AnswersAreLoggedWithoutSessionsOrPasswords) {
+    VIDuvuVez::defaultSDK().setLogLevel(2);
+    KXUserModel generated("3001", "gen-secret");
+    generated.isRandomPassword = true;
+    KXSharedInstance::sharedIns().setUserModel(generated);
+    KXSharedInstance::sharedIns().setSid("SID-SECRET");
+    PluginPage common = page("KXCommonService");
+    ASSERT_EQ(common.answer("getCurrUser")["data"]["randomPassword"], "gen-secret");
+    EXPECT_TRUE(console.contains("Respond H5: callbackId:getCurrUser"));
+    EXPECT_FALSE(console.contains("SID-SECRET"));
+    EXPECT_FALSE(console.contains("gen-secret"));
+
+    PluginPage proxy = page("DEDedServerService");
+    proxy.answer("callSdkServer", {{"service", 5}, {"data", {{"oldPassword", "old-secret"}, {"sid", "SID-SECRET"}}}});
+    EXPECT_TRUE(console.contains("callSdkServer fail"));
+    EXPECT_FALSE(console.contains("old-secret"));
+    EXPECT_FALSE(console.contains("SID-SECRET"));
+}
+
 TEST_F(PagePluginsTest, CommonActionsAnswerFromTheSdksState) {
     PluginPage common = page("KXCommonService");
     VIDuvuVez::defaultSDK().setAllowChangeAccount(true);
