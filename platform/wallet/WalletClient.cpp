@@ -19,30 +19,6 @@ std::function<void(const std::string&)>& returnHandler() {
     return handler;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string WalletClient::resultText(const std::string& outcome, const std::string& order) {
@@ -73,7 +49,8 @@ int WalletClient::pay(const std::string& order, const std::string& scheme) {
 std::string WalletClient::parseReturnURL(const std::string& url) {
     const size_t at = url.find(kReturnPath);
     if (at == std::string::npos) return {};
-    return percentDecode(std::string_view(url).substr(at + std::char_traits<char>::length(kReturnPath)));
+    return percentDecode(std::string_view(url).substr(at + std::char_traits<char>::length(kReturnPath)), BadEscape::keep)
+        .value_or(std::string());
 }
 
 void WalletClient::setReturnHandler(std::function<void(const std::string& url)> handler) {
