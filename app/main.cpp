@@ -250,10 +250,12 @@ int main(int argc, char** argv) {
     PageRunner::setBundleRoot(root);
     // The SDK's pages: the bundle's default UI package is installed into the home on the first
     // start (and again when the bundle brings a new one), before the game starts.
+    // A bundle without a UI package description has no pages to install.
     sdk::setBundleDirectory(root);
     KXUiInitController::installPathSources();
     KXUiUpdateController::installRequestHooks();
-    KXUiInitController::prepareUiPackage(false);
+    if (fs::exists(root / "init_uiproj_portrait.xml", ec) || fs::exists(root / "init_uiproj_landscape.xml", ec))
+        KXUiInitController::prepareUiPackage(false);
     Texture2D::setBundleDirectory(root.string());
     try {
         registerScriptApi();
