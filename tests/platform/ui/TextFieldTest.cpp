@@ -14,6 +14,7 @@
 #include "platform/ui/TextEntryHost.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "platform/window/SdlLibrary.h"
 
 namespace platform::ui {
 namespace {
@@ -169,6 +170,8 @@ struct KeyView : View, KeyInput {
 TEST(SdlKeyboard, KeysGoToTheTopDialogElseToTheShownViewWithTheKeyboard) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // The keyboard uses SDL only once a window has loaded it.
+    ASSERT_NE(platform::sdl(), nullptr);
     auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
     auto page = std::make_shared<KeyView>();
     window->addSubview(page);
