@@ -42,6 +42,9 @@ run_ms() {
 stage_run() { "$build/app/stage" --bundle "$bundles/bench_$1" --frames 0 --headless; }
 java_run() { java -Xint -cp "$classes/jvm:$classes/bench_$1:$classes/stubs" launcher.StageLauncher 0; }
 lua_run() { "$lua" "$root/scripts/bench/$1/$1.lua"; }
+# Whether program $1 has a Lua port to run (the natives program has none: its work is the
+# script API's own).
+has_lua_port() { [[ -n "$lua" && -f "$root/scripts/bench/$1/$1.lua" ]]; }
 
 # Sets stage_best, java_best and lua_best for program $1: the best of $runs turns of each.
 measure() {
@@ -54,7 +57,7 @@ measure() {
         j=$(run_ms java_run "$1")
         if [[ -z "$stage_best" || $s -lt $stage_best ]]; then stage_best=$s; fi
         if [[ -z "$java_best" || $j -lt $java_best ]]; then java_best=$j; fi
-        if [[ -n "$lua" ]]; then
+        if has_lua_port "$1"; then
             l=$(run_ms lua_run "$1")
             if [[ -z "$lua_best" || $l -lt $lua_best ]]; then lua_best=$l; fi
         fi
@@ -77,7 +80,7 @@ for dir in "$bundles"/bench_*; do
     [[ -d "$dir" ]] || continue
     name="${dir##*/bench_}"
     [[ "$name" == empty ]] && continue
-    if [[ -n "$lua" ]] && [[ "$(stage_run "$name")" != "$(lua_run "$name")" ]]; then
+    if has_lua_port "$name" && [[ "$(stage_run "$name")" != "$(lua_run "$name")" ]]; then
         echo "$name: the Lua port prints something else than stage" >&2
     fi
     measure "$name"
