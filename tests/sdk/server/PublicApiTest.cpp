@@ -387,7 +387,11 @@ TEST_F(PublicApi, InitStartsTheSdkAndItsParts) {
     EXPECT_FALSE(KXCrashException::isCaching()) << "crash logs are off in this test";
 }
 
-TEST_F(PublicApi, InitHooksCrashesWhenTheGameAllowsIt) {
+// A death test forks: the process must have no other threads then, or the child may wait for
+// ever on a lock (the allocator's) that another thread held at the fork. So no server here.
+class PublicApiCrash : public sdktest::SdkTest {};
+
+TEST_F(PublicApiCrash, InitHooksCrashesWhenTheGameAllowsIt) {
     const std::filesystem::path errors = KXLogController::logRoot() / "errorlog";
     EXPECT_EXIT(
         {
