@@ -1,5 +1,7 @@
 #include "sdk/web/KXLoginService.h"
 
+#include <cstdint>
+
 #include "platform/web/WebView.h"
 #include "sdk/core/KXChangePasswordController.h"
 #include "sdk/core/KXGameNotifications.h"
@@ -16,6 +18,7 @@
 #include "sdk/core/KXUserDao.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/web/KXPageHooks.h"
+#include "sdk/web/KXUserUtil.h"
 
 namespace {
 
@@ -60,13 +63,12 @@ KXLoginService::KXLoginService() {
 }
 
 int32_t KXLoginService::nativeAccountType(int64_t pageType) {
-    if (pageType == 0) return KXUserModel::kPlatformAccount;
-    if (pageType == 1) return KXUserModel::kGameAccount;
-    return 0;
+    if (pageType < INT32_MIN || pageType > INT32_MAX) return 0;
+    return KXUserUtil::accountTypeWithH5AccountType(static_cast<int32_t>(pageType));
 }
 
 int32_t KXLoginService::pageAccountType(int32_t nativeType) {
-    return nativeType == KXUserModel::kGameAccount ? 1 : 0;
+    return KXUserUtil::h5AccountTypeWithAccountType(nativeType);
 }
 
 void KXLoginService::wait(Waiting& waiting, const std::string& callbackId) {

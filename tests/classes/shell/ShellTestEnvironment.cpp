@@ -48,6 +48,12 @@ bool makeWhiteGame(std::shared_ptr<BaseView>& view, std::shared_ptr<platform::ui
     return true;
 }
 
+std::vector<int> whiteGamePixel(const std::vector<uint8_t>& rgba, double x, double y) {
+    const int px = static_cast<int>(x * 1.5), py = static_cast<int>(y * 1.5);
+    const size_t at = (static_cast<size_t>(py) * 720 + static_cast<size_t>(px)) * 4;
+    return {rgba[at], rgba[at + 1], rgba[at + 2]};
+}
+
 void ShellTest::SetUp() {
     platform::RunLoop::main().discardAll();
     BaseView::resetClassState();

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "classes/shell/BaseGame.h"
 #include "platform/foundation/Clock.h"
@@ -34,6 +36,9 @@ class ShellTest : public ::testing::Test {
 // A landscape game of 480 x 320 points at content scale 1.5 (720 x 480 pixels) filling a key
 // window, its frame white all over: the ground to draw views over. False when it cannot be made.
 bool makeWhiteGame(std::shared_ptr<BaseView>& view, std::shared_ptr<platform::ui::Window>& window);
+// The red, green and blue of a composed frame of that game (rows top first) at a point of the
+// screen, in points from the top left.
+std::vector<int> whiteGamePixel(const std::vector<uint8_t>& rgba, double x, double y);
 
 // Skips a test that needs GL when there is none.
 #define SHELL_REQUIRE_GL() \

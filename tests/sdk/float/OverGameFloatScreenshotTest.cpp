@@ -84,11 +84,6 @@ class OverGameFloatScreenshotTest : public shelltest::ShellTest {
         }
         ShellTest::TearDown();
     }
-    static std::vector<int> pixel(const std::vector<uint8_t>& rgba, double x, double y) {
-        const int px = static_cast<int>(x * 1.5), py = static_cast<int>(y * 1.5);
-        const size_t at = (static_cast<size_t>(py) * 720 + static_cast<size_t>(px)) * 4;
-        return {rgba[at], rgba[at + 1], rgba[at + 2]};
-    }
     static void tap(Point at) {
         Application::shared().inject(TouchPhase::Began, at);
         Application::shared().inject(TouchPhase::Ended, at);
@@ -119,12 +114,12 @@ TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
     platform::RunLoop::main().runFor(platform::fromSeconds(0.35));
 
     const std::vector<uint8_t> collapsed = compositor.compose(*view->screen(), 1.5).readRGBA();
-    EXPECT_LT(pixel(collapsed, 5, 3)[0], 120) << "the banner's blue band";
-    EXPECT_GT(pixel(collapsed, 5, 3)[2], 140);
-    EXPECT_EQ(pixel(collapsed, 5, 60), (std::vector<int>{255, 255, 255})) << "the game below it";
-    EXPECT_GT(pixel(collapsed, 400, 25)[0], 200) << "the cancel button";
-    EXPECT_GT(pixel(collapsed, 455, 160)[0], 220) << "the orange button";
-    EXPECT_LT(pixel(collapsed, 455, 160)[2], 80);
+    EXPECT_LT(shelltest::whiteGamePixel(collapsed, 5, 3)[0], 120) << "the banner's blue band";
+    EXPECT_GT(shelltest::whiteGamePixel(collapsed, 5, 3)[2], 140);
+    EXPECT_EQ(shelltest::whiteGamePixel(collapsed, 5, 60), (std::vector<int>{255, 255, 255})) << "the game below it";
+    EXPECT_GT(shelltest::whiteGamePixel(collapsed, 400, 25)[0], 200) << "the cancel button";
+    EXPECT_GT(shelltest::whiteGamePixel(collapsed, 455, 160)[0], 220) << "the orange button";
+    EXPECT_LT(shelltest::whiteGamePixel(collapsed, 455, 160)[2], 80);
     write(collapsed, "sdk-tips-banner-and-float.png");
 
     tap({455, 160});
@@ -132,10 +127,10 @@ TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
     const std::vector<uint8_t> right = compositor.compose(*view->screen(), 1.5).readRGBA();
     const double mw = floatWindow->rootFloatViewController()->menuViewWidth();
     EXPECT_EQ(mw, 3 * 50 + 24);
-    EXPECT_LT(pixel(right, 455, 160)[0], 80) << "the expanded icon, where the button was";
-    EXPECT_GT(pixel(right, 455, 160)[1], 140);
-    EXPECT_LT(pixel(right, 430 - mw + 3, 137)[0], 60) << "the menu's background";
-    EXPECT_GT(pixel(right, 430 - mw + 7 + 25, 150)[0], 200) << "the first item's icon";
+    EXPECT_LT(shelltest::whiteGamePixel(right, 455, 160)[0], 80) << "the expanded icon, where the button was";
+    EXPECT_GT(shelltest::whiteGamePixel(right, 455, 160)[1], 140);
+    EXPECT_LT(shelltest::whiteGamePixel(right, 430 - mw + 3, 137)[0], 60) << "the menu's background";
+    EXPECT_GT(shelltest::whiteGamePixel(right, 430 - mw + 7 + 25, 150)[0], 200) << "the first item's icon";
     write(right, "sdk-float-menu-right.png");
 
     // Dragged over to the left edge: the menu closes, the button docks, then opens again.
@@ -148,9 +143,9 @@ TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
     tap({25, 200});
     platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
     const std::vector<uint8_t> left = compositor.compose(*view->screen(), 1.5).readRGBA();
-    EXPECT_LT(pixel(left, 25, 200)[0], 80) << "the expanded icon at the left edge";
-    EXPECT_LT(pixel(left, 50 + mw - 3, 202)[0], 60) << "the menu's background to its right";
-    EXPECT_EQ(pixel(left, 50 + mw + 5, 202), (std::vector<int>{255, 255, 255}));
+    EXPECT_LT(shelltest::whiteGamePixel(left, 25, 200)[0], 80) << "the expanded icon at the left edge";
+    EXPECT_LT(shelltest::whiteGamePixel(left, 50 + mw - 3, 202)[0], 60) << "the menu's background to its right";
+    EXPECT_EQ(shelltest::whiteGamePixel(left, 50 + mw + 5, 202), (std::vector<int>{255, 255, 255}));
     write(left, "sdk-float-menu-left.png");
 }
 

@@ -41,13 +41,6 @@ class OverGameScreenshotTest : public shelltest::ShellTest {
         ShellTest::TearDown();
     }
 
-    // The composed pixel at a point of the screen (points from the top left; rows top first).
-    static std::vector<int> pixel(const std::vector<uint8_t>& rgba, double x, double y) {
-        const int px = static_cast<int>(x * 1.5), py = static_cast<int>(y * 1.5);
-        const size_t at = (static_cast<size_t>(py) * 720 + static_cast<size_t>(px)) * 4;
-        return {rgba[at], rgba[at + 1], rgba[at + 2]};
-    }
-
     std::shared_ptr<BaseView> view;
     std::shared_ptr<platform::ui::Window> window;
 };
@@ -62,12 +55,12 @@ TEST_F(OverGameScreenshotTest, AToastAndTheLoadingAlertShowOverTheGame) {
     const std::vector<uint8_t> toastOnly = compositor.compose(*view->screen(), 1.5).readRGBA();
     const Rect box = toast->frame();
     // The box is dark (black at 0.8 over white) at its edge and has white text inside.
-    EXPECT_LT(pixel(toastOnly, box.x() + 2, box.y() + 2)[0], 70);
+    EXPECT_LT(shelltest::whiteGamePixel(toastOnly, box.x() + 2, box.y() + 2)[0], 70);
     int light = 0;
     for (double x = box.x() + 10; x < box.maxX() - 10; x += 0.67)
-        light += pixel(toastOnly, x, box.midY())[0] > 160;
+        light += shelltest::whiteGamePixel(toastOnly, x, box.midY())[0] > 160;
     EXPECT_GT(light, 3) << "the toast's text";
-    EXPECT_EQ(pixel(toastOnly, 10, 10), (std::vector<int>{255, 255, 255})) << "the game around it";
+    EXPECT_EQ(shelltest::whiteGamePixel(toastOnly, 10, 10), (std::vector<int>{255, 255, 255})) << "the game around it";
 
     auto host = std::make_shared<platform::ui::ScreenAlertHost>(Rect(0, 0, 480, 320));
     platform::ui::Application::shared().setAlertHost(host);
@@ -75,9 +68,9 @@ TEST_F(OverGameScreenshotTest, AToastAndTheLoadingAlertShowOverTheGame) {
     loading->show();
     platform::RunLoop::main().runOnce();
     const std::vector<uint8_t> both = compositor.compose(*view->screen(), 1.5).readRGBA();
-    EXPECT_LT(pixel(both, 10, 10)[0], 200) << "the alert dims the game";
-    EXPECT_GT(pixel(both, 240, 160)[0], 200) << "the alert's panel";
-    EXPECT_LT(pixel(both, box.x() + 2, box.y() + 2)[0], 50) << "the toast under the dimming";
+    EXPECT_LT(shelltest::whiteGamePixel(both, 10, 10)[0], 200) << "the alert dims the game";
+    EXPECT_GT(shelltest::whiteGamePixel(both, 240, 160)[0], 200) << "the alert's panel";
+    EXPECT_LT(shelltest::whiteGamePixel(both, box.x() + 2, box.y() + 2)[0], 50) << "the toast under the dimming";
 
     std::string problem;
     const auto file = std::filesystem::path(testing::TempDir()) / "sdk-toast-and-loading.png";
