@@ -43,6 +43,7 @@
 #include "platform/ui/Window.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
+#include "sdk/assembly/KXSdkAssembly.h"
 #include "sdk/core/SdkBundle.h"
 #include "sdk/uipackage/KXUiInitController.h"
 #include "sdk/uipackage/KXUiUpdateController.h"
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
     sdk::setBundleDirectory(root);
     KXUiInitController::installPathSources();
     KXUiUpdateController::installRequestHooks();
+    KXSdkAssembly::install();
     if (fs::exists(root / "init_uiproj_portrait.xml", ec) || fs::exists(root / "init_uiproj_landscape.xml", ec))
         KXUiInitController::prepareUiPackage(false);
     Texture2D::setBundleDirectory(root.string());
