@@ -1,5 +1,7 @@
 #include "sdk/assembly/KXSdkAssembly.h"
 
+#include "platform/web/BridgeViewController.h"
+#include "platform/web/WebView.h"
 #include "sdk/core/VIDuvuVezHooks.h"
 #include "sdk/float/KXFloatSide.h"
 #include "sdk/tips/KXTipsSide.h"
@@ -9,6 +11,7 @@
 namespace KXSdkAssembly {
 
 void install() {
+    platform::web::BridgeViewController::setWebViewMaker(platform::web::makeEngineWebView);
     VIDuvuVezHooks hooks;
     KXUiPackageSide::install(hooks);
     KXWebSide::install(hooks);
