@@ -241,6 +241,38 @@ TEST_F(AccountPages, TheUserCentreChangesThePassword) {
     EXPECT_EQ(stored->password, "pw2") << "the remembered password follows the change";
 }
 
+TEST_F(AccountPages, AnExpiredSessionLogsInAgainOnceBeforeThePasswordChanges) {
+    ASSERT_NO_FATAL_FAILURE(logInAlice());
+    VIDuvuVez::defaultSDK().enterUserCenter();
+    ASSERT_TRUE(showsPage("user_center/index.html"));
+    click("#password");
+    ASSERT_TRUE(showsPage("account/password.html"));
+
+    // The session ends: the change logs alice in again with her remembered password and
+    // then goes through.
+    server.expireSession(VIDuvuVez::defaultSDK().sid());
+    const size_t logins = server.envelopes("kxid.user.login").size();
+    setValue("oldPassword", "pw1");
+    setValue("password", "pw2");
+    click("#submit");
+    ASSERT_TRUE(shows("message", "密码已修改"));
+    EXPECT_EQ(server.envelopes("kxid.user.login").size(), logins + 1);
+    EXPECT_EQ(server.passwordOfKxid("1001"), "pw2");
+
+    // The session ends and the remembered password no longer logs in: one attempt, then the
+    // login page.
+    server.addAccount("alice", "changed-elsewhere", "1001", "Alice");
+    server.expireSession(VIDuvuVez::defaultSDK().sid());
+    const size_t changes = server.envelopes("kxid.user.changePassword").size();
+    setValue("oldPassword", "pw2");
+    setValue("password", "pw3");
+    click("#submit");
+    ASSERT_TRUE(showsPage("account/login.html")) << "the login entry page replaces the password page";
+    EXPECT_EQ(server.envelopes("kxid.user.login").size(), logins + 2) << "one attempt to log in again";
+    EXPECT_EQ(server.envelopes("kxid.user.changePassword").size(), changes + 1) << "the change is not repeated";
+    EXPECT_EQ(server.passwordOfKxid("1001"), "changed-elsewhere");
+}
+
 TEST_F(AccountPages, TheHistoryListsRememberedAccountsAndFillsTheLoginPage) {
     ASSERT_NO_FATAL_FAILURE(logInAlice());
     VIDuvuVez::defaultSDK().logout();

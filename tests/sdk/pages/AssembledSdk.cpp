@@ -7,6 +7,7 @@
 #include "platform/web/WebView.h"
 #include "sdk/core/KXNodeController.h"
 #include "sdk/core/KXPayModel.h"
+#include "sdk/core/KXWebHooks.h"
 #include "sdk/core/VIDuvuVezHooks.h"
 #include "sdk/uipackage/KXUIProjectXMLUtil.h"
 #include "sdk/uipackage/KXUiInitController.h"
@@ -35,6 +36,8 @@ void assembleSdk() {
     KXPageSources::install(std::move(sources));
     registerPagePlugins();
     KXPageHooks::install({{}, [](platform::ui::ViewController*) { KXWindow::sharedIns().dismissKXWindow(); }});
+    KXWebHooks::install(
+        {[] { KXWebViewController::webViewLoadURLStr(KXNodeController::entryAbsoluteFilePathOfLoginNode()); }});
 
     VIDuvuVezHooks hooks;
     hooks.prepareUiPackage = [] { KXUiInitController::prepareUiPackage(false); };
@@ -47,6 +50,7 @@ void assembleSdk() {
 void disassembleSdk() {
     VIDuvuVezHooks::install({});
     KXPageHooks::install({});
+    KXWebHooks::install({});
     KXPageSources::install({});
     KXNodeController::setSources({});
     KXUiPaths::setSources({});
