@@ -41,6 +41,12 @@ bool isPageURL(std::string_view url) {
     return startsWith(url, "file://") || startsWith(url, "http://") || startsWith(url, "https://");
 }
 
+// A page address as the web view loads it: a file URL stays as it is (the tips hand those over),
+// anything else goes through URLWithURLStr (remote addresses unchanged, paths made file URLs).
+std::string loadableURL(const std::string& address) {
+    return startsWith(address, "file://") ? address : KXUrlUtil::URLWithURLStr(address);
+}
+
 // The address with the values of its "sid" query parameters hidden.
 std::string maskedURL(std::string url) {
     for (std::size_t at = url.find("sid="); at != std::string::npos; at = url.find("sid=", at + 4)) {
@@ -95,8 +101,7 @@ std::shared_ptr<KXWebViewController> KXWebViewController::showWebViewControllerW
 void KXWebViewController::webViewLoadURLStr(const std::string& url) {
     const std::shared_ptr<KXWebViewController> page = current();
     if (!page || !page->webView()) return;
-    page->webView()->loadURL(KXUrlUtil::URLWithURLStr(KXPageSources::withCommonParams(url)),
-                             kStartPageTimeoutSeconds);
+    page->webView()->loadURL(loadableURL(KXPageSources::withCommonParams(url)), kStartPageTimeoutSeconds);
 }
 
 void KXWebViewController::setStartPage(std::string page) {
@@ -108,8 +113,11 @@ void KXWebViewController::setStartPage(std::string page) {
 
 std::optional<std::string> KXWebViewController::startPageURL() const {
     std::string page = startPage();
-    if (!KXUrlUtil::isHttpOrHttpsURL(page)) page = KXUiPaths::uiRootFilePath(page).string();
-    std::string url = KXUrlUtil::URLWithURLStr(page);
+    // Only a relative path lies under the UI root; an absolute one (the login page's, as the
+    // tips present it) is already where it is.
+    const bool absolute = KXUrlUtil::isHttpOrHttpsURL(page) || startsWith(page, "file://") || startsWith(page, "/");
+    if (!absolute) page = KXUiPaths::uiRootFilePath(page).string();
+    std::string url = loadableURL(page);
     if (url.empty()) return std::nullopt;
     return url;
 }

@@ -216,6 +216,29 @@ TEST_F(WebViewControllerTest, OnlyPageAddressesChangeTheRecordedPage) {
     EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), pageURL("main/login/index.html#/step2"));
 }
 
+TEST_F(WebViewControllerTest, OnlyRelativePagesArePutUnderTheUiRoot) {
+    const std::string login = (bundle.path() / "kxgame/ui/main/login/index.html").string();
+    struct Case {
+        std::string startPage, loaded;
+    };
+    const Case cases[] = {
+        {"main/login/index.html#form", "file://" + login + "#form"},
+        {login + "#form", "file://" + login + "#form"},  // an absolute path, as the tips give the login page
+        {"file://" + login, "file://" + login},
+        {"https://shop.example.com/a?b=1", "https://shop.example.com/a?b=1"},
+    };
+    for (const Case& c : cases) {
+        show(c.startPage);
+        ASSERT_FALSE(page->loads().empty()) << c.startPage;
+        EXPECT_EQ(page->loads()[0].url, c.loaded) << c.startPage;
+        // Loaded into the page shown, a file URL stays as it is and a path becomes one.
+        KXWebViewController::webViewLoadURLStr(c.loaded);
+        EXPECT_EQ(page->loads().back().url, c.loaded) << c.startPage;
+        KXWebViewController::webViewLoadURLStr(login);
+        EXPECT_EQ(page->loads().back().url, "file://" + login) << c.startPage;
+    }
+}
+
 TEST_F(WebViewControllerTest, TabSelectionLoadsTheItemsBusinessOnce) {
     writeFile(bundle.path() / "bottom_menu.json",
               R"({"visiblePattern": [".*"], "menuItems": [{"title": "Login", "action": {"business": "login"}},

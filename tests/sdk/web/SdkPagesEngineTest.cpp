@@ -1,0 +1,350 @@
+// The SDK's pages in the real web engine, joined as the runtime joins them (the SDK's assembly
+// over the bundle's installed UI package): an entry page the public API opens calls a native
+// action and gets its answer, pages outside the whitelist get none, a navigation-bar button
+// reaches the page's listener, a hash change reaches the controller, a click and typed text
+// reach the page's form, and the composed screen shows the overlay window with the page and its
+// bars sliding up over the game (written out as screenshots). One process for all of them, so
+// the engine's processes start once.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ShellTestSupport.h"
+#include "classes/shell/BaseView.h"
+#include "platform/foundation/OutsideWork.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/gl/ScreenFramebuffer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BitmapView.h"
+#include "platform/ui/KeyboardFocus.h"
+#include "platform/ui/ScreenCompositor.h"
+#include "platform/ui/SdlKeyboard.h"
+#include "platform/web/BridgeWhitelist.h"
+#include "platform/window/PngWriter.h"
+#include "sdk/assembly/KXSdkAssembly.h"
+#include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/SdkBundle.h"
+#include "sdk/core/VIDuvuVez.h"
+#include "sdk/uipackage/KXUIProjectXMLUtil.h"
+#include "sdk/uipackage/KXUiInitController.h"
+#include "sdk/web/KXNavBarConfigController.h"
+#include "sdk/web/KXNavigationBar.h"
+#include "sdk/web/KXTabBar.h"
+#include "sdk/web/KXTabBarController.h"
+#include "sdk/web/KXUiPaths.h"
+#include "sdk/web/KXWebViewController.h"
+#include "sdk/web/KXWindow.h"
+#include "tests/fixtures/LoopbackServer.h"
+#include "tests/platform/foundation/TempDir.h"
+#include "tests/sdk/tips/TipsTestImages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::Application;
+using platform::ui::Point;
+using platform::ui::TouchPhase;
+
+// The button's action carries quotes of both kinds and a closing script tag.
+const char* const kTopButtonAction = R"(say "hi" to 'them' </script>)";
+
+// The login page: red with a blue box in its top left corner, a form, a listener for the
+// navigation bar's buttons, and a native call as soon as it runs.
+const char* const kLoginPage = R"html(<!doctype html><html><head><meta charset="utf-8"></head>
+<body style="margin:0; background:rgb(255,0,0)">
+<div style="position:absolute; left:0; top:0; width:100px; height:50px; background:rgb(0,0,255)"></div>
+<input id=field style="position:absolute; left:0; top:60px; width:200px; height:40px">
+<button id=button style="position:absolute; left:0; top:120px; width:100px; height:40px"
+        onclick="window.clicks = (window.clicks || 0) + 1">go</button>
+<script>
+window.answers = [];
+window.topButtons = [];
+document.addEventListener('bridgeTopBtnClicked', function (e) { window.topButtons.push(e.detail.action); });
+window.stageBridge.exec('KXCommonService', 'getFeatureSwitch', [], function (reply) { window.answers.push(reply); });
+window.asked = true;
+</script></body></html>)html";
+
+void writeText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+SDL_Event textEvent(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, text, sizeof event.text.text - 1);
+    return event;
+}
+
+// The test keys, and an SDK server nothing listens on: the SDK's own requests (logs, stats) fail
+// at once rather than keep the run loop waiting for them.
+nlohmann::json offlineSettings() {
+    nlohmann::json root = platform::Settings::loadFile(STAGE_SDK_TEST_SETTINGS)->root();
+    const std::string server = "http://127.0.0.1:" + std::to_string(fixtures::unusedLoopbackPort());
+    root["sdk"]["server"] = {{"release", server}, {"test", server}};
+    return root;
+}
+
+class SdkPagesOnTheEngine : public shelltest::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        // A device screen shaped like the game's, upright: the SDK lays out in portrait on it.
+        Application::shared().setScreen({480, 320}, 2);
+        VIDuvuVez::resetForTesting();
+        KXSharedInstance::resetForTesting();
+        KXWindow::resetForTesting();
+        KXUIProjectXMLUtil::resetForTesting();
+        KXNavBarConfigController::clearCache();
+        KXTabBarController::clearCache();
+        platform::web::BridgeWhitelist::setShared(nullptr);
+        VIDuvuVez::defaultSDK().setOrientation(2);
+        platform::UserDefaults::setStandardHome(home.path());
+        writeBundle();
+
+        // What the runtime does at start, then the game's start of the SDK.
+        sdk::setBundleDirectory(bundle.path());
+        KXUiInitController::installPathSources();
+        KXUiInitController::prepareUiPackage(false);
+        ASSERT_TRUE(KXUiInitController::isInit());
+        KXSdkAssembly::install();
+        KXSharedInstance::sharedIns().setHavedInit(true);
+    }
+    void TearDown() override {
+        KXWindow::resetForTesting();
+        platform::RunLoop::main().runFor(platform::fromSeconds(0.1));
+        KXUiPaths::setSources({});
+        sdk::setBundleDirectory({});
+        KXUIProjectXMLUtil::resetForTesting();
+        platform::web::BridgeWhitelist::setShared(nullptr);
+        VIDuvuVez::resetForTesting();
+        KXSharedInstance::resetForTesting();
+        if (window) {
+            window->setRootView(nullptr);
+            window->setHidden(true);
+        }
+        ShellTest::TearDown();
+    }
+
+    void writeBundle() {
+        writeText(bundle / "init_uiproj_portrait.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<uiconfig>
+  <projects><project nbr="p1" enable="true" packTime="20240101"/></projects>
+  <nodes><node nbr="login" ver="1" entry="login.html"/></nodes>
+  <clientapis><clientapi apiName="login"/></clientapis>
+</uiconfig>
+)");
+        writeText(bundle / "bridge-settings.json",
+                  R"({"Plugins": {"kxcommonservice": "KXCommonService", "kxloginservice": "KXLoginService"},
+                      "ExternalHosts": ["*.example.com"]})");
+        const fs::path project = bundle / "kxgame/ui/p1";
+        writeText(project / "login/login.html", kLoginPage);
+        writeText(project / "conf/tb_ui_config.json",
+                  nlohmann::json::array({{{"name", "default"},
+                                          {"topBar", {{"text", "账号"}, {"visible", true}}},
+                                          {"topBarBtnBackGame",
+                                           {{"text", "帮助"}, {"visible", true}, {"btnShape", "rect"}, {"btnAction", kTopButtonAction}}}}})
+                      .dump());
+        // The button's picture: a plain button has none, and so no height to tap.
+        tipstest::writeTestPng(bundle / "button_bar.png", 20, 30, 0x20A040FF);
+        writeText(project / "conf/bottom_menu.json",
+                  R"({"visiblePattern": [".*login.*"],
+                      "menuItems": [{"title": "登录", "action": {"business": "login"}},
+                                    {"title": "首页", "action": {"business": "home"}}]})");
+    }
+
+    // The page the public API opens at login, once it has loaded and its slide has ended (the
+    // engine holds virtual time still while a page loads).
+    std::shared_ptr<KXWebViewController> openLoginPage() {
+        VIDuvuVez::defaultSDK().login();
+        std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
+        if (!page || !page->webView()) return nullptr;
+        if (!waitFor([&] { return page->committedURL() == loginURL(); })) return nullptr;
+        platform::RunLoop::main().runFor(platform::fromSeconds(0.6));
+        return page;
+    }
+    std::string loginURL() const {
+        return "file://" + (home.path() / "Documents/kxgame/ui/p1/login/login.html").string();
+    }
+
+    // Runs the main run loop until `done` or about ten seconds; the engine's processes work in
+    // real time, so virtual time stands still meanwhile.
+    static bool waitFor(const std::function<bool()>& done) {
+        platform::OutsideWork engine;
+        return platform::RunLoop::main().runUntil(done, platform::fromSeconds(10));
+    }
+    static std::optional<std::string> evaluate(KXWebViewController& page, const std::string& script) {
+        bool answered = false;
+        std::optional<std::string> answer;
+        page.webView()->evaluateJavaScript(script, [&](std::optional<std::string> json) {
+            answered = true;
+            answer = std::move(json);
+        });
+        waitFor([&] { return answered; });
+        return answer;
+    }
+    // Asks until the page answers `expected` (it acts on input in its own time).
+    static bool pageAnswers(KXWebViewController& page, const std::string& script, const std::string& expected) {
+        for (int tries = 0; tries < 300; ++tries) {
+            if (evaluate(page, script) == expected) return true;
+        }
+        return false;
+    }
+    static void tap(Point at) {
+        Application::shared().inject(TouchPhase::Began, at);
+        Application::shared().inject(TouchPhase::Ended, at);
+    }
+
+    testing_support::TempDir home, bundle;
+    platform::ScopedSettings settings{offlineSettings()};
+    std::shared_ptr<BaseView> view;
+    std::shared_ptr<platform::ui::Window> window;
+};
+
+TEST_F(SdkPagesOnTheEngine, TheInstalledLoginPageCallsANativeActionAndGetsItsAnswer) {
+    const std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr) << "no login page in the engine";
+    EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusShown);
+
+    ASSERT_TRUE(pageAnswers(*page, "window.answers.length", "1"));
+    const std::optional<std::string> text = evaluate(*page, "JSON.stringify(window.answers[0])");
+    ASSERT_TRUE(text);
+    const nlohmann::json reply = nlohmann::json::parse(nlohmann::json::parse(*text).get<std::string>());
+    EXPECT_EQ(reply["success"], true);
+    EXPECT_TRUE(reply["data"].contains("enableUserChange")) << reply.dump();
+}
+
+TEST_F(SdkPagesOnTheEngine, PagesOutsideTheWhitelistGetNoAnswer) {
+    const std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pageAnswers(*page, "window.answers.length", "1"));
+
+    fixtures::LoopbackServer server;
+    server.server().Get("/login.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kLoginPage, "text/html; charset=utf-8");
+    });
+    ASSERT_TRUE(server.start());
+    const fs::path outsideFile = home.path() / "elsewhere/login.html";
+    writeText(outsideFile, kLoginPage);
+    for (const std::string& outside : {server.url("/login.html"), "file://" + outsideFile.string()}) {
+        KXWebViewController::webViewLoadURLStr(outside);
+        ASSERT_TRUE(waitFor([&] { return page->committedURL() == outside; })) << outside;
+        ASSERT_TRUE(pageAnswers(*page, "window.asked === true", "true")) << outside;
+        // The page's call went out before the answer above came back; give an answer time.
+        for (int trip = 0; trip < 5; ++trip) evaluate(*page, "1");
+        EXPECT_EQ(evaluate(*page, "window.answers.length"), "0") << outside;
+    }
+
+    // Back on the package's page, the same call is answered again.
+    KXWebViewController::webViewLoadURLStr(loginURL());
+    ASSERT_TRUE(waitFor([&] { return page->committedURL() == loginURL(); }));
+    EXPECT_TRUE(pageAnswers(*page, "window.answers.length", "1"));
+}
+
+TEST_F(SdkPagesOnTheEngine, ABarButtonWithQuotesInItsNameReachesThePagesListener) {
+    const std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pageAnswers(*page, "window.asked === true", "true"));
+    ASSERT_NE(page->navigationBar(), nullptr);
+    ASSERT_TRUE(page->navigationBar()->topItem());
+    const std::shared_ptr<KXBarButtonItem> button = page->navigationBar()->topItem()->rightBarButtonItem;
+    ASSERT_NE(button, nullptr);
+
+    const platform::ui::Rect bounds = button->bounds();
+    tap(button->convertPointToScreen({bounds.midX(), bounds.midY()}));
+    EXPECT_TRUE(pageAnswers(*page, "window.topButtons[0]", nlohmann::json(kTopButtonAction).dump()));
+    EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusShown) << "not the back-to-game action";
+}
+
+TEST_F(SdkPagesOnTheEngine, AHashChangeReachesTheController) {
+    const std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), loginURL());
+
+    evaluate(*page, "location.hash = 'step2'; 1");
+    EXPECT_TRUE(waitFor([&] { return KXSharedInstance::sharedIns().currURLStr() == loginURL() + "#step2"; }))
+        << KXSharedInstance::sharedIns().currURLStr();
+    EXPECT_EQ(page->committedURL(), loginURL() + "#step2");
+}
+
+TEST_F(SdkPagesOnTheEngine, AClickAndTypedTextReachThePagesForm) {
+    const std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pageAnswers(*page, "window.asked === true", "true"));
+    // The page lies under the navigation bar.
+    const Point origin = page->webView()->view()->convertPointToScreen({0, 0});
+    EXPECT_EQ(origin.y, KXWebViewController::kNavigationBarHeight);
+
+    tap({origin.x + 50, origin.y + 140});  // the button
+    EXPECT_TRUE(pageAnswers(*page, "window.clicks", "1"));
+    tap({origin.x + 50, origin.y + 80});  // the field
+    EXPECT_TRUE(pageAnswers(*page, "document.activeElement.id", "\"field\""));
+    EXPECT_TRUE(platform::ui::SdlKeyboard::route(textEvent("h\xC3\xA9llo")));
+    EXPECT_TRUE(pageAnswers(*page, "document.getElementById('field').value", "\"h\xC3\xA9llo\""));
+}
+
+TEST_F(SdkPagesOnTheEngine, TheOverlayWindowSlidesUpOverTheGameWithThePageAndItsBars) {
+    SHELL_REQUIRE_GL();
+    // The game on the phone's screen, then the device screen shaped like the game's again.
+    Application::shared().setScreen({320, 480}, 2);
+    ASSERT_TRUE(shelltest::makeWhiteGame(view, window));
+    Application::shared().setScreen({480, 320}, 2);
+    platform::ui::ScreenCompositor compositor(view);
+
+    VIDuvuVez::defaultSDK().login();
+    const std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->webView(), nullptr);
+    // The page's frame (the engine's pixels are BGRA), at its size under the bars, while the
+    // window has not moved yet.
+    auto* bitmap = dynamic_cast<platform::ui::BitmapView*>(page->webView()->view().get());
+    ASSERT_NE(bitmap, nullptr);
+    const platform::ui::Rect area(0, 44, 480, 320 - 44 - 49);
+    ASSERT_TRUE(waitFor([&] {
+        if (page->webView()->view()->frame() != area || bitmap->pixelWidth() != 480 || bitmap->pixelHeight() != 227)
+            return false;
+        const uint8_t* middle = &bitmap->pixels()[(113 * 480 + 240) * 4];
+        return middle[2] == 255 && middle[1] == 0 && middle[0] == 0;
+    })) << "the page's frame at " << page->webView()->view()->frame().width() << " x "
+        << page->webView()->view()->frame().height();
+    auto write = [](const std::vector<uint8_t>& rgba, const char* name) {
+        std::string problem;
+        const fs::path file = fs::path(testing::TempDir()) / name;
+        EXPECT_TRUE(platform::writePng(file, 720, 480, rgba.data(), platform::PixelRows::topFirst, problem)) << problem;
+        EXPECT_GT(fs::file_size(file), 1000u);
+    };
+
+    // Half way up: the game above the window's top edge, the bar and the page below it.
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
+    const double top = page->view()->frame().y();
+    ASSERT_GT(top, 40);
+    ASSERT_LT(top, 240);
+    const std::vector<uint8_t> sliding = compositor.compose(*view->screen(), 1.5).readRGBA();
+    EXPECT_EQ(shelltest::whiteGamePixel(sliding, 240, top - 10), (std::vector<int>{255, 255, 255})) << "the game";
+    EXPECT_LT(shelltest::whiteGamePixel(sliding, 400, top + 5)[0], 80) << "the navigation bar";
+    EXPECT_EQ(shelltest::whiteGamePixel(sliding, 300, top + 60), (std::vector<int>{255, 0, 0})) << "the page";
+    write(sliding, "sdk-page-sliding-up.png");
+
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.35));
+    ASSERT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusShown);
+    const std::vector<uint8_t> shown = compositor.compose(*view->screen(), 1.5).readRGBA();
+    EXPECT_LT(shelltest::whiteGamePixel(shown, 400, 5)[0], 80) << "the navigation bar";
+    EXPECT_EQ(shelltest::whiteGamePixel(shown, 20, 44 + 20), (std::vector<int>{0, 0, 255})) << "the page's box";
+    EXPECT_EQ(shelltest::whiteGamePixel(shown, 300, 44 + 150), (std::vector<int>{255, 0, 0})) << "the page";
+    EXPECT_GT(shelltest::whiteGamePixel(shown, 470, 320 - 5)[0], 230) << "the tab bar";
+    EXPECT_EQ(shelltest::whiteGamePixel(shown, 470, 320 - 5), shelltest::whiteGamePixel(shown, 470, 320 - 45));
+    write(shown, "sdk-page-over-the-game.png");
+}
+
+}  // namespace
