@@ -21,8 +21,10 @@ std::unique_ptr<StageApplication> StageApplication::launch() {
     app.setScreen({device.screenWidth, device.screenHeight}, device.screenScale);
     app.setStatusBarHidden(true);
 
-    // Landscape: the window covers the screen turned on its side.
+    // Landscape: the window covers the screen turned on its side, and so does what is shown
+    // (windows laid out on the upright screen are turned onto it).
     const platform::ui::Rect landscape(0, 0, device.screenHeight, device.screenWidth);
+    app.setShownOrientation(platform::ui::kOrientationLandscapeRight);
     std::unique_ptr<StageApplication> shell(new StageApplication());
     shell->canvas_ = MainCanvas::create(landscape);
     if (!shell->canvas_) {

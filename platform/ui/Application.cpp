@@ -24,6 +24,34 @@ void Application::setScreen(Size points, double scale) {
     screenScale_ = scale;
 }
 
+Point Application::shownFromDevice(Point p) const {
+    const double w = screenBounds_.width(), h = screenBounds_.height();
+    switch (shownOrientation_) {
+        case kOrientationPortraitUpsideDown:
+            return {w - p.x, h - p.y};
+        case kOrientationLandscapeRight:  // the upright screen's right edge is the top
+            return {p.y, w - p.x};
+        case kOrientationLandscapeLeft:
+            return {h - p.y, p.x};
+        default:
+            return p;
+    }
+}
+
+Point Application::deviceFromShown(Point p) const {
+    const double w = screenBounds_.width(), h = screenBounds_.height();
+    switch (shownOrientation_) {
+        case kOrientationPortraitUpsideDown:
+            return {w - p.x, h - p.y};
+        case kOrientationLandscapeRight:
+            return {w - p.y, p.x};
+        case kOrientationLandscapeLeft:
+            return {p.y, h - p.x};
+        default:
+            return p;
+    }
+}
+
 std::vector<Window*> Application::windows() const {
     std::vector<Window*> stack = windows_;
     std::stable_sort(stack.begin(), stack.end(), [](const Window* lower, const Window* upper) {

@@ -43,6 +43,15 @@ class Application {
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
 
+    // How the screen as shown (the presented frame, the desktop window's picture and its
+    // touches) is held: upright (portrait) until the shell turns it, as a landscape game does.
+    // Windows laid out in device coordinates (Window::setInDeviceCoordinates) are turned with it.
+    int shownOrientation() const { return shownOrientation_; }
+    void setShownOrientation(int orientation) { shownOrientation_ = orientation; }
+    // A point of the upright screen on the screen as shown, and back.
+    Point shownFromDevice(Point device) const;
+    Point deviceFromShown(Point shown) const;
+
     Window* keyWindow() const { return keyWindow_; }
     // Every living window, bottom to top: by level, then by the order last shown.
     std::vector<Window*> windows() const;
@@ -80,6 +89,7 @@ class Application {
     Rect screenBounds_;
     double screenScale_ = 2;
     int statusBarOrientation_ = kOrientationPortrait;
+    int shownOrientation_ = kOrientationPortrait;
     bool statusBarHidden_ = false;
     std::vector<Window*> windows_;
     std::uint64_t nextStackOrder_ = 1;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/foundation/Console.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -175,10 +176,12 @@ Window* View::window() {
 Point View::convertToSuperview(Point p) const {
     const Point mid = bounds_.mid();
     const Point turned = transform_.apply(Point{p.x - mid.x, p.y - mid.y});
-    return {turned.x + center_.x, turned.y + center_.y};
+    const Point placed{turned.x + center_.x, turned.y + center_.y};
+    return inDeviceCoordinates_ && superview_ == nullptr ? Application::shared().shownFromDevice(placed) : placed;
 }
 
 Point View::convertFromSuperview(Point p) const {
+    if (inDeviceCoordinates_ && superview_ == nullptr) p = Application::shared().deviceFromShown(p);
     const auto inverse = transform_.inverted();
     if (!inverse) return {kNaN, kNaN};
     const Point local = inverse->apply(Point{p.x - center_.x, p.y - center_.y});

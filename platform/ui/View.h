@@ -83,7 +83,8 @@ class View : public std::enable_shared_from_this<View> {
     virtual Window* asWindow() { return nullptr; }
 
     // --- Coordinates. A view's own coordinates are those of its bounds; a view without a
-    // superview (a window) places its frame in screen coordinates. A point that cannot be
+    // superview (a window) places its frame in screen coordinates (those of the screen as
+    // shown, or of the upright device screen for a window in device coordinates). A point that cannot be
     // mapped into a collapsed view (scaled to zero) comes out as NaN, which nothing contains.
     Point convertToSuperview(Point p) const;
     Point convertFromSuperview(Point p) const;
@@ -110,6 +111,9 @@ class View : public std::enable_shared_from_this<View> {
   protected:
     // Called after the bounds changed size (through the bounds or the frame).
     virtual void didChangeBoundsSize() {}
+
+    // A window whose frame is in the upright device screen's coordinates (Window).
+    bool inDeviceCoordinates_ = false;
 
   private:
     bool canAdopt(const View* view) const;

@@ -46,6 +46,13 @@ class Window : public View {
 
     Window* asWindow() override { return this; }
 
+    // The frame and transform are in the upright device screen's coordinates, as windows that
+    // turn themselves with the interface orientation lay out; on the screen as shown the window
+    // is turned with the application's shown orientation. Off by default: the frame is in the
+    // coordinates of the screen as shown.
+    void setInDeviceCoordinates(bool inDevice) { inDeviceCoordinates_ = inDevice; }
+    bool isInDeviceCoordinates() const { return inDeviceCoordinates_; }
+
   protected:
     void didChangeBoundsSize() override;
 

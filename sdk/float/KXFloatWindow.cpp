@@ -26,6 +26,8 @@ int orientation() {
 }  // namespace
 
 KXFloatWindow::KXFloatWindow() {
+    // Laid out on the upright screen and turned with the interface orientation.
+    setInDeviceCoordinates(true);
     loadWindowConfig();
 }
 

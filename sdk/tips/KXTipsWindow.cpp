@@ -33,6 +33,8 @@ double KXTipsWindow::rotationForOrientation(int orientation) {
 }
 
 KXTipsWindow::KXTipsWindow() : Window(platform::ui::Application::shared().screenBounds()) {
+    // Laid out on the upright screen and turned with the interface orientation.
+    setInDeviceCoordinates(true);
     setWindowLevel(kLevel);
     setUserInteractionEnabled(true);
     setBackgroundColor(platform::ui::Color::clear());

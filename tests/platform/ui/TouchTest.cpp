@@ -246,5 +246,43 @@ TEST_F(TouchDelivery, AnEndHandlerMayStartTheNextTouchWithTheSameId) {
     EXPECT_EQ(log[3].phase, TouchPhase::Ended);
 }
 
+// The screen as shown turned from the upright device screen (a landscape game's frame): a window
+// laid out in device coordinates is drawn and touched where its device place turns to, while a
+// window in the shown screen's coordinates is not moved.
+class ShownScreen : public testing::UiTest {
+  protected:
+    void TearDown() override {
+        app().setShownOrientation(kOrientationPortrait);
+        UiTest::TearDown();
+    }
+};
+
+TEST_F(ShownScreen, WindowsInDeviceCoordinatesAreTurnedOntoIt) {
+    struct Case {
+        int orientation;
+        Point shown;  // where the upright screen's point (10, 20) is shown
+    };
+    for (const Case& c : {Case{kOrientationPortrait, {10, 20}}, Case{kOrientationPortraitUpsideDown, {310, 460}},
+                          Case{kOrientationLandscapeRight, {20, 310}}, Case{kOrientationLandscapeLeft, {460, 10}}}) {
+        SCOPED_TRACE(c.orientation);
+        app().setShownOrientation(c.orientation);
+        EXPECT_EQ(app().shownFromDevice({10, 20}), c.shown);
+        EXPECT_EQ(app().deviceFromShown(c.shown), (Point{10, 20}));
+        std::vector<Received> log;
+        auto window = std::make_shared<Window>();
+        window->setInDeviceCoordinates(true);
+        window->addSubview(std::make_shared<RecordingView>("corner", Rect(0, 0, 40, 40), &log));
+        window->setHidden(false);
+        EXPECT_EQ(window->subviews()[0]->convertPointToScreen({10, 20}), c.shown);
+        EXPECT_EQ(window->subviews()[0]->convertPointFromScreen(c.shown), (Point{10, 20}));
+        EXPECT_TRUE(app().inject(TouchPhase::Began, c.shown));
+        EXPECT_TRUE(app().inject(TouchPhase::Ended, c.shown));
+        EXPECT_EQ(log, (std::vector<Received>{{"corner", TouchPhase::Began, 0, {10, 20}},
+                                              {"corner", TouchPhase::Ended, 0, {10, 20}}}));
+        window->setInDeviceCoordinates(false);
+        EXPECT_EQ(window->subviews()[0]->convertPointToScreen({10, 20}), (Point{10, 20}));
+    }
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -4,7 +4,6 @@
 // screen is written out as a screenshot.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "ShellTestSupport.h"
 #include "classes/shell/BaseView.h"
@@ -25,6 +24,7 @@
 #include "sdk/tips/KXTipsWindow.h"
 #include "sdk/web/KXUiPaths.h"
 #include "tests/platform/foundation/TempDir.h"
+#include "tests/sdk/float/FloatTestProject.h"
 #include "tests/sdk/tips/TipsTestImages.h"
 
 namespace {
@@ -52,21 +52,7 @@ class OverGameFloatScreenshotTest : public shelltest::ShellTest {
         tipstest::writeTestPng(bundle / KXTipsView::kBackgroundImage, 20, 20, 0x336699FF);
         tipstest::writeTestPng(bundle / KXTipsView::kCloseImage, 16, 16, 0xFFFFFFFF);
         tipstest::writeTestPng(bundle / KXTipsView::kButtonImage, 10, 10, 0xE05030FF);
-        tipstest::writeTestPng(project / "img/float.png", 50, 50, 0xF08020FF);
-        tipstest::writeTestPng(project / "img/float_open.png", 50, 50, 0x20A040FF);
-        tipstest::writeTestPng(project / "img/menu.png", 40, 20, 0x202020FF);
-        tipstest::writeTestPng(project / "img/item.png", 40, 30, 0xE0E040FF);
-        std::filesystem::create_directories(project / "conf");
-        std::ofstream(project / "conf/float_button.json")
-            << R"({"width": 50, "height": 50, "defaultIcon": "img/float.png", "expandedIcon": "img/float_open.png"})";
-        nlohmann::json items = nlohmann::json::array();
-        for (const char* name : {"center", "bbs", "gift"})
-            items.push_back({{"defaultIcon", "img/item.png"}, {"marginLeft", 8}, {"marginRight", 8}, {"title", name},
-                             {"titleFontSize", 9}, {"action", {{"business", name}}}});
-        std::ofstream(project / "conf/float_menu.json")
-            << nlohmann::json{{"leftBackgroundImage", "img/menu.png"}, {"rightBackgroundImage", "img/menu.png"},
-                              {"menuItems", items}}
-                   .dump();
+        floattest::writeFloatProject(project);
     }
     void TearDown() override {
         floatWindow.reset();

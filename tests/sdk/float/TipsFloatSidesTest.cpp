@@ -1,0 +1,196 @@
+// The tips' and the floating button's sides joined to the public API as a running program
+// joins them, against the fake server on the test clock: start-up makes the button's window,
+// an automatic login puts up the logging-in banner, holds the result for its minimum time,
+// welcomes the player back, shows the button and leads into the stored tips; a failed login
+// takes the banner down; the game's switch and the SDK's pages hide the button.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageLoading.h"
+#include "sdk/core/KXGameNotifications.h"
+#include "sdk/core/KXLoginFinishHooks.h"
+#include "sdk/core/KXLoginUtil.h"
+#include "sdk/core/KXMoveUserController.h"
+#include "sdk/core/KXNotificationController.h"
+#include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/KXUserDao.h"
+#include "sdk/core/VIDuvuVez.h"
+#include "sdk/core/VIDuvuVezHooks.h"
+#include "sdk/float/KXFloatController.h"
+#include "sdk/float/KXFloatMenu.h"
+#include "sdk/float/KXFloatSide.h"
+#include "sdk/float/KXFloatWindow.h"
+#include "sdk/tips/KXTipsShowController.h"
+#include "sdk/tips/KXTipsSide.h"
+#include "sdk/tips/KXTipsWindow.h"
+#include "sdk/tips/KXWelcomeTipsController.h"
+#include "sdk/web/KXUiPaths.h"
+#include "sdk/web/KXWindow.h"
+#include "tests/sdk/server/SdkServerTest.h"
+#include "tests/sdk/tips/TipsTestImages.h"
+
+namespace {
+
+using fixtures::SdkReply;
+using platform::ui::Application;
+
+constexpr int64_t kStart = platform::VirtualClock::kDefaultStartWallMillis;
+
+class TipsFloatSides : public sdktest::SdkServerTest {
+  protected:
+    void SetUp() override {
+        SdkServerTest::SetUp();
+        // The demo's layout: a phone held in landscape, the SDK in landscape right.
+        Application::shared().setScreen({320, 480}, 2);
+        Application::shared().setStatusBarOrientation(platform::ui::kOrientationLandscapeRight);
+        sdk.setOrientation(4);
+        sdk.setIsShowFloatButton(true);
+        sdk.setCrashLogEnable(false);
+        KXSharedInstance& shared = KXSharedInstance::sharedIns();
+        shared.setKxidHost(server.url("/kxid"));
+        shared.setMsgHost(server.url("/msg"));
+        server.addAccount("alice", "pw1", "1001", "Alice");
+        server.setDeviceToken("SI-1");
+
+        platform::ui::clearUiImageCache();
+        tipstest::writeTestPng(bundle / KXTipsView::kBackgroundImage, 20, 20);
+        tipstest::writeTestPng(bundle / KXTipsView::kCloseImage, 16, 16);
+        tipstest::writeTestPng(bundle / KXTipsView::kButtonImage, 10, 10);
+        KXUiPaths::setSources({.isInstalled = [] { return false; }, .defaultProjectName = [] { return std::string("proj"); }});
+        const auto project = bundle / "kxgame/ui/proj";
+        tipstest::writeTestPng(project / "img/float.png", 50, 50);
+        std::filesystem::create_directories(project / "conf");
+        std::ofstream(project / "conf/float_button.json")
+            << R"({"width": 50, "height": 50, "defaultIcon": "img/float.png", "expandedIcon": "img/float.png"})";
+
+        VIDuvuVezHooks hooks;
+        KXTipsSide::install(hooks);
+        KXFloatSide::install(hooks);
+        // The login-finish handling, as the public API's side arms it.
+        hooks.armNotificationController = [] {
+            for (const char* name : {kxg::kMsgLoginFin, KXNotificationController::kLoginFin, KXNotificationController::kRegFin})
+                KXNotificationController::shared()->addGlobalNotificationWithName(name);
+        };
+        VIDuvuVezHooks::install(hooks);
+        gameLogins = platform::NotificationCenter::defaultCenter().addObserver(
+            kxg::kMsgLoginFin, [this](const platform::Notification&) { loginFinAt.push_back(seconds()); });
+    }
+    void TearDown() override {
+        KXMoveUserController::waitUntilDone();
+        VIDuvuVezHooks::install({});
+        KXTipsShowController::resetForTesting();
+        platform::RunLoop::main().runOnce();
+        KXTipsWindow::resetForTesting();
+        KXFloatController::resetForTesting();
+        KXWindow::resetForTesting();
+        KXNotificationController::resetForTesting();
+        KXFloatMenu::setEntryUrlResolver({});
+        KXLoginFinishHooks::resetForTesting();
+        KXUiPaths::setSources({});
+        platform::ui::clearUiImageCache();
+        SdkServerTest::TearDown();
+    }
+
+    // Start-up as the game calls it, on a thread of its own; the window comes on the main thread.
+    void startUp() {
+        std::thread([this] { sdk.initSDK(); }).join();
+        ASSERT_TRUE(pumpUntil([] {
+            return KXSharedInstance::sharedIns().havedInit() && KXFloatController::windowFloat() != nullptr;
+        }));
+        origin = clock.now();
+    }
+    static void rememberAlice() {
+        KXUserModel alice("alice", "pw1", KXUserModel::kPlatformAccount);
+        KXUserDao::userDao()->saveUserAndUpdateLastAccountType(alice);
+        KXLoginUtil::setIsAutoLoginH5(true);
+        KXLoginUtil::setIsAutoLoginSDK(true);
+    }
+    double seconds() const { return std::chrono::duration<double>(clock.now() - origin).count(); }
+    void runTo(double at) { platform::RunLoop::main().runFor(platform::fromSeconds(at) - (clock.now() - origin)); }
+    static std::shared_ptr<KXTipsController> tips() { return KXTipsShowController::shareTSController()->tipsController(); }
+    static bool buttonShows() {
+        const auto window = KXFloatController::windowFloat();
+        return window && !window->isHidden() && window->isUserInteractionEnabled();
+    }
+
+    VIDuvuVez& sdk = VIDuvuVez::defaultSDK();
+    platform::Duration origin = clock.now();
+    std::vector<double> loginFinAt;
+    platform::ObserverToken gameLogins;
+};
+
+TEST_F(TipsFloatSides, AnAutomaticLoginWelcomesBackShowsTheButtonAndLeadsIntoTheTips) {
+    server.setTipsMessages({{{"msgId", 31}, {"content", "运营"}, {"contentUrl", ""}, {"priority", 1}, {"msgRate", 1},
+                             {"displayTime", 2}, {"startTime", kStart - 1000}, {"endTime", kStart + 3'600'000},
+                             {"msgType", 0}}});
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    EXPECT_TRUE(KXFloatController::windowFloat()->isHidden()) << "made hidden at start-up";
+
+    rememberAlice();
+    sdk.login();
+    ASSERT_TRUE(tips());
+    EXPECT_EQ(tips()->tipsType(), KXWelcomeTipsController::kLoggingIn);
+    ASSERT_TRUE(tips()->tipsViewShowing());
+    const auto banner = tips()->tipsViewShowing();
+    EXPECT_EQ(banner->contentLabel()->text(), "alice, 登录中...");
+    // The answer comes in real time; the result is held until the banner has been up 3 s.
+    ASSERT_TRUE(pumpUntil([] { return !KXSharedInstance::sharedIns().sid().empty(); }));
+    ASSERT_LT(seconds(), 3);
+    EXPECT_TRUE(loginFinAt.empty());
+    EXPECT_FALSE(buttonShows());
+    runTo(2.95);
+    EXPECT_TRUE(loginFinAt.empty());
+    runTo(3.05);
+    ASSERT_EQ(loginFinAt.size(), 1u);
+    EXPECT_NEAR(loginFinAt[0], 3, 0.02);
+    EXPECT_TRUE(buttonShows()) << "shown by the login-finish handling";
+    EXPECT_EQ(tips()->tipsViewShowing(), banner);
+    EXPECT_EQ(banner->contentLabel()->text(), "Alice, 欢迎回来") << "the nickname the login brought";
+    EXPECT_EQ(KXSharedInstance::sharedIns().userModel()->loginCount, 1);
+
+    // The fetch runs at once; the first stored banner comes 5 s after it.
+    ASSERT_TRUE(pumpUntil([&] { return !server.envelopes("msg.tips.list").empty(); }));
+    runTo(7.9);
+    EXPECT_NE(tips()->tipsType(), 0);
+    runTo(8.2);
+    ASSERT_EQ(tips()->tipsType(), 0);
+    ASSERT_TRUE(tips()->tipsViewShowing());
+    EXPECT_EQ(tips()->tipsViewShowing()->tipsModel()->msgId, 31);
+
+    // The SDK window re-fits the tips window over itself.
+    KXTipsWindow::shared()->setFrame({0, 0, 10, 10});
+    KXWindow::sharedIns().updateTipsWindow();
+    EXPECT_EQ(KXTipsWindow::shared()->frame(), platform::ui::Rect(270, 0, 50, 480));
+
+    // The game's switch wins over the SDK's pages closing; logging out takes the banner down.
+    sdk.showFloatButton(false);
+    EXPECT_TRUE(KXFloatController::windowFloat()->isHidden());
+    platform::NotificationCenter::defaultCenter().post(kxg::kMsgSdkExit);
+    EXPECT_TRUE(KXFloatController::windowFloat()->isHidden());
+    sdk.showFloatButton(true);
+    EXPECT_TRUE(buttonShows());
+    platform::NotificationCenter::defaultCenter().post(kxg::kMsgSdkEnter);
+    EXPECT_FALSE(buttonShows());
+    sdk.logout();
+    EXPECT_EQ(tips(), nullptr);
+    EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+}
+
+TEST_F(TipsFloatSides, AFailedAutomaticLoginTakesTheBannerDownAndLeavesTheButtonHidden) {
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    rememberAlice();
+    server.script("kxid.user.login", SdkReply::failure(5, "busy"));
+    sdk.login();
+    ASSERT_TRUE(tips());
+    ASSERT_TRUE(pumpUntil([] { return tips() == nullptr; }));
+    runTo(10);
+    EXPECT_TRUE(loginFinAt.empty());
+    EXPECT_FALSE(buttonShows());
+    EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+}
+
+}  // namespace
