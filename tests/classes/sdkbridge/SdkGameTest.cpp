@@ -209,8 +209,7 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
                              "  var password = document.getElementById('password');"
                              "  account.value = " + nlohmann::json(kAccount).dump() + ";"
                              "  password.value = " + nlohmann::json(kPassword).dump() + ";"
-                             "  var game = document.querySelector('[name=accountType][value=\"1\"], #gameAccount');"
-                             "  if (game) { game.checked = true; game.dispatchEvent(new Event('change')); }"
+                             "  document.getElementById('gameAccount').checked = true;"
                              "  document.getElementById('submit').click();"
                              "  return 'sent';"
                              "})()";
