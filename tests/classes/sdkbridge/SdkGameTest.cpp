@@ -233,7 +233,8 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     ASSERT_EQ(evaluate("document.getElementById('pay').click(), 'paid'"), "\"paid\"");
     ASSERT_TRUE(framesUntil([&] { return payments > 0; })) << console.printed();
 
-    // Frames ran all along, one at a time: none was left half done.
+    // Frames ran all along, one at a time.
+    EXPECT_EQ(console.printed().find("nested"), std::string::npos) << "no frame ran inside another";
     EXPECT_EQ(PageRunner::stack().top(), 0);
     EXPECT_FALSE(console.contains("not built yet"));
 }
