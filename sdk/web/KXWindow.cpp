@@ -16,8 +16,9 @@
 namespace {
 
 std::unique_ptr<KXWindow>& instance() {
-    static std::unique_ptr<KXWindow> window;
-    return window;
+    // Never destroyed: at exit its page must not outlive the web engine it belongs to.
+    static auto* window = new std::unique_ptr<KXWindow>;
+    return *window;
 }
 
 std::function<void()>& tipsHook() {

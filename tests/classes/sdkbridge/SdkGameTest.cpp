@@ -203,14 +203,15 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     const fs::path shot = fs::path(testing::TempDir()) / "sdk-login-over-game.png";
     EXPECT_TRUE(platform::writePng(shot, 720, 480, composed.data(), platform::PixelRows::topFirst, problem)) << problem;
 
+    const uint64_t framesWithThePageUp = canvas.framesStarted();
+
     // The player types the game account into the page and submits it.
     const std::string fill = "(function () {"
                              "  var account = document.getElementById('account');"
                              "  var password = document.getElementById('password');"
                              "  account.value = " + nlohmann::json(kAccount).dump() + ";"
                              "  password.value = " + nlohmann::json(kPassword).dump() + ";"
-                             "  var game = document.querySelector('[name=accountType][value=\"1\"], #gameAccount');"
-                             "  if (game) { game.checked = true; game.dispatchEvent(new Event('change')); }"
+                             "  document.getElementById('gameAccount').checked = true;"
                              "  document.getElementById('submit').click();"
                              "  return 'sent';"
                              "})()";
@@ -224,7 +225,8 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     EXPECT_FALSE(passport.targets().empty());
     ASSERT_EQ(server->bindRequests().size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(server->bindRequests()[0])["data"]["gameUser"], kAccount);
-    EXPECT_TRUE(console.contains("sdk 1 1 1 hero session frame ")) << console.printed();
+    EXPECT_NE(console.printed().find("sdk 1 1 1 hero session frame "), std::string::npos) << console.printed();
+    EXPECT_GT(canvas.framesStarted(), framesWithThePageUp) << "frames ran while the page was up";
 
     // Logged in, the script pays: the pay page shows, and its wallet payment ends the payment.
     ASSERT_TRUE(framesUntil([&] { return shownPage() != nullptr && pageHas("#pay"); })) << console.printed();
@@ -232,7 +234,7 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     ASSERT_TRUE(framesUntil([&] { return payments > 0; })) << console.printed();
 
     // Frames ran all along, one at a time.
-    EXPECT_GT(canvas.framesStarted(), 60u);
+    EXPECT_EQ(console.printed().find("nested"), std::string::npos) << "no frame ran inside another";
     EXPECT_EQ(PageRunner::stack().top(), 0);
     EXPECT_FALSE(console.contains("not built yet"));
 }

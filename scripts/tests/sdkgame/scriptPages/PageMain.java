@@ -7,7 +7,8 @@ import scriptAPI.extAPI.KXQRIOSAPI;
 // A game that runs with the platform SDK from its first frame, as a game does: it starts the
 // SDK, shows the login page once the SDK is up, pays once logged in, and polls the SDK every
 // frame, printing each change of what it sees ("sdk <init> <state> <type> <user> <session>
-// frame <n>"). Its frames paint the screen green, so that a page over the game shows.
+// frame <n>"). Its frames paint the screen green, so that a page over the game shows. A frame
+// started while another is still in its SDK calls (a wait that turned the run loop) says "nested".
 public class PageMain {
     static final int GREEN = 0x30A050;
 
@@ -15,6 +16,7 @@ public class PageMain {
     static String seen = "";
     static boolean loginShown;
     static boolean paid;
+    static boolean inRun;
 
     // The game's passport check, given before the first frame.
     public static void passport(String template) {
@@ -27,6 +29,10 @@ public class PageMain {
     }
 
     public static void run() {
+        if (inRun) {
+            BaseUtil.println("nested");
+        }
+        inRun = true;
         frame++;
         int init = KXQRIOSAPI.getInitSDK();
         int state = KXQRIOSAPI.getLoginState();
@@ -45,6 +51,7 @@ public class PageMain {
             seen = now;
             BaseUtil.println(now + " frame " + frame);
         }
+        inRun = false;
     }
 
     public static String draw() {
