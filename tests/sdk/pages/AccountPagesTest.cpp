@@ -220,6 +220,31 @@ TEST_F(AccountPages, TheLoginPageShowsTheServersAnswerAndLogsInWithTheRightPassw
     EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusDismissed);
 }
 
+TEST_F(AccountPages, AnAccountTheServerMarksAsksForACaptchaOnTheLoginPage) {
+    VIDuvuVez::defaultSDK().login();
+    ASSERT_TRUE(showsPage("account/login.html"));
+    EXPECT_EQ(evaluate("document.getElementById('captcha').hidden"), "true");
+    server.script("kxid.user.login", fixtures::SdkReply::failure(101, "密码错误", {{"isCheckCaptcha", 1}}));
+    setValue("account", "alice");
+    setValue("password", "wrong");
+    click("#submit");
+    ASSERT_TRUE(shows("message", "密码错误"));
+
+    // The next attempt is stopped on this side until the captcha is filled in.
+    setValue("password", "pw1");
+    click("#submit");
+    ASSERT_TRUE(shows("message", "请输入验证码"));
+    EXPECT_EQ(evaluate("document.getElementById('captcha').hidden"), "false");
+    EXPECT_EQ(server.envelopes("kxid.user.login").size(), 1u);
+
+    ASSERT_TRUE(type("captcha", "x7k2"));
+    click("#submit");
+    ASSERT_TRUE(waitFor([&] { return !game.of(kxg::kMsgLoginFin).empty(); }));
+    EXPECT_TRUE(game.of(kxg::kMsgLoginFin).front()->isSuccess());
+    ASSERT_EQ(server.envelopes("kxid.user.login").size(), 2u);
+    EXPECT_EQ(server.envelopes("kxid.user.login")[1].data.value("captcha", ""), "x7k2");
+}
+
 TEST_F(AccountPages, TheUserCentreChangesThePassword) {
     ASSERT_NO_FATAL_FAILURE(logInAlice());
     VIDuvuVez::defaultSDK().enterUserCenter();
