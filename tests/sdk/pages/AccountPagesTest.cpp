@@ -144,6 +144,16 @@ class AccountPages : public sdktest::SdkServerTest {
     static void click(const std::string& selector) {
         evaluate("document.querySelector(" + quoted(selector) + ").click()");
     }
+    // Taps the element's middle with the pointer (the view's points are the page's pixels).
+    static bool tap(const std::string& id) {
+        const auto middle = evaluate("(function () { var r = document.getElementById(" + quoted(id) +
+                                     ").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+        if (!middle) return false;
+        const nlohmann::json point = nlohmann::json::parse(*middle);
+        page()->sendPointer(point[0].get<double>(), point[1].get<double>(), true);
+        page()->sendPointer(point[0].get<double>(), point[1].get<double>(), false);
+        return true;
+    }
 
     // Logs alice in from the login page.
     void logInAlice() {
@@ -200,7 +210,7 @@ TEST_F(AccountPages, TheLoginPageShowsTheServersAnswerAndLogsInWithTheRightPassw
 
     setValue("password", "");
     ASSERT_TRUE(type("password", "pw1"));
-    click("#submit");
+    ASSERT_TRUE(tap("submit"));
     ASSERT_TRUE(shows("message", "登录成功 alice"));
     ASSERT_TRUE(waitFor([&] { return !game.of(kxg::kMsgLoginFin).empty(); }));
     EXPECT_TRUE(game.of(kxg::kMsgLoginFin).front()->isSuccess());
@@ -208,6 +218,31 @@ TEST_F(AccountPages, TheLoginPageShowsTheServersAnswerAndLogsInWithTheRightPassw
     EXPECT_EQ(server.envelopes("kxid.user.login").size(), 2u);
     slide();
     EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusDismissed);
+}
+
+TEST_F(AccountPages, AnAccountTheServerMarksAsksForACaptchaOnTheLoginPage) {
+    VIDuvuVez::defaultSDK().login();
+    ASSERT_TRUE(showsPage("account/login.html"));
+    EXPECT_EQ(evaluate("document.getElementById('captcha').hidden"), "true");
+    server.script("kxid.user.login", fixtures::SdkReply::failure(101, "密码错误", {{"isCheckCaptcha", 1}}));
+    setValue("account", "alice");
+    setValue("password", "wrong");
+    click("#submit");
+    ASSERT_TRUE(shows("message", "密码错误"));
+
+    // The next attempt is stopped on this side until the captcha is filled in.
+    setValue("password", "pw1");
+    click("#submit");
+    ASSERT_TRUE(shows("message", "请输入验证码"));
+    EXPECT_EQ(evaluate("document.getElementById('captcha').hidden"), "false");
+    EXPECT_EQ(server.envelopes("kxid.user.login").size(), 1u);
+
+    ASSERT_TRUE(type("captcha", "x7k2"));
+    click("#submit");
+    ASSERT_TRUE(waitFor([&] { return !game.of(kxg::kMsgLoginFin).empty(); }));
+    EXPECT_TRUE(game.of(kxg::kMsgLoginFin).front()->isSuccess());
+    ASSERT_EQ(server.envelopes("kxid.user.login").size(), 2u);
+    EXPECT_EQ(server.envelopes("kxid.user.login")[1].data.value("captcha", ""), "x7k2");
 }
 
 TEST_F(AccountPages, TheUserCentreChangesThePassword) {

@@ -5,7 +5,10 @@
 
 #include "platform/web/BridgeViewController.h"
 #include "platform/web/WebView.h"
+#include "sdk/core/KXGameNotifications.h"
+#include "sdk/core/KXHeartBeatController.h"
 #include "sdk/core/KXNodeController.h"
+#include "sdk/core/KXNotificationController.h"
 #include "sdk/core/KXPayModel.h"
 #include "sdk/core/KXWebHooks.h"
 #include "sdk/core/VIDuvuVezHooks.h"
@@ -43,6 +46,11 @@ void assembleSdk() {
     hooks.prepareUiPackage = [] { KXUiInitController::prepareUiPackage(false); };
     hooks.entryFilePath = [](std::string_view name) { return KXNodeController::getEntryUrlByApiName(name); };
     hooks.showWebPage = [](const std::string& page) { KXWebViewController::showWebViewControllerWithStartPage(page); };
+    hooks.armNotificationController = [] {
+        for (const char* name :
+             {KXNotificationController::kLoginFin, KXNotificationController::kRegFin, kxg::kMsgLoginFin})
+            KXNotificationController::shared()->addGlobalNotificationWithName(name);
+    };
     hooks.addPaymentInfo = [](const nlohmann::json& info) { return KXPayModel::shared().addPaymentInfo(info); };
     VIDuvuVezHooks::install(std::move(hooks));
 }
@@ -51,6 +59,8 @@ void disassembleSdk() {
     VIDuvuVezHooks::install({});
     KXPageHooks::install({});
     KXWebHooks::install({});
+    KXNotificationController::resetForTesting();
+    KXHeartBeatController::resetForTesting();
     KXPageSources::install({});
     KXNodeController::setSources({});
     KXUiPaths::setSources({});
