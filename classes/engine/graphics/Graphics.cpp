@@ -9,6 +9,7 @@
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Image.h"
+#include "classes/engine/graphics/QuadBatch.h"
 #include "classes/engine/graphics/Texture2D.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLReleaseQueue.h"
@@ -22,6 +23,11 @@ std::atomic<bool> boundIsScreen{false};
 
 int screenW = 0;
 int screenH = 0;
+
+// The one batch of gathered pictures (one GL context, main thread) and how many Batch
+// scopes are open.
+QuadBatch openBatch;
+int batchScopes = 0;
 
 // string -> font height -> one glyph picture per UTF-16 unit.
 using GlyphRow = std::vector<std::shared_ptr<Image>>;
@@ -66,6 +72,18 @@ size_t Graphics::cachedStrings() {
     return stringGlyphs().size();
 }
 
+Graphics::Batch::Batch() {
+    ++batchScopes;
+}
+
+Graphics::Batch::~Batch() {
+    if (--batchScopes == 0) openBatch.flush();
+}
+
+void Graphics::flush() {
+    openBatch.flush();
+}
+
 void Graphics::setBuffer(GLuint newFramebuffer, GLuint newColorRenderbuffer, int width, int height) {
     framebuffer = newFramebuffer;
     colorRenderbuffer = newColorRenderbuffer;
@@ -76,6 +94,7 @@ void Graphics::setBuffer(GLuint newFramebuffer, GLuint newColorRenderbuffer, int
 void Graphics::bindSelfBuffer() {
     if (!drawable_) return;
     if (boundRecord == framebuffer) return;
+    flush();  // gathered pictures belong to the target bound until now
     boundRecord = framebuffer;
     boundIsScreen = isScreen_;
     if (platform::oes().bindFramebuffer) platform::oes().bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
@@ -110,7 +129,8 @@ void Graphics::setClip(int x, int y, int w, int h) {
     glScissor(x, glY, w, h);
 }
 
-void Graphics::setGLColor(float red, float green, float blue, float opacity) const {
+void Graphics::setGLColor(float red, float green, float blue, float opacity) {
+    flush();  // gathered pictures are drawn in the colour they were drawn with
     glColor4f(red, green, blue, opacity);
 }
 
@@ -174,7 +194,10 @@ void Graphics::drawRegion(const Image* image, int subX, int subY, int subW, int 
         top = static_cast<float>(static_cast<int64_t>(toY) + subH);
         flip ^= 1;
     }
-    image->getTexture()->drawAtPoint(static_cast<float>(toX), top, subX, subY, subW, subH, flip);
+    if (batchScopes > 0)
+        openBatch.add(*image->getTexture(), static_cast<float>(toX), top, subX, subY, subW, subH, flip);
+    else
+        image->getTexture()->drawAtPoint(static_cast<float>(toX), top, subX, subY, subW, subH, flip);
 }
 
 void Graphics::drawImage(const Image* image, int toX, int toY, int anchor) {

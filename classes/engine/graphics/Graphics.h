@@ -60,7 +60,20 @@ class Graphics {
     void drawImage(const Image* image, int toX, int toY, int anchor);
     // Text with its top-left corner at (x, y), in the colour, with the font.
     void drawString(std::u16string_view text, int x, int y);
-    void flush() {}
+
+    // While a Batch lives, pictures drawn with drawRegion/drawImage (into any target) are
+    // gathered per texture (QuadBatch) and drawn when the texture changes, before any other
+    // drawing, colour, clip or target change through a Graphics, and when the last Batch
+    // ends. Whoever opens one keeps the drawn pictures alive until it ends or flushes.
+    class Batch {
+      public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+    // Draws the gathered pictures, if any.
+    void flush();
 
     float getR() const { return r; }
     float getG() const { return g; }
@@ -82,7 +95,7 @@ class Graphics {
     static size_t cachedStrings();
 
   private:
-    void setGLColor(float red, float green, float blue, float opacity) const;
+    void setGLColor(float red, float green, float blue, float opacity);
     void drawShorts(GLenum mode, const int64_t* xy, int count) const;
 
     std::shared_ptr<Font> curFont;

@@ -15,9 +15,9 @@ using platform::Console;
 
 namespace {
 
-// The shared draw buffers: six 2-component vertices each, the first four drawn.
-GLfloat drawVertices[12];
-GLfloat drawCoordinates[12];
+// The shared draw buffers of drawAtPoint: one quad's four 2-component vertices.
+GLfloat drawVertices[8];
+GLfloat drawCoordinates[8];
 
 std::string& bundleDir() {
     static std::string dir = ".";
@@ -217,27 +217,35 @@ Texture2D::~Texture2D() {
     platform::releaseGLObject(platform::GLObjectKind::texture, _name);
 }
 
-void Texture2D::drawAtPoint(float x, float y, int subX, int subY, int subW, int subH, int flip) const {
-    if (_name == 0) return;
-    textureCoordinates(subX, subY, subW, subH, flip, _width, _height, drawCoordinates);
+void Texture2D::quadAt(float x, float y, int subX, int subY, int subW, int subH, int flip, GLfloat corners[8],
+                       GLfloat texels[8]) const {
+    textureCoordinates(subX, subY, subW, subH, flip, _width, _height, texels);
     const float right = x + static_cast<float>(subW);
     const float bottom = y - static_cast<float>(subH);
-    drawVertices[0] = x;
-    drawVertices[1] = y;
-    drawVertices[2] = std::trunc(right);
-    drawVertices[3] = std::trunc(y);
-    drawVertices[4] = std::trunc(x);
-    drawVertices[5] = std::trunc(bottom);
-    drawVertices[6] = right;
-    drawVertices[7] = bottom;
+    corners[0] = x;
+    corners[1] = y;
+    corners[2] = std::trunc(right);
+    corners[3] = std::trunc(y);
+    corners[4] = std::trunc(x);
+    corners[5] = std::trunc(bottom);
+    corners[6] = right;
+    corners[7] = bottom;
+}
 
+void Texture2D::drawStrip(const GLfloat* corners, const GLfloat* texels, GLsizei count) const {
     if (_format == kTexture2DPixelFormat_RGBA8888)
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTexture(GL_TEXTURE_2D, _name);
-    glVertexPointer(2, GL_FLOAT, 0, drawVertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, drawCoordinates);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glVertexPointer(2, GL_FLOAT, 0, corners);
+    glTexCoordPointer(2, GL_FLOAT, 0, texels);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
     if (_format == kTexture2DPixelFormat_RGBA8888) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void Texture2D::drawAtPoint(float x, float y, int subX, int subY, int subW, int subH, int flip) const {
+    if (_name == 0) return;
+    quadAt(x, y, subX, subY, subW, subH, flip, drawVertices, drawCoordinates);
+    drawStrip(drawVertices, drawCoordinates, 4);
 }

@@ -52,6 +52,13 @@ class Texture2D {
     // at (x, y) in GL coordinates (y grows upwards). Flip 0 none, 1 upside down, 2 left to
     // right, 3 both; other codes draw as 0.
     void drawAtPoint(float x, float y, int subX, int subY, int subW, int subH, int flip) const;
+    // drawAtPoint's quad: four corners (x, y) in triangle-strip order and their texture
+    // coordinates.
+    void quadAt(float x, float y, int subX, int subY, int subW, int subH, int flip, GLfloat corners[8],
+                GLfloat texels[8]) const;
+    // Draws a triangle strip of `count` vertices of this texture from client arrays, blended
+    // as its pixel format needs (premultiplied alpha for RGBA8888).
+    void drawStrip(const GLfloat* corners, const GLfloat* texels, GLsizei count) const;
 
     GLuint name() const { return _name; }
     Size contentSize() const { return _size; }

@@ -41,11 +41,16 @@ class MapLayer : public Res {
     }
     static void resetClip(Graphics* g) { g->setClip(0, 0, INT_MAX, INT_MAX); }
 
-    // The whole-form cell walk: the cells in view (and one more row and column), each
-    // with the clip set to the cell's part of the region; fn(row, col, screenX, screenY).
+    // Whether the whole-form cell walk clips each cell: needed where a cell's picture may
+    // be larger than the cell; the region's clip suffices where it never is.
+    enum class CellClip { eachCell, regionOnly };
+
+    // The whole-form cell walk: the cells in view (and one more row and column), within the
+    // region's clip, each cell also clipped to itself unless told otherwise;
+    // fn(row, col, screenX, screenY).
     template <class Fn>
     static void forEachCell(Graphics* g, int rows, int cols, int tileW, int tileH, int drawX, int drawY,
-                            int offX, int offY, int w, int h, Fn&& fn) {
+                            int offX, int offY, int w, int h, CellClip clip, Fn&& fn) {
         g->setClip(drawX, drawY, w, h);
         const int r0 = offY / tileH, c0 = offX / tileW;
         const int nr = OrvelAPI::divEnter(h, tileH), nc = OrvelAPI::divEnter(w, tileW);
@@ -53,8 +58,11 @@ class MapLayer : public Res {
         for (int r = std::max(r0, 0); r <= lastRow; ++r) {
             for (int c = std::max(c0, 0); c <= lastCol; ++c) {
                 const int x = drawX + c * tileW - offX, y = drawY + r * tileH - offY;
-                const int left = std::max(drawX, x), top = std::max(drawY, y);
-                g->setClip(left, top, std::min(x + tileW, drawX + w) - left, std::min(y + tileH, drawY + h) - top);
+                if (clip == CellClip::eachCell) {
+                    const int left = std::max(drawX, x), top = std::max(drawY, y);
+                    g->setClip(left, top, std::min(x + tileW, drawX + w) - left,
+                               std::min(y + tileH, drawY + h) - top);
+                }
                 fn(r, c, x, y);
             }
         }

@@ -52,8 +52,8 @@ int TileLayer::imageIdOf(int sublayer, int code) const {
     return code >= 0 && static_cast<size_t>(code) < ids.size() ? ids[static_cast<size_t>(code)] : -1;
 }
 
-void TileLayer::drawImage(Graphics* g, int id, int x, int y) {
-    Res::draw(g, id, x, y, 0);
+std::shared_ptr<Res> TileLayer::imageOf(int id) const {
+    return ResManager::getRes(id, true);
 }
 
 void TileLayer::paint(Graphics* g, int drawX, int drawY, int offX, int offY, int w, int h) {
@@ -66,13 +66,14 @@ void TileLayer::paint(Graphics* g, int drawX, int drawY, int offX, int offY, int
 void TileLayer::paintWhole(Graphics* g, int drawX, int drawY, int offX, int offY, int w, int h) {
     if (tileW <= 0 || tileH <= 0) return;
     const size_t cells = static_cast<size_t>(row) * col;
-    forEachCell(g, row, col, tileW, tileH, drawX, drawY, offX, offY, w, h, [&](int r, int c, int x, int y) {
-        for (size_t sub = 0; sub < spliceRes.size(); ++sub) {
-            const int k = tiles[sub * cells + static_cast<size_t>(r) * col + c];
-            if (k < 0 || static_cast<size_t>(k) >= spliceRes[sub].size()) continue;
-            Res::draw(g, spliceRes[sub][static_cast<size_t>(k)].get(), x, y, 0);
-        }
-    });
+    forEachCell(g, row, col, tileW, tileH, drawX, drawY, offX, offY, w, h, CellClip::eachCell,
+                [&](int r, int c, int x, int y) {
+                    for (size_t sub = 0; sub < spliceRes.size(); ++sub) {
+                        const int k = tiles[sub * cells + static_cast<size_t>(r) * col + c];
+                        if (k < 0 || static_cast<size_t>(k) >= spliceRes[sub].size()) continue;
+                        Res::draw(g, spliceRes[sub][static_cast<size_t>(k)].get(), x, y, 0);
+                    }
+                });
 }
 
 void TileLayer::paintStreamed(Graphics* g, int drawX, int drawY, int offX, int offY, int w, int h) {
@@ -84,6 +85,10 @@ void TileLayer::paintStreamed(Graphics* g, int drawX, int drawY, int offX, int o
     const int startRow = window.curBufferStartRow, startCol = window.curBufferStartCol;
     const int lastI = window.rows() - 1, lastJ = window.cols() - 1;
     g->setClip(drawX, drawY, w, h);
+    // Runs of one picture go in as one draw; the picture of the run is held until it is drawn.
+    Graphics::Batch batch;
+    int heldId = -1;
+    std::shared_ptr<Res> held;
     for (int i = 0; i <= lastI; ++i) {
         for (int j = 0; j <= lastJ; ++j) {
             const auto& area = window.cell(i, j);
@@ -103,7 +108,12 @@ void TileLayer::paintStreamed(Graphics* g, int drawX, int drawY, int offX, int o
                         if (i != lastI && y + overlapH > bottomLimit) continue;
                         const int id = imageIdOf(sub, code);
                         if (id < 0) continue;
-                        drawImage(g, id, drawX + x - offX, drawY + y - offY);
+                        if (id != heldId) {
+                            g->flush();
+                            held = imageOf(id);
+                            heldId = id;
+                        }
+                        Res::draw(g, held.get(), drawX + x - offX, drawY + y - offY, 0);
                     }
                 }
             }

@@ -57,7 +57,8 @@ class TileLayer : public MapLayer {
     virtual bool reportsMissing(int16_t id) const = 0;
     // The image id a streamed code draws (negative: none).
     virtual int imageIdOf(int sublayer, int code) const;
-    virtual void drawImage(Graphics* g, int id, int x, int y);
+    // The picture (or animation) an image id draws; null: nothing.
+    virtual std::shared_ptr<Res> imageOf(int id) const;
 
   private:
     void obtainImages();

@@ -31,6 +31,6 @@ int WapLayer::imageIdOf(int, int code) const {
     return code >= 1 && static_cast<size_t>(code - 1) < ids.size() ? ids[static_cast<size_t>(code - 1)] : -1;
 }
 
-void WapLayer::drawImage(Graphics* g, int id, int x, int y) {
-    if (auto png = ResManager::getPng(id, true)) png->draw(g, x, y, 0);
+std::shared_ptr<Res> WapLayer::imageOf(int id) const {
+    return ResManager::getPng(id, true);
 }

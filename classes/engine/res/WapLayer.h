@@ -20,5 +20,5 @@ class WapLayer : public TileLayer {
     std::string_view flushMessage() const override { return "wap层刷新缓冲区错误！"; }
     bool reportsMissing(int16_t) const override { return false; }
     int imageIdOf(int sublayer, int code) const override;
-    void drawImage(Graphics* g, int id, int x, int y) override;
+    std::shared_ptr<Res> imageOf(int id) const override;
 };

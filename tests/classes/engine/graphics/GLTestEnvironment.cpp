@@ -62,6 +62,10 @@ Rgba framebufferPixel(GLuint framebuffer, int x, int y) {
     return {px[0], px[1], px[2], px[3]};
 }
 
+std::vector<uint8_t> screenBytes() {
+    return platform::readFramebufferRGBA(screenFramebuffer->framebuffer(), 0, 0, kScreenW, kScreenH);
+}
+
 Rgba screenPixel(int x, int y) {
     return framebufferPixel(screenFramebuffer->framebuffer(), x, kScreenH - 1 - y);
 }

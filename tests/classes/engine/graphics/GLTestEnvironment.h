@@ -40,6 +40,8 @@ std::shared_ptr<Graphics> makeScreenGraphics();
 
 // The pixel at script coordinates (x, y) of the screen.
 Rgba screenPixel(int x, int y);
+// Every pixel of the screen, RGBA rows from the top, for comparing whole pictures.
+std::vector<uint8_t> screenBytes();
 // The pixel at GL coordinates (x, y from the bottom) of a framebuffer.
 Rgba framebufferPixel(GLuint framebuffer, int x, int y);
 

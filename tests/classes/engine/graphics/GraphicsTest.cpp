@@ -279,6 +279,69 @@ TEST_F(GraphicsTest, StringsTakeTheDrawingColourInsideTheirBox) {
     EXPECT_GT(chinese, 10);
 }
 
+// Pictures, overlapping and flipped, of a translucent and an opaque texture in turn, with a
+// fill, a clip, a string and a drawing into an image target between them: everything that
+// must draw gathered pictures first.
+void drawMixedScene(Graphics& screen, const Image& translucent, const Image& opaque,
+                    const std::shared_ptr<Font>& font) {
+    screen.setColor(0x406080);
+    screen.fillRect(0, 0, 220, 140);
+    struct Quad {
+        const Image& image;
+        int subX, subY, subW, subH, flip, x, y;
+    };
+    const Quad first[] = {
+        {translucent, 0, 0, 37, 23, 0, 5, 5},   {translucent, 3, 2, 20, 15, 1, 20, 12},
+        {translucent, 10, 4, 27, 19, 2, 30, 8}, {opaque, 0, 0, 16, 16, 3, 40, 30},
+        {translucent, 0, 0, 37, 23, 3, -9, 40}, {translucent, 1, 1, 7, 5, 0, 33, 33},
+    };
+    for (const Quad& q : first)
+        screen.drawRegion(&q.image, q.subX, q.subY, q.subW, q.subH, q.flip, q.x, q.y, 0);
+    screen.setColor(0x32FF8000);
+    screen.fillRect(12, 10, 40, 20);  // over the pictures before it
+    screen.setClip(20, 20, 50, 30);
+    screen.drawImage(&translucent, 15, 15, 0);
+    screen.drawImage(&translucent, 40, 25, 0);
+    screen.setClip(0, 0, fixtures::kScreenW, kScreenH);
+    screen.setFont(font);
+    screen.setColor(0xFFD040);
+    screen.drawString(u"Ab宽", 60, 60);
+    screen.drawImage(&translucent, 70, 62, 0);  // in white again, over the string
+
+    auto target = Image::ImageWithSize(40, 24, true);
+    auto g = target->getGraphics();
+    screen.drawImage(&opaque, 100, 5, 0);  // pending while the target is bound
+    g->bindSelfBuffer();
+    g->drawRegion(&translucent, 0, 0, 30, 20, 0, 2, 2, 0);
+    screen.bindSelfBuffer();
+    screen.drawImage(target.get(), 120, 40, 0);
+    screen.drawRegion(&translucent, 5, 5, 20, 10, 2, 130, 50, 0);
+}
+
+TEST_F(GraphicsTest, GatheredPicturesGiveTheSamePixelsAsSingleDraws) {
+    auto translucent = imageFromPng(fixtures::encodeRgba(37, 23, fixtures::noisePixels(37, 23, 1)));
+    auto opaque = imageFromPng(fixtures::encodeRgb(16, 16, fixtures::noisePixels(16, 16, 2)));
+    ASSERT_EQ(translucent->getTexture()->pixelFormat(), kTexture2DPixelFormat_RGBA8888);
+    ASSERT_NE(opaque->getTexture()->pixelFormat(), kTexture2DPixelFormat_RGBA8888);
+    auto font = Font::FontWithSize(16);
+
+    drawMixedScene(*screen, *translucent, *opaque, font);
+    const std::vector<uint8_t> single = fixtures::screenBytes();
+    fixtures::resetScreen();
+    {
+        Graphics::Batch outer;
+        Graphics::Batch inner;  // scopes nest
+        drawMixedScene(*screen, *translucent, *opaque, font);
+    }
+    const std::vector<uint8_t> gathered = fixtures::screenBytes();
+    ASSERT_EQ(single.size(), gathered.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < single.size(); ++i)
+        differing += single[i] != gathered[i];
+    EXPECT_EQ(differing, 0u) << "bytes differ between single and gathered draws";
+    EXPECT_FALSE(near(screenPixel(130, 45), kBlack, 0)) << "the image target was drawn";
+}
+
 TEST_F(GraphicsTest, ADeletedTargetIsNotTakenForTheBoundOne) {
     auto first = Image::ImageWithSize(32, 32, true);
     auto g1 = first->getGraphics();

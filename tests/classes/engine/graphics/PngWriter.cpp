@@ -102,6 +102,18 @@ std::vector<uint8_t> quadrantPixels(int width, int height) {
     return rgba;
 }
 
+std::vector<uint8_t> noisePixels(int width, int height, int seed) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int v = x * 37 + y * 101 + seed * 53;
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v * 7 + y),
+                                     static_cast<uint8_t>(x * y + seed), static_cast<uint8_t>(64 + (v * 13) % 192)});
+        }
+    }
+    return rgba;
+}
+
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

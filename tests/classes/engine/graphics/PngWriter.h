@@ -32,6 +32,10 @@ std::vector<uint8_t> encodeRgb(int width, int height, const std::vector<uint8_t>
 // bottom-left blue, bottom-right white.
 std::vector<uint8_t> quadrantPixels(int width, int height);
 
+// RGBA pixels that differ from their neighbours in every channel, alpha from 64 to 255,
+// so that a picture drawn a pixel off, flipped wrongly or blended twice looks different.
+std::vector<uint8_t> noisePixels(int width, int height, int seed);
+
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace fixtures

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "classes/engine/res/MapLayer.h"
+#include "classes/engine/res/Png.h"
+#include "classes/engine/res/ResManager.h"
 #include "classes/engine/res/WapLayer.h"
 #include "platform/foundation/Console.h"
+#include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/classes/engine/res/MapFixture.h"
+#include "tools/resbuild/ResFileBuilder.h"
 
 namespace {
 
@@ -88,6 +92,46 @@ TEST_F(MapPaintTest, GridShowsTheTilesetsTilesClippedToTheRegion) {
         EXPECT_TRUE(near(screenPixel(p.x, p.y), p.colour, 0));
     }
     EXPECT_EQ(screen->getClipWidth(), INT_MAX);  // the clip is reset after the layer
+}
+
+TEST_F(MapPaintTest, GridDrawsTheSamePixelsAsEachTileAloneThroughItsCellsClip) {
+    // A translucent tileset whose pixels all differ, 4 tiles a row (the last 4 wide), over a
+    // background, the view at an offset that is not a tile's multiple and a region that
+    // cuts cells on every side.
+    put(11, resbuild::imageFile(11, fixtures::encodeRgba(100, 64, fixtures::noisePixels(100, 64, 3))));
+    const resbuild::CodeGrid codes = {{5, 0, -1, 3, 7}, {1, 7, 2, 6, 4}, {9, 3, -1, 0, 5}, {2, 2, 1, 7, 3}};
+    auto map = wholeMap({gridLayer(11, codes)});
+    ASSERT_TRUE(map);
+    const int drawX = 10, drawY = 20, offX = 13, offY = 7, w = 121, h = 90;
+    screen->setColor(0x406080);
+    screen->fillRect(0, 0, 200, 150);
+    map->paint(screen.get(), drawX, drawY, offX, offY, w, h);
+    const std::vector<uint8_t> painted = fixtures::screenBytes();
+
+    fixtures::resetScreen();
+    screen->setColor(0x406080);
+    screen->fillRect(0, 0, 200, 150);
+    auto tileset = ResManager::getPng(11, true);
+    ASSERT_TRUE(tileset);
+    for (int r = 0; r < static_cast<int>(codes.size()); ++r) {
+        for (int c = 0; c < static_cast<int>(codes[0].size()); ++c) {
+            const int k = codes[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            const int subX = 32 * (k % 4), subY = 32 * (k / 4);
+            if (k < 0 || subY >= 64) continue;
+            const int x = drawX + 32 * c - offX, y = drawY + 32 * r - offY;
+            const int left = std::max(x, drawX), top = std::max(y, drawY);
+            screen->setClip(left, top, std::min(x + 32, drawX + w) - left, std::min(y + 32, drawY + h) - top);
+            tileset->draw(screen.get(), x, y, -1, subX, subY, std::min(32, 100 - subX), 32, 0, true);
+        }
+    }
+    screen->setClip(0, 0, fixtures::kScreenW, fixtures::kScreenH);
+    const std::vector<uint8_t> alone = fixtures::screenBytes();
+    ASSERT_EQ(painted.size(), alone.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < painted.size(); ++i)
+        differing += painted[i] != alone[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_FALSE(near(screenPixel(drawX + 5, drawY + 5), {64, 96, 128, 255}, 0)) << "no tile was drawn";
 }
 
 TEST_F(MapPaintTest, ViewOffsetShiftsTheGridAndGridsWithoutCellsDrawNothing) {

@@ -1,0 +1,31 @@
+// QuadBatch: pictures of one texture gathered and drawn with one call. Each GL draw costs the
+// software rasteriser a copy of its whole state, so a map's hundreds of tiles drawn one by one
+// cost more than their pixels; gathered, a run of tiles of one tileset is one draw.
+//
+// Each quad is the one Texture2D::drawAtPoint draws, with the same vertices in the same
+// order; the quads are joined into one triangle strip by repeated vertices (triangles of no
+// area), each starting at an even vertex so that its two triangles keep their vertex order,
+// and so the pixels are those of the single draws. The buffers are kept between flushes.
+// Main thread only; the caller keeps the textures alive until the batch is flushed.
+#pragma once
+
+#include <GLES/gl.h>
+
+#include <vector>
+
+class Texture2D;
+
+class QuadBatch {
+  public:
+    // Adds drawAtPoint's quad of the texture; quads of another texture waiting are drawn first.
+    void add(const Texture2D& texture, float x, float y, int subX, int subY, int subW, int subH, int flip);
+    // Draws the waiting quads, if any, and empties the batch.
+    void flush();
+    bool empty() const { return quads == 0; }
+
+  private:
+    const Texture2D* texture = nullptr;
+    int quads = 0;
+    std::vector<GLfloat> vertices;
+    std::vector<GLfloat> coordinates;
+};
