@@ -1,33 +1,98 @@
-// A web page over the game: the time from making an engine page to its first frame in the
-// page's view (the engine's processes start with the first page), and the cost of composing
-// a frame of the screen with a page over the game, with the page unchanged and with a new
-// page frame to upload every time.
+// SDK pages over the game, on the path the running program takes: the SDK assembled over an
+// installed UI package, and an entry page asked for through the public API's hooks, shown by the
+// page controller in the overlay window with its navigation and tab bars. Measured: the time
+// from asking for the page to its first frame in the page's view (the engine's processes start
+// with the first page: "cold_ms" is that first time), and the cost of composing a frame of the
+// screen with the page's window over the game, with the page unchanged and with a new page
+// frame to upload every time.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <GLES/gl.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/ScreenFramebuffer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/Window.h"
-#include "platform/web/WebView.h"
+#include "sdk/assembly/KXSdkAssembly.h"
+#include "sdk/core/SdkBundle.h"
+#include "sdk/core/VIDuvuVez.h"
+#include "sdk/core/VIDuvuVezHooks.h"
+#include "sdk/uipackage/KXUiInitController.h"
+#include "sdk/web/KXWebViewController.h"
+#include "sdk/web/KXWindow.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 const char* const kPage =
     "<html><body style='margin:0; background:rgb(255,0,0)'><h1>page</h1><p>words on the page</p></body></html>";
 
+void writeText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A bundle whose default UI package has a login page with a navigation and a tab bar, installed
+// into a home of its own, and the SDK assembled over it, as the runtime does at start.
+class SdkPages {
+  public:
+    SdkPages() : root_(fs::temp_directory_path() / ("stage-web-bench-" + std::to_string(::getpid()))) {
+        const fs::path bundle = root_ / "bundle";
+        writeText(bundle / "init_uiproj_portrait.xml",
+                  R"(<uiconfig><projects><project nbr="p1" enable="true" packTime="1"/></projects>
+                     <nodes><node nbr="login" ver="1" entry="login.html"/></nodes>
+                     <clientapis><clientapi apiName="login"/></clientapis></uiconfig>)");
+        writeText(bundle / "bridge-settings.json", R"({"Plugins": {"kxcommonservice": "KXCommonService"}})");
+        writeText(bundle / "kxgame/ui/p1/login/login.html", kPage);
+        writeText(bundle / "kxgame/ui/p1/conf/tb_ui_config.json",
+                  R"([{"name": "default", "topBar": {"text": "账号"}, "topBarBtnBackGame": {"text": "返回"}}])");
+        writeText(bundle / "kxgame/ui/p1/conf/bottom_menu.json",
+                  R"({"visiblePattern": [".*"], "menuItems": [{"title": "登录", "action": {"business": "login"}}]})");
+        platform::UserDefaults::setStandardHome(root_ / "home");
+        platform::ui::Application::shared().setScreen({480, 320}, 2);
+        VIDuvuVez::defaultSDK().setOrientation(2);
+        sdk::setBundleDirectory(bundle);
+        KXUiInitController::installPathSources();
+        KXUiInitController::prepareUiPackage(false);
+        KXSdkAssembly::install();
+        ready_ = KXUiInitController::isInit();
+    }
+    ~SdkPages() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    bool ready() const { return ready_; }
+
+  private:
+    fs::path root_;
+    bool ready_ = false;
+};
+
+bool sdkReady() {
+    static SdkPages pages;
+    return pages.ready();
+}
+
 // Turns the main run loop (the engine pumped in every pass) until the page's view has a
 // frame whose middle is the page's red, or ten seconds passed.
 bool waitForPageFrame(platform::ui::BitmapView& view) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
         platform::RunLoop::main().runOnce(platform::RunLoop::Wait::none);
         const int w = view.pixelWidth(), h = view.pixelHeight();
         if (w > 0 && h > 0) {
@@ -39,19 +104,42 @@ bool waitForPageFrame(platform::ui::BitmapView& view) {
     return false;
 }
 
-std::unique_ptr<platform::web::WebView> pageShowing(const char* html) {
-    auto page = platform::web::makeEngineWebView({});
-    if (!page) return nullptr;
-    page->view()->setFrame(platform::ui::Rect(0, 0, 480, 320));
-    page->loadHTML(html, "");
-    auto* view = dynamic_cast<platform::ui::BitmapView*>(page->view().get());
-    if (view == nullptr || !waitForPageFrame(*view)) return nullptr;
-    return page;
+bool runLoopUntil(const std::function<bool()>& done) {
+    return platform::RunLoop::main().runUntil(done, std::chrono::seconds(10));
+}
+
+// The login page as the public API shows it; its view once the page's first frame is in.
+platform::ui::BitmapView* showLoginPage() {
+    const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
+    if (!hooks.entryFilePath || !hooks.showWebPage) return nullptr;
+    hooks.showWebPage(hooks.entryFilePath("login"));
+    const std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
+    if (!page || !page->webView()) return nullptr;
+    auto* view = dynamic_cast<platform::ui::BitmapView*>(page->webView()->view().get());
+    return view != nullptr && waitForPageFrame(*view) ? view : nullptr;
+}
+
+// Closes the page window and waits for its slide to end.
+void dismissPage() {
+    KXWindow::sharedIns().dismissKXWindow();
+    runLoopUntil([] { return KXWindow::sharedIns().sdkStatus() == KXWindow::kStatusDismissed; });
 }
 
 void BM_TimeToFirstPageFrame(benchmark::State& state) {
+    if (!sdkReady()) {
+        state.SkipWithError("the UI package did not install");
+        return;
+    }
+    bool first = true;
     for (auto _ : state) {
-        if (!pageShowing(kPage)) {
+        const auto started = Clock::now();
+        const bool shown = showLoginPage() != nullptr;
+        const std::chrono::duration<double> spent = Clock::now() - started;
+        state.SetIterationTime(spent.count());
+        if (first) state.counters["cold_ms"] = spent.count() * 1000;
+        first = false;
+        dismissPage();
+        if (!shown) {
             state.SkipWithError("the page showed no frame");
             return;
         }
@@ -60,24 +148,26 @@ void BM_TimeToFirstPageFrame(benchmark::State& state) {
 
 void composedFrame(benchmark::State& state, bool pageChanges) {
     auto context = platform::GLContext::create();
-    if (!context) {
-        state.SkipWithError("no GL context");
+    if (!context || !sdkReady()) {
+        state.SkipWithError("no GL context or no UI package");
         return;
     }
     auto screen = platform::ScreenFramebuffer::create(720, 480);
-    if (screen) platform::applyScreenDrawingState(720, 480);
-    auto page = pageShowing(kPage);
-    if (!screen || !page) {
-        state.SkipWithError("no screen or no page");
+    if (!screen) {
+        state.SkipWithError("no screen");
         return;
     }
+    platform::applyScreenDrawingState(720, 480);
     auto window = std::make_shared<platform::ui::Window>(platform::ui::Rect(0, 0, 480, 320));
     auto game = std::make_shared<platform::ui::View>();
     window->setRootView(game);
-    window->addSubview(page->view());
     window->makeKeyAndVisible();
+    platform::ui::BitmapView* view = showLoginPage();
+    if (view == nullptr || !runLoopUntil([] { return KXWindow::sharedIns().isInSDK(); })) {
+        state.SkipWithError("no page");
+        return;
+    }
     platform::ui::ScreenCompositor compositor(game);
-    auto* view = dynamic_cast<platform::ui::BitmapView*>(page->view().get());
     const std::vector<uint8_t> frame = view->pixels();
     const int w = view->pixelWidth(), h = view->pixelHeight();
     for (auto _ : state) {
@@ -86,7 +176,7 @@ void composedFrame(benchmark::State& state, bool pageChanges) {
         compositor.compose(*screen, 1.5);
         glFinish();
     }
-    page->view()->removeFromSuperview();
+    dismissPage();
     window->setHidden(true);
 }
 
@@ -97,7 +187,7 @@ void BM_ComposedFrameWithChangingPage(benchmark::State& state) {
     composedFrame(state, true);
 }
 
-BENCHMARK(BM_TimeToFirstPageFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TimeToFirstPageFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_ComposedFrameWithPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposedFrameWithChangingPage)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
 #include "sdk/web/KXWebSide.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
