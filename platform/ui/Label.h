@@ -1,6 +1,9 @@
-// A label: one text in a colour and a point size. The renderer lays it out and draws it.
+// A label: one text in a colour and a point size, with at most one run of it in a colour of
+// its own. The renderer lays it out and draws it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/ui/View.h"
@@ -17,6 +20,16 @@ class Label : public View {
     void setTextColor(const Color& color) { textColor_ = color; }
     double fontSize() const { return fontSize_; }
     void setFontSize(double size) { fontSize_ = size; }
+
+    // A run of the text (code points from start) drawn in its own colour, underlined or not.
+    struct Highlight {
+        std::size_t start = 0;
+        std::size_t length = 0;
+        Color color;
+        bool underline = false;
+    };
+    // None for a plain label; kinds of label with a marked run answer it.
+    virtual std::optional<Highlight> textHighlight() const { return std::nullopt; }
 
   private:
     std::string text_;

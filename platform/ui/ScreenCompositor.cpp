@@ -1,6 +1,7 @@
 #include "platform/ui/ScreenCompositor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,9 @@ struct ScreenCompositor::CachedText {
     double fontSize = 0;
     int width = 0, height = 0;
     int textWidth = 0;
+    // The highlighted run (code points) and where it lies in the line, in pixels.
+    std::size_t runStart = 0, runLength = 0;
+    int runLeft = 0, runWidth = 0;
     std::unique_ptr<Texture2D> texture;
 };
 
@@ -58,6 +62,16 @@ uint32_t powerOfTwo(int side) {
     while (p < static_cast<uint32_t>(side))
         p <<= 1;
     return p;
+}
+
+// The UTF-16 index of a code point of the text (its end when past it).
+std::size_t utf16IndexOfCodePoint(std::u16string_view text, std::size_t codePoint) {
+    std::size_t index = 0;
+    for (std::size_t n = 0; n < codePoint && index < text.size(); ++n) {
+        const bool pair = text[index] >= 0xD800 && text[index] <= 0xDBFF && index + 1 < text.size();
+        index += pair ? 2 : 1;
+    }
+    return index;
 }
 
 bool visible(const View& view) {
@@ -230,8 +244,13 @@ void ScreenCompositor::drawTree(const View& view, double alpha) {
 }
 
 void ScreenCompositor::fill(const View& view, double red, double green, double blue, double alpha) {
-    float box[4];
-    screenBox(view, box);
+    std::array<float, 4> box;
+    screenBox(view, box.data());
+    fillBox(box, red, green, blue, alpha);
+}
+
+void ScreenCompositor::fillBox(const std::array<float, 4>& box, double red, double green, double blue,
+                               double alpha) {
     const GLfloat vertices[8] = {box[0], box[1], box[2], box[1], box[0], box[3], box[2], box[3]};
     glDisable(GL_TEXTURE_2D);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -247,8 +266,10 @@ void ScreenCompositor::fill(const View& view, double red, double green, double b
 ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int pixelWidth, int pixelHeight) {
     for (CachedText& cached : texts_) {
         if (cached.label.lock().get() == &label) {
+            const auto run = label.textHighlight();
             if (cached.text != label.text() || cached.fontSize != label.fontSize() ||
-                cached.width != pixelWidth || cached.height != pixelHeight) {
+                cached.width != pixelWidth || cached.height != pixelHeight ||
+                cached.runStart != (run ? run->start : 0) || cached.runLength != (run ? run->length : 0)) {
                 cached.texture.reset();
             }
             if (cached.texture) return cached;
@@ -269,6 +290,15 @@ ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int 
         made.texture =
             Texture2D::initWithString(text, {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)},
                                       TextAlignment::left, font.get());
+        if (const auto run = label.textHighlight(); run && run->length > 0) {
+            made.runStart = run->start;
+            made.runLength = run->length;
+            const std::size_t from = utf16IndexOfCodePoint(text, run->start);
+            const std::size_t to = utf16IndexOfCodePoint(text, run->start + run->length);
+            const std::u16string_view whole(text);
+            made.runLeft = static_cast<int>(font->measure(whole.substr(0, from)));
+            made.runWidth = static_cast<int>(font->measure(whole.substr(0, to))) - made.runLeft;
+        }
     }
     texts_.push_back(std::move(made));
     return texts_.back();
@@ -289,7 +319,26 @@ void ScreenCompositor::drawLabel(const Label& label, double alpha) {
         const int line = std::min(h, static_cast<int>(std::lround(label.fontSize() * scale_)) + 2);
         const float x = box[0] + static_cast<float>((w - text.textWidth) / 2);
         const float top = box[3] - static_cast<float>((h - line) / 2);
-        text.texture->drawAtPoint(x, top, 0, 0, w, line, 0);
+        const auto run = label.textHighlight();
+        if (!run || text.runWidth <= 0) {
+            text.texture->drawAtPoint(x, top, 0, 0, w, line, 0);
+        } else {
+            // The line in three pieces: before the run, the run in its colour, after it.
+            const int left = text.runLeft, right = text.runLeft + text.runWidth;
+            text.texture->drawAtPoint(x, top, 0, 0, left, line, 0);
+            text.texture->drawAtPoint(x + static_cast<float>(right), top, right, 0, w - right, line, 0);
+            const Color& r = run->color;
+            glColor4f(static_cast<GLfloat>(r.red), static_cast<GLfloat>(r.green), static_cast<GLfloat>(r.blue),
+                      static_cast<GLfloat>(r.alpha * alpha));
+            text.texture->drawAtPoint(x + static_cast<float>(left), top, left, 0, text.runWidth, line, 0);
+            if (run->underline) {
+                // A thick underline along the bottom of the line.
+                const float thickness = std::max(2.0f, std::round(static_cast<float>(scale_) * 1.5f));
+                const float bottom = top - static_cast<float>(line);
+                fillBox({x + static_cast<float>(left), bottom, x + static_cast<float>(right), bottom + thickness},
+                        r.red, r.green, r.blue, r.alpha * alpha);
+            }
+        }
     } else {
         text.texture->drawAtPoint(box[0], box[3], 0, 0, w, h, 0);
     }

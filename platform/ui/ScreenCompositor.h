@@ -12,6 +12,7 @@
 
 #include <GLES/gl.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ class ScreenCompositor {
     bool prepare(const ScreenFramebuffer& game);
     void drawTree(const View& view, double alpha);
     void fill(const View& view, double red, double green, double blue, double alpha);
+    // A box in GL pixels: left, bottom, right, top.
+    void fillBox(const std::array<float, 4>& box, double red, double green, double blue, double alpha);
     void drawLabel(const Label& label, double alpha);
     void drawSpinner(const View& spinner, double alpha);
     void drawBitmap(const BitmapView& bitmap, double alpha);

@@ -59,6 +59,11 @@ class KXTipsLabel : public platform::ui::Label {
     std::optional<KXTipsText::Range> highlight;
     platform::ui::Color highlightColor = colorWithHexValue(0xFFFD7B35);
     int underlineStyle = 2;
+
+    std::optional<Highlight> textHighlight() const override {
+        if (!highlight) return std::nullopt;
+        return Highlight{highlight->start, highlight->length, highlightColor, underlineStyle != 0};
+    }
 };
 
 class KXTipsView : public platform::ui::View {

@@ -138,6 +138,8 @@ TEST_F(LifecycleTest, LaunchHoldsTheScreenInLandscapeAndStartsTheTimer) {
         EXPECT_TRUE(shell->window().isKeyWindow());
         EXPECT_EQ(platform::ui::Application::shared().statusBarOrientation(),
                   platform::ui::kOrientationLandscapeRight);
+        EXPECT_EQ(platform::ui::Application::shared().shownOrientation(), platform::ui::kOrientationLandscapeRight)
+            << "what is shown is the phone held on its side";
         EXPECT_TRUE(shell->canvas().isAnimating());
         EXPECT_DOUBLE_EQ(shell->canvas().animationInterval(), 1.0 / 60.0);
 

@@ -64,6 +64,7 @@ void ShellTest::SetUp() {
     auto& app = platform::ui::Application::shared();
     app.setScreen({320, 480}, 2);
     app.setStatusBarOrientation(platform::ui::kOrientationPortrait);
+    app.setShownOrientation(platform::ui::kOrientationPortrait);
     alerts = std::make_shared<platform::ui::HeadlessAlertHost>();
     app.setAlertHost(alerts);
     if (context) context->makeCurrent();

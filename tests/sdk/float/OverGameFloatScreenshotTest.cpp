@@ -1,7 +1,7 @@
 // The tip banner and the floating button with its menu drawn over the game by the screen
 // compositor, headless, on a device screen as wide as the game: the welcome banner across the
-// top, the button docked on the right with its menu open, then on the left. Each composed
-// screen is written out as a screenshot.
+// top, the button docked on the right with its menu open, then on the left, and a banner's
+// marked word in its colour. Each composed screen is written out as a screenshot.
 #include <gtest/gtest.h>
 
 
@@ -133,6 +133,43 @@ TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
     EXPECT_LT(shelltest::whiteGamePixel(left, 50 + mw - 3, 202)[0], 60) << "the menu's background to its right";
     EXPECT_EQ(shelltest::whiteGamePixel(left, 50 + mw + 5, 202), (std::vector<int>{255, 255, 255}));
     write(left, "sdk-float-menu-left.png");
+}
+
+TEST_F(OverGameFloatScreenshotTest, TheBannersMarkedWordIsDrawnInTheHighlightColourAndUnderlined) {
+    SHELL_REQUIRE_GL();
+    platform::ui::ScreenCompositor compositor(view);
+    auto banner = std::make_shared<KXTipsView>();
+    banner->build("Tap #here# to bind your account", 0, KXTipsWindow::shared(), {}, 0, true);
+    ASSERT_TRUE(banner->contentLabel()->highlight);
+    KXTipsWindow::shared()->setHidden(false);
+    KXTipsWindow::shared()->updateWindowFrame({0, 0, banner->bounds().width(), banner->bounds().height()});
+    KXTipsWindow::shared()->addSubview(banner);
+    banner->setCenter({banner->center().x, banner->bounds().height() / 2});
+    banner->setAlpha(1);
+    const std::vector<uint8_t> rgba = compositor.compose(*view->screen(), 1.5).readRGBA();
+    write(rgba, "sdk-tips-banner-highlight.png");
+
+    // Over the label (15..424 x 15..35 points): white letters, the marked word in 253/123/53,
+    // and its underline, a straight run of that colour.
+    auto orange = [](const uint8_t* p) { return p[0] > 200 && p[1] > 80 && p[1] < 170 && p[2] < 110; };
+    auto white = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    int orangePixels = 0, whitePixels = 0, longestOrangeRow = 0;
+    for (int y = 15 * 3 / 2; y < 36 * 3 / 2; ++y) {
+        int inRow = 0;
+        for (int x = 15 * 3 / 2; x < 424 * 3 / 2; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * 720 + x) * 4];
+            orangePixels += orange(p);
+            whitePixels += white(p);
+            inRow += orange(p);
+        }
+        longestOrangeRow = std::max(longestOrangeRow, inRow);
+    }
+    EXPECT_GT(whitePixels, 100) << "the plain words";
+    EXPECT_GT(orangePixels, 40) << "the marked word";
+    EXPECT_GT(longestOrangeRow, 30) << "its underline, about as wide as the word";
+    // The banner holds its window: taken out, or the window outlives the test.
+    banner->removeFromSuperview();
+    KXTipsWindow::shared()->setHidden(true);
 }
 
 }  // namespace
