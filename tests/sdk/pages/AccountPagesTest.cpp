@@ -1,0 +1,338 @@
+// The account and pay pages of the demo's UI package, end to end: the SDK is started against
+// the fake SDK server with the demo bundle, installs the bundle's UI package into a fresh home,
+// and the public API shows the installed pages in the real web engine through the SDK's own
+// page controller. The tests drive the pages as a user would (typing into the inputs, clicking
+// the buttons and links) and read what the pages show, what the server holds and what the
+// game hears.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideWork.h"
+#include "platform/ui/Application.h"
+#include "platform/web/BridgeWhitelist.h"
+#include "sdk/core/KXGameNotifications.h"
+#include "sdk/core/KXMoveUserController.h"
+#include "sdk/core/KXUserDao.h"
+#include "sdk/core/SdkUiRoots.h"
+#include "sdk/web/KXNavBarConfigController.h"
+#include "sdk/web/KXTabBarController.h"
+#include "sdk/web/KXWebViewController.h"
+#include "sdk/web/KXWindow.h"
+#include "tests/sdk/pages/AssembledSdk.h"
+#include "tests/sdk/server/SdkServerTest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the game hears from the SDK, in order.
+struct Game {
+    std::vector<std::pair<std::string, KXResultPtr>> heard;
+    std::vector<platform::ObserverToken> tokens;
+    Game() {
+        for (const char* name : {kxg::kMsgInitFin, kxg::kMsgLoginFin, kxg::kMsgPayFin, kxg::kMsgPayExit}) {
+            tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+                name, [this, name](const platform::Notification& n) {
+                    const KXResultPtr* result = n.objectAs<KXResultPtr>();
+                    heard.emplace_back(name, result ? *result : nullptr);
+                }));
+        }
+    }
+    // The results of one notification, in order.
+    std::vector<KXResultPtr> of(const std::string& name) const {
+        std::vector<KXResultPtr> found;
+        for (const auto& [heardName, result] : heard)
+            if (heardName == name) found.push_back(result);
+        return found;
+    }
+};
+
+std::string quoted(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+class AccountPages : public sdktest::SdkServerTest {
+  protected:
+    void SetUp() override {
+        SdkServerTest::SetUp();
+        KXWindow::resetForTesting();
+        KXNavBarConfigController::clearCache();
+        KXTabBarController::clearCache();
+        platform::web::BridgeWhitelist::setShared(nullptr);
+        platform::ui::Application::shared().setScreen({320, 480}, 2);
+        sdk::setBundleDirectory(STAGE_DEMO_BUNDLE);
+        VIDuvuVez::defaultSDK().setCrashLogEnable(false);
+        pagestest::assembleSdk();
+        server.addAccount("alice", "pw1", "1001", "Alice");
+
+        std::thread([] { VIDuvuVez::defaultSDK().initSDK(); }).join();
+        ASSERT_TRUE(pumpUntil([&] { return !game.of(kxg::kMsgInitFin).empty(); }));
+        ASSERT_TRUE(game.of(kxg::kMsgInitFin)[0]->isSuccess());
+    }
+    void TearDown() override {
+        KXWindow::resetForTesting();
+        KXMoveUserController::waitUntilDone();
+        pagestest::disassembleSdk();
+        SdkServerTest::TearDown();
+    }
+
+    // --- The page now shown.
+    static platform::web::WebView* page() {
+        const auto controller = KXWebViewController::current();
+        return controller ? controller->webView() : nullptr;
+    }
+    // Runs the main run loop until `done` or about ten seconds: the page's scripts act in the
+    // engine's processes in their own time, so they are waited for in real time (bounded).
+    static bool waitFor(const std::function<bool()>& done) {
+        platform::OutsideWork engine;
+        return platform::RunLoop::main().runUntil(done, platform::fromSeconds(10));
+    }
+    // Lets the window's slides end (virtual time).
+    static void slide() { platform::RunLoop::main().runFor(platform::fromSeconds(KXWindow::kSlideSeconds + 0.1)); }
+
+    // The script's JSON answer in the page now shown; nullopt when none came.
+    static std::optional<std::string> evaluate(const std::string& script) {
+        platform::web::WebView* view = page();
+        if (view == nullptr) return std::nullopt;
+        auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+        view->evaluateJavaScript(script, [answer](std::optional<std::string> json) { *answer = std::move(json); });
+        waitFor([&] { return answer->has_value(); });
+        return answer->value_or(std::nullopt);
+    }
+    // Asks the page until the script answers `expected` (JSON); whether it did.
+    static bool pageAnswers(const std::string& script, const std::string& expected) {
+        for (int tries = 0; tries < 300; ++tries) {
+            if (evaluate(script) == expected) return true;
+            platform::RunLoop::main().runOnce();
+        }
+        return false;
+    }
+    static std::string textOf(const std::string& id) {
+        return "document.getElementById(" + quoted(id) + ").textContent";
+    }
+    // Whether the element comes to show the text.
+    static bool shows(const std::string& id, const std::string& text) {
+        return pageAnswers(textOf(id), quoted(text));
+    }
+    // Waits for the page at this address (relative to the installed project) to be loaded.
+    bool showsPage(const std::string& relative) {
+        const std::string url = "file://" + (installedProject() / relative).string();
+        return waitFor([&] {
+                   const auto controller = KXWebViewController::current();
+                   return controller && controller->committedURL() == url;
+               }) &&
+               pageAnswers("document.readyState + ' ' + (typeof sdk)", quoted("complete object"));
+    }
+    fs::path installedProject() const { return sdk::documentsDirectory() / "kxgame/ui/demo"; }
+
+    // Types into an input as the keyboard would.
+    static bool type(const std::string& id, const std::string& text) {
+        evaluate("document.getElementById(" + quoted(id) + ").focus()");
+        page()->sendText(text);
+        return pageAnswers("document.getElementById(" + quoted(id) + ").value", quoted(text));
+    }
+    static void setValue(const std::string& id, const std::string& text) {
+        evaluate("document.getElementById(" + quoted(id) + ").value = " + quoted(text));
+    }
+    static void click(const std::string& selector) {
+        evaluate("document.querySelector(" + quoted(selector) + ").click()");
+    }
+
+    // Logs alice in from the login page.
+    void logInAlice() {
+        VIDuvuVez::defaultSDK().login();
+        ASSERT_TRUE(showsPage("account/login.html"));
+        setValue("account", "alice");
+        setValue("password", "pw1");
+        click("#submit");
+        ASSERT_TRUE(waitFor([&] { return !game.of(kxg::kMsgLoginFin).empty(); }));
+        slide();
+    }
+
+    Game game;
+};
+
+TEST_F(AccountPages, TheGameRegistersAnAccountFromTheLoginPage) {
+    VIDuvuVez::defaultSDK().login();
+    ASSERT_TRUE(showsPage("account/login.html")) << "the login entry is the installed package's login page";
+    click("#register");
+    ASSERT_TRUE(showsPage("account/register.html"));
+
+    ASSERT_TRUE(type("mobile", "13800000000"));
+    ASSERT_TRUE(type("password", "secret-1"));
+    click("#submit");
+
+    ASSERT_TRUE(waitFor([&] { return !game.of(kxg::kMsgLoginFin).empty(); }));
+    const KXResultPtr heard = game.of(kxg::kMsgLoginFin).front();
+    ASSERT_NE(heard, nullptr);
+    EXPECT_TRUE(heard->isSuccess());
+    EXPECT_EQ(heard->message(), "注册成功");
+    ASSERT_EQ(server.envelopes("kxid.user.register").size(), 1u);
+    EXPECT_EQ(server.envelopes("kxid.user.register")[0].data["mobile"], "13800000000");
+    EXPECT_EQ(server.passwordOfKxid("3001"), "secret-1");
+    EXPECT_FALSE(VIDuvuVez::defaultSDK().sid().empty());
+    const auto stored = KXUserDao::userDao()->userWithAccount("3001", KXUserModel::kPlatformAccount);
+    ASSERT_TRUE(stored.has_value()) << "the new account is remembered";
+    EXPECT_EQ(stored->password, "secret-1");
+
+    slide();
+    EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusDismissed) << "the SDK window closed";
+}
+
+TEST_F(AccountPages, TheLoginPageShowsTheServersAnswerAndLogsInWithTheRightPassword) {
+    VIDuvuVez::defaultSDK().login();
+    ASSERT_TRUE(showsPage("account/login.html"));
+
+    ASSERT_TRUE(type("account", "alice"));
+    ASSERT_TRUE(type("password", "wrong"));
+    click("#submit");
+    ASSERT_TRUE(shows("message", "密码错误")) << "the server's refusal is shown";
+    slide();
+    EXPECT_TRUE(game.of(kxg::kMsgLoginFin).empty()) << "the game hears nothing of a refused attempt";
+    EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusShown);
+
+    setValue("password", "");
+    ASSERT_TRUE(type("password", "pw1"));
+    click("#submit");
+    ASSERT_TRUE(shows("message", "登录成功 alice"));
+    ASSERT_TRUE(waitFor([&] { return !game.of(kxg::kMsgLoginFin).empty(); }));
+    EXPECT_TRUE(game.of(kxg::kMsgLoginFin).front()->isSuccess());
+    EXPECT_FALSE(VIDuvuVez::defaultSDK().sid().empty());
+    EXPECT_EQ(server.envelopes("kxid.user.login").size(), 2u);
+    slide();
+    EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusDismissed);
+}
+
+TEST_F(AccountPages, TheUserCentreChangesThePassword) {
+    ASSERT_NO_FATAL_FAILURE(logInAlice());
+    VIDuvuVez::defaultSDK().enterUserCenter();
+    ASSERT_TRUE(showsPage("user_center/index.html")) << "the user centre entry";
+    ASSERT_TRUE(shows("account", "alice"));
+    click("#password");
+    ASSERT_TRUE(showsPage("account/password.html"));
+
+    struct Case {
+        const char* name;
+        std::string oldPassword, newPassword, shown;
+        bool changed;
+    } cases[] = {
+        {"no new password (refused without a request)", "pw1", "", "操作失败", false},
+        {"wrong old password", "nope", "pw2", "原密码错误", false},
+        {"right old password", "pw1", "pw2", "密码已修改", true},
+    };
+    for (const Case& c : cases) {
+        evaluate("document.getElementById('message').textContent = ''");
+        setValue("oldPassword", c.oldPassword);
+        setValue("password", c.newPassword);
+        click("#submit");
+        EXPECT_TRUE(shows("message", c.shown)) << c.name;
+        EXPECT_EQ(server.passwordOfKxid("1001"), c.changed ? "pw2" : "pw1") << c.name;
+    }
+    EXPECT_EQ(server.envelopes("kxid.user.changePassword").size(), 2u);
+    const auto stored = KXUserDao::userDao()->userWithAccount("alice", KXUserModel::kPlatformAccount);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->password, "pw2") << "the remembered password follows the change";
+}
+
+TEST_F(AccountPages, AnExpiredSessionLogsInAgainOnceBeforeThePasswordChanges) {
+    ASSERT_NO_FATAL_FAILURE(logInAlice());
+    VIDuvuVez::defaultSDK().enterUserCenter();
+    ASSERT_TRUE(showsPage("user_center/index.html"));
+    click("#password");
+    ASSERT_TRUE(showsPage("account/password.html"));
+
+    // The session ends: the change logs alice in again with her remembered password and
+    // then goes through.
+    server.expireSession(VIDuvuVez::defaultSDK().sid());
+    const size_t logins = server.envelopes("kxid.user.login").size();
+    setValue("oldPassword", "pw1");
+    setValue("password", "pw2");
+    click("#submit");
+    ASSERT_TRUE(shows("message", "密码已修改"));
+    EXPECT_EQ(server.envelopes("kxid.user.login").size(), logins + 1);
+    EXPECT_EQ(server.passwordOfKxid("1001"), "pw2");
+
+    // The session ends and the remembered password no longer logs in: one attempt, then the
+    // login page.
+    server.addAccount("alice", "changed-elsewhere", "1001", "Alice");
+    server.expireSession(VIDuvuVez::defaultSDK().sid());
+    const size_t changes = server.envelopes("kxid.user.changePassword").size();
+    setValue("oldPassword", "pw2");
+    setValue("password", "pw3");
+    click("#submit");
+    ASSERT_TRUE(showsPage("account/login.html")) << "the login entry page replaces the password page";
+    EXPECT_EQ(server.envelopes("kxid.user.login").size(), logins + 2) << "one attempt to log in again";
+    EXPECT_EQ(server.envelopes("kxid.user.changePassword").size(), changes + 1) << "the change is not repeated";
+    EXPECT_EQ(server.passwordOfKxid("1001"), "changed-elsewhere");
+}
+
+TEST_F(AccountPages, TheHistoryListsRememberedAccountsAndFillsTheLoginPage) {
+    ASSERT_NO_FATAL_FAILURE(logInAlice());
+    VIDuvuVez::defaultSDK().logout();
+    VIDuvuVez::defaultSDK().login();
+    ASSERT_TRUE(showsPage("account/login.html"));
+    click("#history");
+    ASSERT_TRUE(showsPage("account/history.html"));
+    ASSERT_TRUE(pageAnswers("Array.from(document.querySelectorAll('#accounts .account')).map(a => a.textContent)",
+                            R"(["alice"])"));
+
+    click("#accounts .account");
+    ASSERT_TRUE(showsPage("account/login.html"));
+    ASSERT_TRUE(pageAnswers("[document.getElementById('account').value, document.getElementById('password').value]",
+                            R"(["alice","pw1"])"))
+        << "the chosen account comes with its remembered password";
+    EXPECT_EQ(evaluate("location.search + location.hash"), quoted("")) << "no password in the address";
+
+    click("#history");
+    ASSERT_TRUE(showsPage("account/history.html"));
+    click("#accounts .delete");
+    ASSERT_TRUE(shows("message", "没有历史帐号"));
+    EXPECT_FALSE(KXUserDao::userDao()->userWithAccount("alice", KXUserModel::kPlatformAccount).has_value());
+}
+
+TEST_F(AccountPages, PaymentThroughTheWalletReachesTheGame) {
+    ASSERT_NO_FATAL_FAILURE(logInAlice());
+    struct Case {
+        const char* outcome;
+        bool paid;
+        std::string resultStatus, shown;
+    } cases[] = {
+        {"success", true, "9000", "支付成功"},
+        {"failure", false, "4000", "订单支付失败"},
+        {"cancel", false, "6001", "用户中途取消"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        useSettings({{"wallet", {{"outcome", c.outcome}}}});
+        const size_t before = game.of(kxg::kMsgPayFin).size();
+        VIDuvuVez::defaultSDK().payWithPaymentInfo(
+            {{"payAmount", "6"}, {"customInfo", "order-1"}, {"roleName", "mobai"}, {"allowContinuousPay", false}});
+        ASSERT_TRUE(showsPage("pay/index.html")) << "the pay entry";
+        ASSERT_TRUE(shows("amount", "6.00"));
+        EXPECT_TRUE(shows("role", "mobai"));
+
+        click("#pay");
+        ASSERT_TRUE(waitFor([&] { return game.of(kxg::kMsgPayFin).size() > before; }));
+        const KXResultPtr heard = game.of(kxg::kMsgPayFin).back();
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->isSuccess(), c.paid);
+        EXPECT_EQ(heard->data().value("resultStatus", ""), c.resultStatus);
+        EXPECT_EQ(heard->message(), c.shown);
+        EXPECT_TRUE(shows("message", c.shown));
+
+        const size_t exits = game.of(kxg::kMsgPayExit).size();
+        click("#close");
+        ASSERT_TRUE(waitFor([&] { return game.of(kxg::kMsgPayExit).size() > exits; }));
+        slide();
+        EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusDismissed);
+    }
+}
+
+}  // namespace
