@@ -129,6 +129,13 @@ TEST_F(LogTest, LinesCarryTheirFieldsWithSecretsHiddenAndSeparatorsReplaced) {
     EXPECT_EQ(splitFields(errors[1])[4], "1");
     EXPECT_EQ(linesOf("debug"), std::vector<std::string>{"2023-11-14 22:13:20.000`C`f`ab"});
     EXPECT_TRUE(console.contains("22:13:20.000`C`f`ab"));
+
+    // Without the console echo (the runtime's default) the lines still reach their files.
+    KXLogController::setConsoleEcho(false);
+    KXLogController::debugLog("C", "quiet", "q");
+    KXLogController::setConsoleEcho(true);
+    EXPECT_EQ(linesOf("debug").size(), 2u);
+    EXPECT_FALSE(console.contains("quiet"));
 }
 
 TEST_F(LogTest, ProcessMarksMeasureFromStartToEnd) {
