@@ -25,12 +25,15 @@
 #include "classes/engine/res/ResManager.h"
 #include "classes/engine/vm/PageLoader.h"
 #include "classes/engine/vm/PageRunner.h"
+#include "classes/sdkbridge/KxIOSAPI.h"
 #include "classes/shell/GameMain.h"
 #include "classes/shell/MainCanvas.h"
 #include "classes/shell/StageApplication.h"
 #include "classes/shell/pvStageAppDelegate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/OutsideWork.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/VirtualClock.h"
@@ -44,9 +47,9 @@
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
 #include "sdk/assembly/KXSdkAssembly.h"
+#include "sdk/core/KXLogController.h"
+#include "sdk/core/KXMoveUserController.h"
 #include "sdk/core/SdkBundle.h"
-#include "sdk/uipackage/KXUiInitController.h"
-#include "sdk/uipackage/KXUiUpdateController.h"
 #include "app/StageSettings.h"
 #include "platform/foundation/SettingsCheck.h"
 
@@ -166,6 +169,20 @@ class WindowToApplication : public platform::WindowEvents {
     pvStageAppDelegate& delegate_;
 };
 
+// The longest the end of a run waits for the SDK's background work (its start, installs,
+// requests), in real time.
+constexpr auto kSdkWorkEndSeconds = 10.0;
+
+// The SDK's start thread and the work it set going end before the program does: no frame
+// runs meanwhile, so a run's frames are still the ones asked for.
+void finishSdkWork(MainCanvas& canvas) {
+    canvas.stopAnimation();
+    KxIOSAPI::waitForInitThread();
+    KXMoveUserController::waitUntilDone();
+    platform::RunLoop::main().runUntil([] { return platform::OutsideWork::inFlight() == 0; },
+                                       platform::fromSeconds(kSdkWorkEndSeconds));
+}
+
 struct Options {
     std::string bundle = STAGE_DEMO_BUNDLE_DIR;
     std::string home;
@@ -249,15 +266,13 @@ int main(int argc, char** argv) {
 
     OrvelAPI::setBundleRoot(root);
     PageRunner::setBundleRoot(root);
-    // The SDK's pages: the bundle's default UI package is installed into the home on the first
-    // start (and again when the bundle brings a new one), before the game starts.
-    // A bundle without a UI package description has no pages to install.
+    // The SDK's parts are joined before the game's scripts can reach it. Its start (the game's
+    // initialise call) installs the bundle's default UI package into the home, or checks the
+    // installed one and applies a waiting update. Its log lines go to its log files, and to the
+    // console only when the settings ask for it.
     sdk::setBundleDirectory(root);
-    KXUiInitController::installPathSources();
-    KXUiUpdateController::installRequestHooks();
+    KXLogController::setConsoleEcho(settings->getBool("sdk.log.console", false));
     KXSdkAssembly::install();
-    if (fs::exists(root / "init_uiproj_portrait.xml", ec) || fs::exists(root / "init_uiproj_landscape.xml", ec))
-        KXUiInitController::prepareUiPackage(false);
     Texture2D::setBundleDirectory(root.string());
     try {
         registerScriptApi();
@@ -342,6 +357,7 @@ int main(int argc, char** argv) {
     // GL context go, so that no frame is still being drawn by the GL driver's threads when
     // the sanitizer build's leak check stops and scans every thread at exit.
     canvas.setPresentHook({});
+    finishSdkWork(canvas);
     platform::ui::Application::shared().setAlertHost(nullptr);
     shell.reset();
     window.reset();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the fake SDK server on its own, on a free loopback port, for the demo and for trying
 # the SDK by hand:
-#   tools/sdk-server.sh [SETTINGS.json]
-# The settings give the cipher keys (default: the tests' settings, whose keys are test keys).
+#   tools/sdk-server.sh [SETTINGS.json [--account NAME PASSWORD]...]
+# The settings give the cipher keys (default: the tests' settings, whose keys are test keys)
+# and, when they have one, the game's api key ("sdk.bridge.apiKey") for the binding endpoint;
+# each --account is an account the server knows.
 # It builds the server in the release build (quietly, unless the build fails), prints the
 # server's address on one line and serves until its standard input closes (Ctrl-D, or the
 # end of a pipe); point "sdk.server.release" of the runtime's settings at that address.
@@ -10,6 +12,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/release"
 settings="${1:-$root/tests/sdk/sdk-test-settings.json}"
+(($# > 0)) && shift
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 if ! { "$root/tools/setup.sh" &&
@@ -19,4 +22,4 @@ if ! { "$root/tools/setup.sh" &&
   echo "sdk-server: the build failed (above)" >&2
   exit 1
 fi
-"$build/tests/fixtures/fake_sdk_server" "$settings"
+"$build/tests/fixtures/fake_sdk_server" "$settings" "$@"

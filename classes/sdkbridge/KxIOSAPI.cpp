@@ -8,6 +8,7 @@
 #include "classes/engine/vm/NativeBindings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/OutsideWork.h"
 #include "sdk/core/KXGameNotifications.h"
 #include "sdk/core/KXStringUtil.h"
 #include "sdk/core/SdkHttpClient.h"
@@ -118,11 +119,14 @@ void KxIOSAPI::startSdkThread() {
     SdkThread& holder = sdkThread();
     std::lock_guard lock(holder.mutex);
     if (holder.thread.joinable()) holder.thread.join();  // start-up runs briefly: its answers come later
-    holder.thread = std::thread([] {
+    // The start is outside work while it runs, so that a headless run's frames wait for it
+    // as they wait for its requests: its effects land at the same frame on any machine.
+    holder.thread = std::thread([work = platform::OutsideWork()]() mutable {
         pthread_setname_np(pthread_self(), "Thread-1");
         platform::Console::log("!!!!!!!!!!!!!!!!!!");
         VIDuvuVez::defaultSDK().initSDK();
         platform::Console::log("out");
+        work.end();
     });
 }
 

@@ -262,9 +262,22 @@ std::mutex& KXLogController::writeMutex() {
     return *mutex;
 }
 
+namespace {
+std::atomic<bool>& consoleEcho() {
+    static std::atomic<bool> echo{true};
+    return echo;
+}
+}  // namespace
+
+void KXLogController::setConsoleEcho(bool echo) {
+    consoleEcho() = echo;
+}
+
 void KXLogController::writeLogWithContent(std::string_view line, std::string_view kind) {
-    const std::string_view shown = line.size() >= 12 ? line.substr(11) : line;
-    platform::Console::log(shown.substr(0, shown.size() - (!shown.empty() && shown.back() == '\n' ? 1 : 0)));
+    if (consoleEcho()) {
+        const std::string_view shown = line.size() >= 12 ? line.substr(11) : line;
+        platform::Console::log(shown.substr(0, shown.size() - (!shown.empty() && shown.back() == '\n' ? 1 : 0)));
+    }
     const fs::path file = getLogFilePathByLogName(kind);
     std::lock_guard lock(writeMutex());
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

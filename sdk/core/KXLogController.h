@@ -39,6 +39,9 @@ class KXLogController : public KXBaseRequestController {
     static void uploadLog(std::string_view business, std::string_view status, std::string_view message);
 
     static void writeLogWithContent(std::string_view line, std::string_view kind);
+    // Whether each line is also shown on the console (from its time on); on until turned off.
+    // The runtime turns it off unless its settings ask for it, so the files alone keep the lines.
+    static void setConsoleEcho(bool echo);
     // Held while a line is written; crash capture only tries it.
     static std::mutex& writeMutex();
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/core/KXKeyedArchive.h"
 #include "sdk/core/KXLogController.h"
@@ -74,11 +75,15 @@ void KXMoveUserController::moveUserIfNeed() {
     if (r.running) return;
     if (r.thread.joinable()) r.thread.join();  // the last run has ended
     r.running = true;
-    r.thread = std::thread([] {
+    // Outside work while it runs: a headless run's frames wait for the accounts it moves.
+    r.thread = std::thread([work = platform::OutsideWork()]() mutable {
         pthread_setname_np(pthread_self(), "KXMoveUser");
         moveUserThread();
-        std::lock_guard done(runner().mutex);
-        runner().running = false;
+        {
+            std::lock_guard done(runner().mutex);
+            runner().running = false;
+        }
+        work.end();
     });
 }
 

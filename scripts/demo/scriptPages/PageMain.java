@@ -6,13 +6,16 @@ import scriptAPI.baseAPI.BasePaint;
 import scriptAPI.baseAPI.BaseRes;
 import scriptAPI.baseAPI.BaseUtil;
 import scriptAPI.extAPI.ExtAPI;
+import scriptAPI.extAPI.KXQRIOSAPI;
 
 // The demo: over a tile map that drifts right and back, a walker that heads for where the
 // screen was last touched; a title, a greeting and a paragraph of Chinese and Latin text
 // wrapped to the screen; a visit count kept in the record store across runs; a badge painted
 // once into an image and drawn with each flip; a spinning coin, an animation from the
 // bundle's resources played as a sprite; a button that asks the player's name in a
-// text-entry dialog; background music, and a sound effect on every tap.
+// text-entry dialog; background music, and a sound effect on every tap. The platform SDK
+// starts with the game: once it is up its login page shows over the game, and once logged in
+// a button pays through its pay page; a start that gets no answer says so.
 public class PageMain {
     static final int FRAMES_PER_SECOND = 60;
     static final int FIRST_FRAMES_SHOWN = 3;
@@ -33,6 +36,15 @@ public class PageMain {
     static final int WALKER_STEP = 2;
     // The map drifts one pixel a frame, this many frames each way.
     static final int DRIFT_FRAMES = 240;
+    // The SDK: how long its start may take before the game says it got no answer, and its
+    // button, above the coin.
+    static final int SDK_WAIT_FRAMES = 2 * FRAMES_PER_SECOND;
+    static final int SDK_BUTTON_FROM_BOTTOM = 160;
+    static final int SDK_BUTTON_H = 48;
+    static final int SDK_STARTING = 0;
+    static final int SDK_READY = 1;
+    static final int SDK_LOGGED_IN = 2;
+    static final int SDK_NO_ANSWER = 3;
 
     // Where the walker is heading, in map pixels.
     static int targetX = 160;
@@ -44,6 +56,9 @@ public class PageMain {
     static String name = "";
     static int visits;
     static String[] lines;
+    static int sdk = SDK_STARTING;
+    static boolean loginShown;
+    static int payments;
 
     public static void init() {
         // The screen target's clip starts as the whole screen.
@@ -78,6 +93,57 @@ public class PageMain {
         BaseRes.playSound("theme.ogg", -1);
         BaseUtil.println("stage demo: init " + width + "x" + height);
         BaseUtil.println("visit " + visits);
+        KXQRIOSAPI.initializeKX();
+    }
+
+    // The SDK's state as the game sees it, polled every frame.
+    static int sdkState() {
+        if (KXQRIOSAPI.getInitSDK() != 1) {
+            return frame > SDK_WAIT_FRAMES ? SDK_NO_ANSWER : SDK_STARTING;
+        }
+        return KXQRIOSAPI.getLoginState() == 1 ? SDK_LOGGED_IN : SDK_READY;
+    }
+
+    static String sdkText() {
+        if (sdk == SDK_READY) {
+            return "SDK: ready, not logged in";
+        }
+        if (sdk == SDK_LOGGED_IN) {
+            return KXQRIOSAPI.getLoginType() == 1 ? "SDK: logged in (game account)" : "SDK: logged in";
+        }
+        if (sdk == SDK_NO_ANSWER) {
+            return "SDK: no answer from the SDK server (network failure)";
+        }
+        return "SDK: starting...";
+    }
+
+    static int sdkButtonY() {
+        return height - SDK_BUTTON_FROM_BOTTOM;
+    }
+
+    static boolean onSdkButton(int x, int y) {
+        return (sdk == SDK_READY || sdk == SDK_LOGGED_IN) && x >= buttonX() && x <= buttonX() + BUTTON_W
+                && y >= sdkButtonY() && y <= sdkButtonY() + SDK_BUTTON_H;
+    }
+
+    // Shows the login page once the SDK is up, and logs in again or pays on the button.
+    static void runSdk(int x, int y) {
+        int now = sdkState();
+        if (now != sdk) {
+            sdk = now;
+            BaseUtil.println(sdkText());
+        }
+        if (sdk == SDK_READY && !loginShown) {
+            loginShown = true;
+            KXQRIOSAPI.loginKX();
+        } else if (onSdkButton(x, y)) {
+            if (sdk == SDK_LOGGED_IN) {
+                payments++;
+                KXQRIOSAPI.startPay("stage demo order " + payments);
+            } else {
+                KXQRIOSAPI.loginKX();
+            }
+        }
     }
 
     // Reads the count of earlier runs from the record store, adds this one and saves it.
@@ -143,6 +209,7 @@ public class PageMain {
         if (onButton(released[0], released[1])) {
             BaseInput.showText("name", "What is your name?", name, 0, 1, 12, 0, false);
         }
+        runSdk(released[0], released[1]);
         String typed = BaseInput.getText("name", "");
         if (!typed.equals(name)) {
             name = typed;
@@ -173,6 +240,8 @@ public class PageMain {
         }
         BasePaint.setColor(0x80E0A0);
         BasePaint.drawString("Visit " + visits, 20, 96 + 4 * LINE_HEIGHT, 0);
+        BasePaint.setColor(sdk == SDK_NO_ANSWER ? 0xF08060 : 0xA0C8FF);
+        BasePaint.drawString(sdkText(), 20, 96 + 5 * LINE_HEIGHT, 0);
 
         int x = 20 + frame % 60;
         for (int flip = 0; flip < 4; flip++) {
@@ -186,6 +255,13 @@ public class PageMain {
         BasePaint.setColor(0xFFFFFF);
         BasePaint.drawRect(buttonX(), 20, BUTTON_W, BUTTON_H);
         BasePaint.drawString("Your name", buttonX() + 16, 36, 0);
+        if (sdk == SDK_READY || sdk == SDK_LOGGED_IN) {
+            BasePaint.setColor(0x208050);
+            BasePaint.fillRect(buttonX(), sdkButtonY(), BUTTON_W, SDK_BUTTON_H);
+            BasePaint.setColor(0xFFFFFF);
+            BasePaint.drawRect(buttonX(), sdkButtonY(), BUTTON_W, SDK_BUTTON_H);
+            BasePaint.drawString(sdk == SDK_LOGGED_IN ? "Pay" : "Log in", buttonX() + 16, sdkButtonY() + 12, 0);
+        }
 
         // The first frames and then one a second, so a run without a window shows it is alive.
         if (frame <= FIRST_FRAMES_SHOWN || frame % FRAMES_PER_SECOND == 0) {

@@ -25,13 +25,18 @@
 #include "classes/shell/StageApplication.h"
 #include "classes/shell/ViewStatus.h"
 #include "classes/shell/pvStageAppDelegate.h"
+#include "classes/sdkbridge/KxIOSAPI.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
+#include "sdk/core/KXMoveUserController.h"
+#include "sdk/core/VIDuvuVez.h"
 #include "tests/fixtures/XvfbDisplay.h"
+#include "tests/platform/foundation/TempDir.h"
 
 namespace shelltest {
 namespace {
@@ -107,6 +112,12 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
     fixtures::XvfbDisplay display;
     if (!display.running()) GTEST_SKIP() << "no X display for the window: " << display.problem();
     setenv("DISPLAY", display.name().c_str(), 1);
+    // The demo starts its SDK (with no settings it gets no answer): in a home of its own, and
+    // leaving this process's signal handling alone.
+    testing_support::TempDir home;
+    const fs::path previousHome = platform::UserDefaults::standardHome();
+    platform::UserDefaults::setStandardHome(home.path());
+    VIDuvuVez::defaultSDK().setCrashLogEnable(false);
     useBundle("demo");
     platform::ConsoleCapture console;
     auto shell = StageApplication::launch();
@@ -192,6 +203,10 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
     EXPECT_GE(capture.frames(), 6u);
     EXPECT_TRUE(console.printed().find("stage demo: init") != std::string::npos) << console.printed();
     shell->canvas().setPresentHook({});
+    KxIOSAPI::resetForTesting();
+    KXMoveUserController::waitUntilDone();
+    VIDuvuVez::resetForTesting();
+    platform::UserDefaults::setStandardHome(previousHome);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // spins a coin sprite from its bundled resources, walks an actor of the map to where the
 // screen is touched, and a tap on its button asks the player's name, which is typed and
 // confirmed through the text-entry host and greeted on the next frames. Its music and tap
-// sound play on a loopback sound engine.
+// sound play on a loopback sound engine. It starts the SDK, which without settings gets no
+// answer: after two seconds of frames the game says so.
 #include <gtest/gtest.h>
 
 #include "classes/engine/api/BaseIO.h"
@@ -22,10 +23,13 @@
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/ResManager.h"
 #include "classes/engine/res/Sprite.h"
+#include "classes/sdkbridge/KxIOSAPI.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/ui/TextEntryHost.h"
+#include "sdk/core/VIDuvuVez.h"
 #include "tests/classes/engine/api/FakeGameView.h"
 #include "tests/classes/engine/api/ScriptCallFixture.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
@@ -47,6 +51,8 @@ class Demo : public ::testing::Test {
   protected:
     void SetUp() override {
         platform::UserDefaults::setStandardHome(home_.path());
+        // The SDK the demo starts leaves this process's signal handling alone.
+        VIDuvuVez::defaultSDK().setCrashLogEnable(false);
         Rms::reset();
         BaseIO::reset();
         start();
@@ -76,6 +82,9 @@ class Demo : public ::testing::Test {
         page_->invokeMethod(0, "init", "()V");
     }
     void TearDown() override {
+        KxIOSAPI::resetForTesting();
+        platform::RunLoop::main().discardAll();
+        VIDuvuVez::resetForTesting();
         BaseIO::reset();
         Rms::reset();
         ExtAPI::setFont(nullptr);
@@ -232,6 +241,19 @@ TEST_F(Demo, TheMapDriftsAndTheWalkerHeadsForATouch) {
     EXPECT_GT(world->mapOffX, 100);
     // The walker stands where the map puts it: its green body above its feet.
     EXPECT_TRUE(near(screenPixel(walker->x - world->mapOffX, 188), {0x40, 0xC0, 0x60, 255}, 3));
+    EXPECT_FALSE(console_.contains("not built yet")) << console_.printed();
+}
+
+TEST_F(Demo, SaysWhenItsSdkGetsNoAnswer) {
+    KxIOSAPI::waitForInitThread();
+    platform::RunLoop::main().runOnce();  // the start's answer, if any
+    constexpr const char* kNoAnswer = "SDK: no answer from the SDK server (network failure)\n";
+    for (int i = 0; i < 120; ++i)
+        frame();
+    EXPECT_EQ(KxIOSAPI::getInitSDK(), 0);
+    EXPECT_FALSE(console_.contains(kNoAnswer)) << "not within two seconds";
+    frame();
+    EXPECT_NE(console_.printed().find(kNoAnswer), std::string::npos) << console_.printed();
     EXPECT_FALSE(console_.contains("not built yet")) << console_.printed();
 }
 

@@ -89,4 +89,13 @@ TEST_F(NativeRows, EveryRowTakesItsArgumentsAndLeavesOneResultOfItsKind) {
     EXPECT_GT(built, 100);
 }
 
+// Every row an API class answers (codes from 101) is built: none reports "not built yet".
+TEST_F(NativeRows, EveryApiRowIsBuilt) {
+    for (const NativeMethodRow& row : NativeBindingTable::rows()) {
+        if (isMarker(row) || row.code < 101) continue;
+        EXPECT_NE(NativeBindings::find(row.code), nullptr)
+            << row.code << " " << row.className << "." << row.name << row.descriptor;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,240 @@
+// The whole game with its SDK, headless, as the runtime assembles it: a script page starts the
+// SDK through the KXQRIOSAPI rows on its first frame; once the SDK is up it shows the login
+// page, which the web engine draws over the game; the test types a game account into the page
+// and submits it; the SDK has the game verify the account at the passport service and bind it
+// at the fake SDK server; the script sees the login by polling and pays through the pay page.
+// The frame loop runs throughout: every wait below runs frames.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ShellTestSupport.h"
+#include "classes/engine/api/ScriptApi.h"
+#include "classes/engine/core/OrvelAPI.h"
+#include "classes/engine/vm/PageRunner.h"
+#include "classes/engine/vm/ScriptString.h"
+#include "classes/sdkbridge/KxIOSAPI.h"
+#include "classes/shell/BaseView.h"
+#include "classes/shell/MainCanvas.h"
+#include "classes/shell/StageApplication.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/gl/ScreenFramebuffer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScreenAlertHost.h"
+#include "platform/ui/ScreenCompositor.h"
+#include "platform/window/PngWriter.h"
+#include "sdk/assembly/KXSdkAssembly.h"
+#include "sdk/core/KXGameNotifications.h"
+#include "sdk/core/KXMoveUserController.h"
+#include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/SdkBundle.h"
+#include "sdk/core/SdkHttpClient.h"
+#include "sdk/core/VIDuvuVez.h"
+#include "sdk/core/VIDuvuVezHooks.h"
+#include "sdk/web/KXWebViewController.h"
+#include "sdk/web/KXWindow.h"
+#include "tests/fixtures/FakePassportServer.h"
+#include "tests/fixtures/FakeSdkServer.h"
+#include "tests/platform/foundation/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kApiKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kAccount = "hero";
+constexpr const char* kPassword = "p&ss=1";
+constexpr const char* kBoundSession = "GS-1";
+
+nlohmann::json readJson(const fs::path& path) {
+    std::ifstream in(path);
+    return nlohmann::json::parse(in);
+}
+
+class SdkGame : public shelltest::ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (!shelltest::haveGL()) return;
+        bundle = fs::path(STAGE_BUNDLES_DIR) / "sdkgame";
+        nlohmann::json root = readJson(STAGE_SDK_TEST_SETTINGS);
+        keys = fixtures::SdkCipherKeys::fromSettings(root);
+        ASSERT_TRUE(keys);
+        server = std::make_unique<fixtures::FakeSdkServer>(*keys);
+        ASSERT_TRUE(server->start());
+        ASSERT_TRUE(passport.start());
+        root["sdk"]["server"] = {{"release", server->url("")}, {"test", server->url("/test")}};
+        root["sdk"]["http"] = {{"timeoutSeconds", 10}, {"connectTimeoutSeconds", 5}};
+        root["sdk"]["bridge"] = {{"cpId", 7}, {"gameId", 8}, {"serverId", 9}, {"apiKey", kApiKey}};
+        root["wallet"] = {{"outcome", "success"}};
+        settings = std::make_unique<platform::ScopedSettings>(root);
+        sdk::resetHttpClientForTesting();
+
+        server->setBindApiKey(kApiKey);
+        passport.addAccount(kAccount, kPassword);
+        server->addGameBinding(kAccount, kBoundSession);
+        server->addGameSession(kBoundSession, "3001", kPassword, kAccount);
+
+        previousHome = platform::UserDefaults::standardHome();
+        platform::UserDefaults::setStandardHome(home.path());
+        fs::create_directories(home / "Documents");
+        PageRunner::setBundleRoot(bundle);
+        OrvelAPI::setBundleRoot(bundle);
+        sdk::setBundleDirectory(bundle);
+        registerScriptApi();
+        KXSdkAssembly::install();
+        VIDuvuVez::defaultSDK().setCrashLogEnable(false);
+        payFinished = platform::NotificationCenter::defaultCenter().addObserver(
+            kxg::kMsgPayFin, [this](const platform::Notification&) { ++payments; });
+    }
+
+    void TearDown() override {
+        payFinished.reset();
+        shell.reset();
+        KxIOSAPI::resetForTesting();
+        KXMoveUserController::waitUntilDone();
+        KXWindow::resetForTesting();
+        VIDuvuVezHooks::install({});
+        VIDuvuVez::resetForTesting();
+        KXSharedInstance::resetForTesting();
+        platform::ui::Application::shared().setAlertHost(nullptr);
+        sdk::setBundleDirectory({});
+        sdk::resetHttpClientForTesting();
+        if (!previousHome.empty()) platform::UserDefaults::setStandardHome(previousHome);
+        settings.reset();
+        if (server) server->stop();
+        ShellTest::TearDown();
+    }
+
+    // Runs frames until `done` holds; false after 20 seconds of real time. Work of the web
+    // engine, the servers and the SDK's threads is done in real time meanwhile.
+    bool framesUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            shell->run(1);
+        }
+        return true;
+    }
+
+    // The page now shown in the SDK's overlay window, once it has finished loading.
+    platform::web::WebView* shownPage() {
+        const auto controller = KXWebViewController::current();
+        platform::web::WebView* page = controller ? controller->webView() : nullptr;
+        return page != nullptr && !page->isLoading() ? page : nullptr;
+    }
+
+    // The page's JSON answer to a script, frames running until it comes.
+    std::optional<std::string> evaluate(const std::string& script) {
+        platform::web::WebView* page = shownPage();
+        if (page == nullptr) return std::nullopt;
+        bool answered = false;
+        std::optional<std::string> answer;
+        page->evaluateJavaScript(script, [&](std::optional<std::string> json) {
+            answered = true;
+            answer = std::move(json);
+        });
+        framesUntil([&] { return answered; });
+        return answer;
+    }
+
+    bool pageHas(const std::string& selector) {
+        return evaluate("document.querySelector(" + nlohmann::json(selector).dump() + ") !== null") == "true";
+    }
+
+    fs::path bundle;
+    testing_support::TempDir home;
+    fs::path previousHome;
+    std::optional<fixtures::SdkCipherKeys> keys;
+    std::unique_ptr<fixtures::FakeSdkServer> server;
+    fixtures::FakePassportServer passport;
+    std::unique_ptr<platform::ScopedSettings> settings;
+    std::unique_ptr<StageApplication> shell;
+    platform::ObserverToken payFinished;
+    int payments = 0;
+    platform::ConsoleCapture console;
+};
+
+TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
+    SHELL_REQUIRE_GL();
+    const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
+    if (!hooks.showWebPage || !hooks.entryFilePath) GTEST_SKIP() << "the SDK's pages are not joined yet";
+
+    shell = StageApplication::launch();
+    ASSERT_TRUE(shell);
+    MainCanvas& canvas = shell->canvas();
+    platform::ui::Application::shared().setAlertHost(
+        std::make_shared<platform::ui::ScreenAlertHost>(shell->window().frame()));
+    platform::ui::ScreenCompositor compositor(canvas.weak_from_this());
+
+    // The game's passport check, then its first frames: the SDK starts on its own thread, and
+    // once it is up the game asks for a login, which shows the login page.
+    PageRunner* game = PageRunner::getPageRunner("scriptPages/PageMain");
+    ASSERT_NE(game, nullptr);
+    Method* givePassport = game->getMethod("passport", "(Ljava/lang/String;)V");
+    ASSERT_NE(givePassport, nullptr);
+    const Ref<ScriptString> passportTemplate = ScriptString::fromUtf8(passport.templateUrl());
+    PageRunner::push(passportTemplate.get());
+    game->invokeMethod(givePassport);
+    ASSERT_EQ(PageRunner::stack().top(), 0);
+    ASSERT_TRUE(framesUntil([] { return KxIOSAPI::getInitSDK() == 1; })) << console.printed();
+    ASSERT_TRUE(framesUntil([&] { return shownPage() != nullptr && pageHas("#account"); })) << console.printed();
+    ASSERT_TRUE(framesUntil([] { return KXWindow::sharedIns().isInSDK(); }));
+
+    // The login page over the game: the composed screen differs from the game's own frame
+    // where the page lies, and is written out as a screenshot.
+    const std::vector<uint8_t> gameOnly = canvas.screen()->readRGBA();
+    const std::vector<uint8_t> composed = compositor.compose(*canvas.screen(), 1.5).readRGBA();
+    ASSERT_EQ(composed.size(), 720u * 480u * 4u);
+    size_t changed = 0;
+    for (size_t i = 0; i < composed.size(); i += 4)
+        changed += composed[i] != gameOnly[i] || composed[i + 1] != gameOnly[i + 1];
+    EXPECT_GT(changed, composed.size() / 4 / 4) << "the page covers a good part of the screen";
+    std::string problem;
+    const fs::path shot = fs::path(testing::TempDir()) / "sdk-login-over-game.png";
+    EXPECT_TRUE(platform::writePng(shot, 720, 480, composed.data(), platform::PixelRows::topFirst, problem)) << problem;
+
+    // The player types the game account into the page and submits it.
+    const std::string fill = "(function () {"
+                             "  var account = document.getElementById('account');"
+                             "  var password = document.getElementById('password');"
+                             "  account.value = " + nlohmann::json(kAccount).dump() + ";"
+                             "  password.value = " + nlohmann::json(kPassword).dump() + ";"
+                             "  var game = document.querySelector('[name=accountType][value=\"1\"], #gameAccount');"
+                             "  if (game) { game.checked = true; game.dispatchEvent(new Event('change')); }"
+                             "  document.getElementById('submit').click();"
+                             "  return 'sent';"
+                             "})()";
+    ASSERT_EQ(evaluate(fill), "\"sent\"");
+
+    // The SDK asked the game to verify the account: the passport was asked, the account bound,
+    // and the script sees the login as a game account's, with its bound session.
+    ASSERT_TRUE(framesUntil([] { return KxIOSAPI::getLoginState() == 1; })) << console.printed();
+    EXPECT_EQ(KxIOSAPI::getLoginType(), 1);
+    EXPECT_EQ(KxIOSAPI::getSessionId()->utf8(), kBoundSession);
+    EXPECT_FALSE(passport.targets().empty());
+    ASSERT_EQ(server->bindRequests().size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(server->bindRequests()[0])["data"]["gameUser"], kAccount);
+    EXPECT_TRUE(console.contains("sdk 1 1 1 hero session frame ")) << console.printed();
+
+    // Logged in, the script pays: the pay page shows, and its wallet payment ends the payment.
+    ASSERT_TRUE(framesUntil([&] { return shownPage() != nullptr && pageHas("#pay"); })) << console.printed();
+    ASSERT_EQ(evaluate("document.getElementById('pay').click(), 'paid'"), "\"paid\"");
+    ASSERT_TRUE(framesUntil([&] { return payments > 0; })) << console.printed();
+
+    // Frames ran all along, one at a time.
+    EXPECT_GT(canvas.framesStarted(), 60u);
+    EXPECT_EQ(PageRunner::stack().top(), 0);
+    EXPECT_FALSE(console.contains("not built yet"));
+}
+
+}  // namespace
