@@ -34,9 +34,6 @@ void install() {
     KXUiUpdateController::installRequestHooks();
     VIDuvuVezHooks hooks;
     hooks.armNotificationController = armNotificationController;
-    // The SDK's start prepares the bundle's default UI package (in the background); the UI
-    // package side may answer this itself.
-    hooks.prepareUiPackage = [] { KXUiInitController::prepareUiPackage(); };
     KXUiPackageSide::install(hooks);
     KXWebSide::install(hooks);
     KXTipsSide::install(hooks);
