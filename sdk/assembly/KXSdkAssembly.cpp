@@ -7,9 +7,7 @@
 #include "sdk/core/VIDuvuVezHooks.h"
 #include "sdk/float/KXFloatSide.h"
 #include "sdk/tips/KXTipsSide.h"
-#include "sdk/uipackage/KXUiInitController.h"
 #include "sdk/uipackage/KXUiPackageSide.h"
-#include "sdk/uipackage/KXUiUpdateController.h"
 #include "sdk/web/KXWebSide.h"
 
 namespace KXSdkAssembly {
@@ -28,10 +26,6 @@ void armNotificationController() {
 
 void install() {
     platform::web::BridgeViewController::setWebViewMaker(platform::web::makeEngineWebView);
-    // The pages' paths follow the installed UI package; the request layer's replies reach
-    // the UI package check.
-    KXUiInitController::installPathSources();
-    KXUiUpdateController::installRequestHooks();
     VIDuvuVezHooks hooks;
     hooks.armNotificationController = armNotificationController;
     KXUiPackageSide::install(hooks);

@@ -23,11 +23,7 @@ void KXSharedInstance::makeWindows() {
         window->setWindowLevel(platform::ui::kWindowLevelStatusBar);
         write(&Values::windowTips, std::move(window));
     };
-    if (platform::isMainThread()) {
-        make();
-    } else {
-        platform::RunLoop::main().post(std::move(make));
-    }
+    platform::runOnMainThread(std::move(make));
 }
 
 void KXSharedInstance::resetForTesting() {

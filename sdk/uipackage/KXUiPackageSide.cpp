@@ -41,6 +41,10 @@ KXPageSources pageSources() {
 namespace KXUiPackageSide {
 
 void install(VIDuvuVezHooks& hooks) {
+    // The pages' paths follow the installed UI package; the request layer's replies reach
+    // the UI package check.
+    KXUiInitController::installPathSources();
+    KXUiUpdateController::installRequestHooks();
     hooks.prepareUiPackage = [] {
         if (bundleHasDefaultPackage()) KXUiInitController::prepareUiPackage();
     };

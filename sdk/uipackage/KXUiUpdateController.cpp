@@ -215,11 +215,7 @@ void finishApplied() {
         if (hook) hook();
         KXSharedInstance::sharedIns().setUiUpdateState(5);
     };
-    if (platform::isMainThread()) {
-        finish();
-    } else {
-        platform::RunLoop::main().post(finish);
-    }
+    platform::runOnMainThread(std::move(finish));
 }
 
 bool applyLocked() {

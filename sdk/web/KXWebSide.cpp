@@ -27,15 +27,6 @@
 
 namespace {
 
-// Pages and windows change on the main thread only; a call from elsewhere goes there.
-void onMainThread(std::function<void()> task) {
-    if (platform::isMainThread()) {
-        task();
-    } else {
-        platform::RunLoop::main().post(std::move(task));
-    }
-}
-
 // The public API's one loading view, made on first need and again when the title changes.
 class LoadingView {
   public:
@@ -92,10 +83,10 @@ KXTipsPageHooks tipsPageHooks() {
     KXTipsPageHooks hooks;
     hooks.isInSDK = [] { return KXWindow::sharedIns().isInSDK(); };
     hooks.loadURLInSDKPage = [](const std::string& url) {
-        onMainThread([url] { KXWebViewController::webViewLoadURLStr(url); });
+        platform::runOnMainThread([url] { KXWebViewController::webViewLoadURLStr(url); });
     };
     hooks.presentPage = [](const std::string& url) {
-        onMainThread([url] { KXWebViewController::showWebViewControllerWithStartPage(url); });
+        platform::runOnMainThread([url] { KXWebViewController::showWebViewControllerWithStartPage(url); });
     };
     hooks.loginEntryURL = [] { return KXNodeController::entryAbsoluteFilePathOfLoginNode(); };
     hooks.cancelLoginRequest = [] { VIDuvuVez::defaultSDK().cancelRequest(); };
@@ -108,8 +99,9 @@ namespace KXWebSide {
 
 void install(VIDuvuVezHooks& hooks) {
     hooks.entryFilePath = [](std::string_view apiName) { return KXNodeController::getEntryUrlByApiName(apiName); };
+    // Pages and windows change on the main thread only: calls from elsewhere go there.
     hooks.showWebPage = [](const std::string& startPage) {
-        onMainThread([startPage] { KXWebViewController::showWebViewControllerWithStartPage(startPage); });
+        platform::runOnMainThread([startPage] { KXWebViewController::showWebViewControllerWithStartPage(startPage); });
     };
     hooks.alertWithMsg = [](const std::string& message) { KXUIUtil::alertWithMsg(message); };
     hooks.showLoadingAlertView = [](const std::string& title) { loadingView().show(title); };
@@ -119,7 +111,7 @@ void install(VIDuvuVezHooks& hooks) {
         KXBrevPay::parseBrevPayResultWithURL(url);
     };
 
-    KXWebHooks::install({[] { onMainThread(loadLoginEntryPage); }});
+    KXWebHooks::install({[] { platform::runOnMainThread(loadLoginEntryPage); }});
     KXPageHooks::install(pageHooks());
     KXTipsPageHooks::install(tipsPageHooks());
     registerPagePlugins();
