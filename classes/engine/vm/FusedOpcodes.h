@@ -24,19 +24,34 @@ constexpr uint16_t kQuickGetStaticRef = 362;
 constexpr uint16_t kQuickPutStaticInt = 363;
 constexpr uint16_t kQuickPutStaticLong = 364;
 constexpr uint16_t kQuickPutStaticRef = 365;
-constexpr uint16_t kFusedStackStore = 366;  // + operator index
-constexpr uint16_t kFusedIfLocal = 377;     // + comparison index
-constexpr uint16_t kFusedPushLocalLocal = 383;     // + operator index
-constexpr uint16_t kFusedPushLocalConstant = 394;  // + operator index
+constexpr uint16_t kFusedStackStore = 366;                // + operator index
+constexpr uint16_t kFusedIfLocal = 377;                   // + comparison index
+constexpr uint16_t kFusedPushLocalLocal = 383;            // + operator index
+constexpr uint16_t kFusedPushLocalConstant = 394;         // + operator index
 constexpr uint16_t kFusedIncrementCompareLocals = 405;    // + comparison index
 constexpr uint16_t kFusedIncrementCompareConstant = 411;  // + comparison index
-constexpr uint16_t kFusedLongPushLocalLocal = 417;     // + operator index
-constexpr uint16_t kFusedLongPushLocalConstant = 428;  // + operator index
-constexpr uint16_t kFusedLongStackStore = 439;         // + operator index
-constexpr uint16_t kFusedCompoundLocal = 450;     // + operator index; the outer operator in small
-constexpr uint16_t kFusedCompoundConstant = 461;  // + operator index; the outer operator in small
+constexpr uint16_t kFusedLongPushLocalLocal = 417;        // + operator index
+constexpr uint16_t kFusedLongPushLocalConstant = 428;     // + operator index
+constexpr uint16_t kFusedLongStackStore = 439;            // + operator index
+constexpr uint16_t kFusedCompoundLocal = 450;             // + operator index; the outer operator in small
+constexpr uint16_t kFusedCompoundConstant = 461;          // + operator index; the outer operator in small
 constexpr uint16_t kQuickInvokeStatic = 472;
-constexpr uint16_t kOpcodeCount = 473;
+constexpr uint16_t kQuickInvokeStaticInts = 473;
+constexpr uint16_t kProvenIntLoad = 474;
+constexpr uint16_t kProvenLongLoad = 475;
+constexpr uint16_t kProvenIntStore = 476;
+constexpr uint16_t kProvenLongStore = 477;
+constexpr uint16_t kProvenIncrement = 478;
+constexpr uint16_t kProvenIntBinary = 479;   // + operator index
+constexpr uint16_t kProvenLongBinary = 490;  // + operator index
+constexpr uint16_t kProvenIntReturn = 501;
+constexpr uint16_t kFusedChainLocal = 502;         // + operator index; the outer operator in small
+constexpr uint16_t kFusedChainConstant = 513;      // + operator index; the outer operator in small
+constexpr uint16_t kFusedLongChainLocal = 524;     // + operator index; the outer operator in small
+constexpr uint16_t kFusedLongChainConstant = 535;  // + operator index; the outer operator in small
+constexpr uint16_t kOpcodeCount = 546;
+// In a chain's small, beside the outer operator: its right operand is a local, not a constant.
+constexpr uint8_t kChainLocal = 16;
 
 // The constants above follow the FUSED_OPCODE rows.
 namespace fused_opcode_check {
@@ -63,7 +78,14 @@ static_assert(fused_iinc_cmp_lc_eq == kFusedIncrementCompareConstant);
 static_assert(fused_pll_ladd == kFusedLongPushLocalLocal && fused_plc_ladd == kFusedLongPushLocalConstant);
 static_assert(fused_ss_ladd == kFusedLongStackStore);
 static_assert(fused_cll_iadd == kFusedCompoundLocal && fused_clc_iadd == kFusedCompoundConstant);
-static_assert(quick_invokestatic == kQuickInvokeStatic && quick_invokestatic + 1 == kOpcodeCount);
+static_assert(quick_invokestatic == kQuickInvokeStatic && quick_invokestatic_ints == kQuickInvokeStaticInts);
+static_assert(proven_iload == kProvenIntLoad && proven_lload == kProvenLongLoad);
+static_assert(proven_istore == kProvenIntStore && proven_lstore == kProvenLongStore);
+static_assert(proven_iinc == kProvenIncrement && proven_iadd == kProvenIntBinary);
+static_assert(proven_ladd == kProvenLongBinary && proven_ireturn == kProvenIntReturn);
+static_assert(fused_chl_iadd == kFusedChainLocal && fused_chc_iadd == kFusedChainConstant);
+static_assert(fused_chl_ladd == kFusedLongChainLocal && fused_chc_ladd == kFusedLongChainConstant);
+static_assert(fused_chc_lushr + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

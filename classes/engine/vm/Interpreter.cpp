@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "classes/engine/vm/FusedOpcodes.h"
 #include "classes/engine/vm/NSBaseArray.h"
@@ -120,6 +121,23 @@ inline Slot* openCall(CallStack& calls, const Method& m, Slot* stackBottom, Slot
     return locals;
 }
 
+// openCall for a method whose arguments are all ints, argument k going to local k, where
+// the call site proved the entries on top ints: they move without checks.
+inline Slot* openIntCall(CallStack& calls, const Method& m, Slot*& sp) {
+    const int32_t count = m.localsSize();
+    if (UNLIKELY(calls.localsTop + count > kLocalsCapacity)) throwLocalsExhausted(m.name);
+    Slot* const locals = &calls.locals[calls.localsTop];
+    calls.localsTop += count;
+    ++calls.depth;
+    const int32_t n = m.intArgumentCount();
+    sp -= n;
+    for (int32_t k = 0; k < n; ++k)
+        locals[k] = Slot::ofInt(sp[k + 1].i);
+    for (uint16_t i : m.unfilledLocals())
+        locals[i] = Slot::ofInt(0);
+    return locals;
+}
+
 // Ends a call: releases the references its locals hold and gives the locals back.
 inline void closeCall(CallStack& calls, const Method& m, Slot* locals) {
     for (uint16_t i : m.referenceLocals())
@@ -199,8 +217,12 @@ inline T safeRem(T a, T b) {
     return a % b;
 }
 
-// The int operator of a fused family index (the order of the FUSED_OPCODE rows).
-inline int32_t applyIntOperator(uint8_t family, int32_t a, int32_t b) {
+// The int or long operator of a fused family index (the order of the FUSED_OPCODE rows); a
+// shift's count is the right operand's low bits.
+template <class T>
+inline T applyOperator(uint8_t family, T a, T b) {
+    using Bits = std::make_unsigned_t<T>;
+    constexpr T kShiftMask = sizeof(T) * 8 - 1;
     switch (family) {
         case 0:
             return wrapAdd(a, b);
@@ -219,11 +241,11 @@ inline int32_t applyIntOperator(uint8_t family, int32_t a, int32_t b) {
         case 7:
             return a ^ b;
         case 8:
-            return static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31));
+            return static_cast<T>(static_cast<Bits>(a) << (b & kShiftMask));
         case 9:
-            return a >> (b & 31);
+            return a >> (b & kShiftMask);
         default:
-            return static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31));
+            return static_cast<T>(static_cast<Bits>(a) >> (b & kShiftMask));
     }
 }
 
@@ -1041,8 +1063,12 @@ Slot PageRunner::invokeMethod(Method* method) {
         Constant& c = pool[in->a];
         // A script method that has run once is called in the loop from now on.
         if (LIKELY(c.methodType == 0 && c.method && c.method->isThreaded())) {
-            const_cast<Insn*>(in)->handler = table[kQuickInvokeStatic];
-            goto op_quick_invokestatic;
+            // in->b: which of the two entries on top the decoder proved ints.
+            const int32_t ints = c.method->intArgumentCount();
+            const bool proven = ints == 0 || (ints == 1 && (in->b & 1)) || (ints == 2 && (in->b & 3) == 3);
+            const void* quick = table[proven ? kQuickInvokeStaticInts : kQuickInvokeStatic];
+            const_cast<Insn*>(in)->handler = quick;
+            goto* quick;
         }
         SYNC();
         if (c.methodType == 0 && c.method)
@@ -1059,6 +1085,19 @@ Slot PageRunner::invokeMethod(Method* method) {
             throwTooDeep(calls.depth, c.pageClass->className_, callee->name);
         calls.records[calls.depth] = CallRecord{m, self, in, locals, bottom};
         locals = openCall(calls, *callee, S, sp);
+        bottom = sp;
+        m = callee;
+        self = c.pageClass;
+        ENTER_CODE();
+        GOTO(code);
+    }
+    op_quick_invokestatic_ints : {
+        const Constant& c = pool[in->a];
+        Method* const callee = c.method;
+        if (UNLIKELY(calls.depth >= kMaxCallDepth))
+            throwTooDeep(calls.depth, c.pageClass->className_, callee->name);
+        calls.records[calls.depth] = CallRecord{m, self, in, locals, bottom};
+        locals = openIntCall(calls, *callee, sp);
         bottom = sp;
         m = callee;
         self = c.pageClass;
@@ -1131,12 +1170,12 @@ Slot PageRunner::invokeMethod(Method* method) {
         AFTER(span);                 \
     } while (0)
 // local c = local c <small> (the run's operator), the compound assignment "c op= a op b".
-#define FUSED_COMPOUND(expr)                                  \
-    do {                                                      \
-        Slot& l = locals[in->c];                              \
-        int32_t r = applyIntOperator(in->small, l.i, (expr)); \
-        l.i = r;                                              \
-        AFTER(6);                                             \
+#define FUSED_COMPOUND(expr)                                        \
+    do {                                                            \
+        Slot& l = locals[in->c];                                    \
+        int32_t r = applyOperator<int32_t>(in->small, l.i, (expr)); \
+        l.i = r;                                                    \
+        AFTER(6);                                                   \
     } while (0)
 #define FUSED_BINARY(name, expr)         \
     op_fused_ll_##name : {               \
@@ -1351,6 +1390,125 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_fused_iinc_goto : {
         PROVEN_INCREMENT(in->a, in->b);
         GOTO(code + in->c);
+    }
+
+    // Single instructions the decoder proved the kinds of (kProven* in FusedOpcodes.h).
+    op_proven_iload:
+        ROOM(1);
+        putInt(sp, locals[in->a].i);
+        NEXT();
+    op_proven_lload:
+        ROOM(1);
+        putLong(sp, locals[in->a].l);
+        NEXT();
+    op_proven_istore:
+        locals[in->a].i = provenInt(sp);
+        NEXT();
+    op_proven_lstore:
+        locals[in->a].l = provenLong(sp);
+        NEXT();
+    op_proven_iinc:
+        PROVEN_INCREMENT(in->a, in->b);
+        NEXT();
+#define PROVEN_BINARY(name, TAKE, field, expr) \
+    op_proven_##name : {                       \
+        auto b = TAKE(sp);                     \
+        auto a = sp->field;                    \
+        sp->field = (expr);                    \
+        NEXT();                                \
+    }
+        PROVEN_BINARY(iadd, provenInt, i, wrapAdd(a, b))
+        PROVEN_BINARY(isub, provenInt, i, wrapSub(a, b))
+        PROVEN_BINARY(imul, provenInt, i, wrapMul(a, b))
+        PROVEN_BINARY(idiv, provenInt, i, safeDiv(a, b))
+        PROVEN_BINARY(irem, provenInt, i, safeRem(a, b))
+        PROVEN_BINARY(iand, provenInt, i, a & b)
+        PROVEN_BINARY(ior, provenInt, i, a | b)
+        PROVEN_BINARY(ixor, provenInt, i, a ^ b)
+        PROVEN_BINARY(ishl, provenInt, i, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
+        PROVEN_BINARY(ishr, provenInt, i, a >> (b & 31))
+        PROVEN_BINARY(iushr, provenInt, i, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+        PROVEN_BINARY(ladd, provenLong, l, wrapAdd(a, b))
+        PROVEN_BINARY(lsub, provenLong, l, wrapSub(a, b))
+        PROVEN_BINARY(lmul, provenLong, l, wrapMul(a, b))
+        PROVEN_BINARY(ldiv, provenLong, l, safeDiv(a, b))
+        PROVEN_BINARY(lrem, provenLong, l, safeRem(a, b))
+        PROVEN_BINARY(land, provenLong, l, a & b)
+        PROVEN_BINARY(lor, provenLong, l, a | b)
+        PROVEN_BINARY(lxor, provenLong, l, a ^ b)
+        PROVEN_BINARY(lshl, provenInt, l, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
+        PROVEN_BINARY(lshr, provenInt, l, a >> (b & 63))
+        PROVEN_BINARY(lushr, provenInt, l, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+        // Chains "c = (a op b) e d": the outer operator e and whether d is a local are in
+        // small; d is kept in the run's second instruction, which never runs.
+#define CHAIN_OPERAND(field, constant) ((in->small & kChainLocal) ? locals[in[1].c].field : constant(in[1].c))
+#define FUSED_CHAIN(name, expr)                                                                           \
+    op_fused_chl_##name : {                                                                               \
+        int32_t a = locals[in->a].i;                                                                      \
+        int32_t b = locals[in->b].i;                                                                      \
+        locals[in->c].i = applyOperator<int32_t>(in->small & 15, (expr), CHAIN_OPERAND(i, INT_CONSTANT)); \
+        AFTER(6);                                                                                         \
+    }                                                                                                     \
+    op_fused_chc_##name : {                                                                               \
+        int32_t a = locals[in->a].i;                                                                      \
+        int32_t b = in->b;                                                                                \
+        locals[in->c].i = applyOperator<int32_t>(in->small & 15, (expr), CHAIN_OPERAND(i, INT_CONSTANT)); \
+        AFTER(6);                                                                                         \
+    }
+        FUSED_CHAIN(iadd, wrapAdd(a, b))
+        FUSED_CHAIN(isub, wrapSub(a, b))
+        FUSED_CHAIN(imul, wrapMul(a, b))
+        FUSED_CHAIN(idiv, safeDiv(a, b))
+        FUSED_CHAIN(irem, safeRem(a, b))
+        FUSED_CHAIN(iand, a & b)
+        FUSED_CHAIN(ior, a | b)
+        FUSED_CHAIN(ixor, a ^ b)
+        FUSED_CHAIN(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
+        FUSED_CHAIN(ishr, a >> (b & 31))
+        FUSED_CHAIN(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+#define FUSED_LONG_CHAIN(name, RIGHT_LOCAL, RIGHT_CONSTANT, expr)                                          \
+    op_fused_chl_##name : {                                                                                \
+        int64_t a = locals[in->a].l;                                                                       \
+        auto b = RIGHT_LOCAL(in->b);                                                                       \
+        locals[in->c].l = applyOperator<int64_t>(in->small & 15, (expr), CHAIN_OPERAND(l, LONG_CONSTANT)); \
+        AFTER(6);                                                                                          \
+    }                                                                                                      \
+    op_fused_chc_##name : {                                                                                \
+        int64_t a = locals[in->a].l;                                                                       \
+        auto b = RIGHT_CONSTANT(in->b);                                                                    \
+        locals[in->c].l = applyOperator<int64_t>(in->small & 15, (expr), CHAIN_OPERAND(l, LONG_CONSTANT)); \
+        AFTER(6);                                                                                          \
+    }
+        FUSED_LONG_CHAIN(ladd, LONG_LOCAL, LONG_CONSTANT, wrapAdd(a, b))
+        FUSED_LONG_CHAIN(lsub, LONG_LOCAL, LONG_CONSTANT, wrapSub(a, b))
+        FUSED_LONG_CHAIN(lmul, LONG_LOCAL, LONG_CONSTANT, wrapMul(a, b))
+        FUSED_LONG_CHAIN(ldiv, LONG_LOCAL, LONG_CONSTANT, safeDiv(a, b))
+        FUSED_LONG_CHAIN(lrem, LONG_LOCAL, LONG_CONSTANT, safeRem(a, b))
+        FUSED_LONG_CHAIN(land, LONG_LOCAL, LONG_CONSTANT, a & b)
+        FUSED_LONG_CHAIN(lor, LONG_LOCAL, LONG_CONSTANT, a | b)
+        FUSED_LONG_CHAIN(lxor, LONG_LOCAL, LONG_CONSTANT, a ^ b)
+        FUSED_LONG_CHAIN(lshl, INT_LOCAL, INT_CONSTANT,
+                         static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
+        FUSED_LONG_CHAIN(lshr, INT_LOCAL, INT_CONSTANT, a >> (b & 63))
+        FUSED_LONG_CHAIN(lushr, INT_LOCAL, INT_CONSTANT,
+                         static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+    op_proven_ireturn : {
+        // A call made in the loop whose stack holds just its result goes straight back to
+        // its caller; anything else takes the general way out.
+        if (UNLIKELY(sp - 1 != bottom || calls.depth == entryDepth + 1)) goto op_ireturn;
+        const int32_t value = sp->i;
+        sp = bottom;
+        closeCall(calls, *m, locals);
+        const CallRecord& caller = calls.records[calls.depth];
+        m = caller.method;
+        self = caller.runner;
+        locals = caller.locals;
+        bottom = caller.bottom;
+        ENTER_CODE();
+        in = caller.resume;
+        ROOM(1);
+        putInt(sp, value);
+        NEXT();
     }
 
     call_ends:

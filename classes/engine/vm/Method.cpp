@@ -271,6 +271,11 @@ void Method::planCalls() {
     }
     std::reverse(argumentMoves_.begin(), argumentMoves_.end());
     argumentCount_ = static_cast<int32_t>(argumentMoves_.size());
+    intArgumentCount_ = argumentCount_;
+    for (int32_t k = 0; k < argumentCount_; ++k) {
+        const ArgumentMove& move = argumentMoves_[static_cast<size_t>(k)];
+        if (move.kind != StackKind::Int || move.local != k) intArgumentCount_ = -1;
+    }
     for (int32_t i = 0; i < localsSize_; ++i)
         if (!filled[static_cast<size_t>(i)]) unfilledLocals_.push_back(static_cast<uint16_t>(i));
     std::sort(referenceLocals_.begin(), referenceLocals_.end());
@@ -351,6 +356,11 @@ int longBinaryIndex(uint16_t op) {
         default:
             return -1;
     }
+}
+
+bool isIntReturn(int32_t returnType) {
+    return returnType == descriptor::ReturnInt || returnType == descriptor::ReturnBoolean ||
+           returnType == descriptor::ReturnByte || returnType == descriptor::ReturnShort;
 }
 
 bool isLongLoad(const Insn& i) {
@@ -451,7 +461,22 @@ void Method::fuse() {
             first.b = fromLocal ? insns_[i + 1].a : value;
             first.op = static_cast<uint16_t>((fromLocal ? kFusedLocalLocal : kFusedLocalConstant) + family);
             first.span = 3;
-            if (free(i, 4) && intStore(i + 3)) {
+            int32_t second = 0;
+            if (free(i, 6) && binaryIndex(insns_[i + 4].op) >= 0 && intStore(i + 5) &&
+                ((isIntLoad(insns_[i + 3]) && proven(i + 3)) || constant(insns_[i + 3], second))) {
+                // ..., iload d | const d, <int operator e>, istore c: "c = (a op b) e d" with
+                // the first result kept in a register. The run's second instruction is never
+                // run, so it keeps d (Insn::c).
+                const bool secondLocal = isIntLoad(insns_[i + 3]);
+                first.op =
+                    static_cast<uint16_t>((fromLocal ? kFusedChainLocal : kFusedChainConstant) + family);
+                first.small =
+                    static_cast<uint8_t>(binaryIndex(insns_[i + 4].op) | (secondLocal ? kChainLocal : 0));
+                insns_[i + 1].c = secondLocal ? insns_[i + 3].a : second;
+                first.c = insns_[i + 5].a;
+                first.span = 6;
+                absorbGoto(i);
+            } else if (free(i, 4) && intStore(i + 3)) {
                 first.c = insns_[i + 3].a;
                 first.span = 4;
                 absorbGoto(i);
@@ -586,7 +611,22 @@ void Method::fuse() {
             first.op =
                 static_cast<uint16_t>((fromLocal ? kFusedLongLocalLocal : kFusedLongLocalConstant) + family);
             first.span = 3;
-            storeAfter(i + 3, 3);
+            const int outer = free(i, 6) ? longBinaryIndex(insns_[i + 4].op) : -1;
+            bool secondLocal = false;
+            int32_t second = 0;
+            if (outer >= 0 && outer < 8 && longStore(i + 5) &&
+                rightOperand(insns_[i + 3], outer, secondLocal, second)) {
+                // ..., lload d | const d, <long operator e other than a shift>, lstore c: as the
+                // int chain above.
+                first.op = static_cast<uint16_t>(
+                    (fromLocal ? kFusedLongChainLocal : kFusedLongChainConstant) + family);
+                first.small = static_cast<uint8_t>(outer | (secondLocal ? kChainLocal : 0));
+                insns_[i + 1].c = second;
+                first.c = insns_[i + 5].a;
+                first.span = 6;
+            } else {
+                storeAfter(i + 3, 3);
+            }
             i += first.span - 1;
             continue;
         }
@@ -661,6 +701,31 @@ void Method::fuse() {
             first.span = 2;
             i += 1;
             continue;
+        }
+        // What no run took: single instructions whose kinds are proven skip their checks.
+        if (isIntLoad(first) && proven(i)) {
+            first.op = kProvenIntLoad;
+        } else if (isLongLoad(first) && proven(i)) {
+            first.op = kProvenLongLoad;
+        } else if (intStore(i) && stackIs(i, 0, StackKind::Int)) {
+            first.op = kProvenIntStore;
+        } else if (longStore(i) && stackIs(i, 0, StackKind::Long)) {
+            first.op = kProvenLongStore;
+        } else if (first.op == 132 && proven(i)) {
+            first.op = kProvenIncrement;
+        } else if (binaryIndex(first.op) >= 0 && stackIs(i, 0, StackKind::Int) &&
+                   stackIs(i, 1, StackKind::Int)) {
+            first.op = static_cast<uint16_t>(kProvenIntBinary + binaryIndex(first.op));
+        } else if (const int family = longBinaryIndex(first.op);
+                   family >= 0 && stackIs(i, 0, family >= 8 ? StackKind::Int : StackKind::Long) &&
+                   stackIs(i, 1, StackKind::Long)) {
+            first.op = static_cast<uint16_t>(kProvenLongBinary + family);
+        } else if (first.op == 172 && stackIs(i, 0, StackKind::Int) && isIntReturn(returnType_)) {
+            first.op = kProvenIntReturn;
+        } else if (first.op == 184) {
+            // Which of the two entries on top are proven ints: a call of a method whose
+            // arguments are all ints, and at most these, moves them unchecked.
+            first.b = (stackIs(i, 0, StackKind::Int) ? 1 : 0) | (stackIs(i, 1, StackKind::Int) ? 2 : 0);
         }
     }
     for (size_t i = 0; i < n; ++i)

@@ -78,6 +78,8 @@ class Method {
     // first (a long takes one stack entry and two locals) ...
     const std::vector<ArgumentMove>& argumentMoves() const { return argumentMoves_; }
     int32_t argumentCount() const { return argumentCount_; }
+    // When every argument is an int, argument k going to local k: their number; else -1.
+    int32_t intArgumentCount() const { return intArgumentCount_; }
     // ... the locals no argument fills, which a call starts with as int 0 ...
     const std::vector<uint16_t>& unfilledLocals() const { return unfilledLocals_; }
     // ... and the locals a reference can be stored in (reference parameters, astore
@@ -100,6 +102,7 @@ class Method {
     int32_t localsSize_ = 0;
     std::vector<ArgumentMove> argumentMoves_;
     int32_t argumentCount_ = 0;
+    int32_t intArgumentCount_ = -1;
     std::vector<uint16_t> unfilledLocals_;
     std::vector<uint16_t> referenceLocals_;
 };

@@ -623,6 +623,105 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
     EXPECT_EQ(stack().top(), 0);
 }
 
+TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
+    // Statements "c = (a op b) e d" run as one instruction; calls of methods whose
+    // arguments are all ints move them unchecked where the caller proved them ints.
+    PageBuilder page(freshName());
+    // x = x * 31 + y; y = (x ^ y) >>> 3; z = (x - y) % 0 (the dividend); x + y + z
+    page.method("ints", "(II)I",
+                {OP_iload_0, OP_bipush,  31,          OP_imul,     OP_iload_1,  OP_iadd,     OP_istore_0,
+                 OP_iload_0, OP_iload_1, OP_ixor,     OP_iconst_3, OP_iushr,    OP_istore_1, OP_iload_0,
+                 OP_iload_1, OP_isub,    OP_iconst_0, OP_irem,     OP_istore_2, OP_iload_0,  OP_iload_1,
+                 OP_iadd,    OP_iload_2, OP_iadd,     OP_ireturn});
+    // while (x < 100) x = x * 2 + 1: the statement takes the loop's goto with it.
+    page.method("grow", "(I)I",
+                {OP_iload_0, OP_bipush, 100, OP_if_icmpge, 0, 12, OP_iload_0, OP_iconst_2, OP_imul,
+                 OP_iconst_1, OP_iadd, OP_istore_0, OP_goto, 0xFF, 0xF4, OP_iload_0, OP_ireturn});
+    // a = a * k + m; b = (a ^ b) - b; b = (a << 3) + b; a + b
+    const int64_t k = 6364136223846793005LL, m = 1442695040888963407LL;
+    page.method("longs", "(JJ)J",
+                op::code({{OP_lload_0},
+                          ldcLong(page, k),
+                          {OP_lmul},
+                          ldcLong(page, m),
+                          {OP_ladd, OP_lstore_0, OP_lload_0, OP_lload_2, OP_lxor, OP_lload_2, OP_lsub,
+                           OP_lstore_2, OP_lload_0, OP_iconst_3, OP_lshl, OP_lload_2, OP_ladd, OP_lstore_2,
+                           OP_lload_0, OP_lload_2, OP_ladd, OP_lreturn}}));
+    page.method("add", "(II)I", {OP_iload_0, OP_iload_1, OP_iadd, OP_ireturn});
+    page.method("three", "()I", {OP_iconst_3, OP_ireturn});
+    page.method("negate", "(I)I", {OP_iload_0, OP_ineg, OP_ireturn});
+    page.method("twice", "(J)J", {OP_lload_0, OP_lload_0, OP_ladd, OP_lreturn});
+    const uint16_t add = page.methodRef(page.className(), "add", "(II)I");
+    const uint16_t three = page.methodRef(page.className(), "three", "()I");
+    const uint16_t negate = page.methodRef(page.className(), "negate", "(I)I");
+    const uint16_t twice = page.methodRef(page.className(), "twice", "(J)J");
+    // add(x, y) + three() + negate(x) + (int) twice(y)
+    page.method("calls", "(II)I",
+                op::code({{OP_iload_0, OP_iload_1},
+                          u16op(OP_invokestatic, add),
+                          u16op(OP_invokestatic, three),
+                          {OP_iadd, OP_iload_0},
+                          u16op(OP_invokestatic, negate),
+                          {OP_iadd, OP_iload_1, OP_i2l},
+                          u16op(OP_invokestatic, twice),
+                          {OP_l2i, OP_iadd, OP_ireturn}}));
+    // add(local 1, x), where local 1 holds a string when x is not 0: its argument is not
+    // proven and a string reads 0.
+    page.method("mixed", "(I)I",
+                op::code({{OP_iload_0, OP_ifeq, 0, 10},
+                          u16op(OP_ldc_w, page.string("not an int")),
+                          {OP_astore_1, OP_goto, 0, 6, OP_bipush, 40, OP_istore_1, OP_iload_1, OP_iload_0},
+                          u16op(OP_invokestatic, add),
+                          {OP_ireturn}}));
+    PageRunner* runner = load(page);
+    auto ops = [&](const char* name, const char* desc) { return runner->getMethod(name, desc)->insns(); };
+
+    for (auto [x, y] : std::vector<std::pair<int32_t, int32_t>>{{7, -100}, {INT_MAX, INT_MIN}, {0, 0}}) {
+        uint32_t ux = static_cast<uint32_t>(x) * 31u + static_cast<uint32_t>(y);
+        uint32_t uy = (ux ^ static_cast<uint32_t>(y)) >> 3;
+        uint32_t uz = ux - uy;
+        stack().pushInt(x);
+        stack().pushInt(y);
+        EXPECT_EQ(call(runner, "ints", "(II)I").asInt(), static_cast<int32_t>(ux + uy + uz)) << x << " " << y;
+    }
+    EXPECT_EQ(ops("ints", "(II)I").at(0).op, kFusedChainConstant + 2);  // imul, then iadd of a local
+    EXPECT_EQ(ops("ints", "(II)I").at(6).op, kFusedChainLocal + 7);     // ixor, then iushr of a constant
+    EXPECT_EQ(ops("ints", "(II)I").at(12).op, kFusedChainLocal + 1);    // isub, then irem by 0
+    for (auto [from, grown] :
+         std::vector<std::pair<int32_t, int32_t>>{{1, 127}, {0, 127}, {200, 200}, {99, 199}}) {
+        stack().pushInt(from);
+        EXPECT_EQ(call(runner, "grow", "(I)I").asInt(), grown) << from;
+    }
+    EXPECT_EQ(ops("grow", "(I)I").at(3).op, kFusedChainConstant + 2);
+    EXPECT_EQ(ops("grow", "(I)I").at(3).span, 7) << "the goto joined the statement";
+    {
+        auto wrap = [](uint64_t v) { return static_cast<int64_t>(v); };
+        const int64_t a0 = -987654321012345LL, b0 = 0x0123456789ABCDEFLL;
+        const uint64_t a = static_cast<uint64_t>(a0) * static_cast<uint64_t>(k) + static_cast<uint64_t>(m);
+        const uint64_t b = (a ^ static_cast<uint64_t>(b0)) - static_cast<uint64_t>(b0);
+        const uint64_t b2 = (a << 3) + b;
+        stack().pushLong(a0);
+        stack().pushLong(b0);
+        EXPECT_EQ(call(runner, "longs", "(JJ)J").asLong(), wrap(a + b2));
+        EXPECT_EQ(ops("longs", "(JJ)J").at(0).op, kFusedLongChainConstant + 2);   // lmul, then ladd
+        EXPECT_EQ(ops("longs", "(JJ)J").at(6).op, kFusedLongChainLocal + 7);      // lxor, then lsub
+        EXPECT_EQ(ops("longs", "(JJ)J").at(12).op, kFusedLongChainConstant + 8);  // lshl, then ladd
+    }
+    // The first run of each call resolves it, the later ones run in the loop.
+    for (int run = 0; run < 3; ++run) {
+        stack().pushInt(5);
+        stack().pushInt(-9);
+        EXPECT_EQ(call(runner, "calls", "(II)I").asInt(), (5 - 9) + 3 - 5 - 18) << "run " << run;
+        stack().pushInt(0);
+        EXPECT_EQ(call(runner, "mixed", "(I)I").asInt(), 40) << "run " << run;
+        stack().pushInt(2);
+        EXPECT_EQ(call(runner, "mixed", "(I)I").asInt(), 2) << "run " << run << ": the string read 0";
+    }
+    EXPECT_EQ(ops("calls", "(II)I").at(0).op, kProvenIntLoad);
+    EXPECT_EQ(ops("add", "(II)I").at(3).op, kProvenIntReturn);
+    EXPECT_EQ(stack().top(), 0);
+}
+
 TEST_F(Interp, RunsAreFusedOnlyWhereEveryValueTheyReadIsProvenOfItsKind) {
     // Fused instructions read without kind checks, so a run whose locals or stack entries
     // may hold another kind must stay unfused and read 0 for them, as the plain
@@ -634,7 +733,8 @@ TEST_F(Interp, RunsAreFusedOnlyWhereEveryValueTheyReadIsProvenOfItsKind) {
         const char* name;
         const char* desc;
         std::vector<uint8_t> code;
-        size_t unfused;  // the instruction that would start the run
+        size_t unfused;     // the instruction that would start the run
+        size_t operatorAt;  // the run's operator
     };
     const std::vector<Case> cases = {
         // Local 2 holds a string on one path and 40 on the other; both meet before the run.
@@ -643,12 +743,12 @@ TEST_F(Interp, RunsAreFusedOnlyWhereEveryValueTheyReadIsProvenOfItsKind) {
                    u16op(OP_ldc_w, text),
                    {OP_astore_2, OP_goto, 0, 6, OP_bipush, 40, OP_istore_2, OP_iload_2, OP_iload_1, OP_iadd,
                     OP_ireturn}}),
-         7},
+         7, 9},
         // Local 0 is a reference parameter.
-        {"parameter", "(Ljava/lang/String;I)I", {OP_iload_0, OP_iload_1, OP_iadd, OP_ireturn}, 0},
+        {"parameter", "(Ljava/lang/String;I)I", {OP_iload_0, OP_iload_1, OP_iadd, OP_ireturn}, 0, 2},
         // ldc of a long pushes nothing, so the entry under "iload_1, iadd" is the string.
         {"stackEntry", "(II)I",
-         op::code({u16op(OP_ldc_w, text), u16op(OP_ldc_w, wide), {OP_iload_1, OP_iadd, OP_ireturn}}), 2},
+         op::code({u16op(OP_ldc_w, text), u16op(OP_ldc_w, wide), {OP_iload_1, OP_iadd, OP_ireturn}}), 2, 3},
     };
     for (const Case& c : cases)
         page.method(c.name, c.desc, c.code);
@@ -664,9 +764,11 @@ TEST_F(Interp, RunsAreFusedOnlyWhereEveryValueTheyReadIsProvenOfItsKind) {
             const int32_t expected = std::string(c.name) == "joined" && first == 0 ? 42 : 2;
             EXPECT_EQ(call(runner, c.name, c.desc).asInt(), expected) << c.name << " " << first;
         }
-        const Insn& start = runner->getMethod(c.name, c.desc)->insns().at(c.unfused);
-        EXPECT_LT(start.op, 256) << c.name;
-        EXPECT_EQ(start.span, 1) << c.name;
+        // The run's operator stays a plain, checked instruction (a load before it may still
+        // skip its own check where its local is proven).
+        const auto& insns = runner->getMethod(c.name, c.desc)->insns();
+        EXPECT_EQ(insns.at(c.unfused).span, 1) << c.name;
+        EXPECT_LT(insns.at(c.operatorAt).op, 256) << c.name;
     }
     EXPECT_EQ(s->refCount(), 1u);
     EXPECT_EQ(stack().top(), 0);
