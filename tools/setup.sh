@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build and test
-  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
+  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   # the page-side bridge script's tests

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the debug build (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and the fuzz targets (a clang build of their own), then runs
-# every test. Each phase says its name and how long it took. Extra arguments go to ctest.
+# UndefinedBehaviorSanitizer), the fuzz targets (a clang build of their own) and the
+# ThreadSanitizer test programs (a tree of their own), then runs every test. Each phase
+# says its name and how long it took. Extra arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/debug"
@@ -28,6 +29,7 @@ phase "setup" "$root/tools/setup.sh"
 phase "configure" configure
 phase "sanitizer build" cmake --build "$build"
 phase "fuzz targets build" "$root/tools/fuzz.sh" build
+phase "thread sanitizer build" "$root/tools/tsan.sh" build
 status=0
 phase "tests" bash -c 'cd "$1" && shift && ctest --output-on-failure -j"$(nproc)" "$@"' ctest "$build" "$@" || status=$?
 total=$((SECONDS - started))
