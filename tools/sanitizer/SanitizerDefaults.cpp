@@ -6,7 +6,14 @@
 // the window library's session-bus connection keeps a buffer libdbus never frees, and the web
 // engine keeps process-wide state of its own until exit.
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+// intercept_tls_get_addr=0: this compiler's sanitizer runtime takes a dynamic TLS block (of a
+// library loaded at run time) whose address happens to fall 16 bytes into a page for one
+// with the header old C libraries put before it, and reads the two words there as its
+// bounds; the leak checker's tracer then crashes while it scans that "block", now and then,
+// at exit. Without the interception the leak checker does not scan dynamic TLS blocks.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0";
+}
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
