@@ -1492,6 +1492,37 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_LONG_CHAIN(lshr, INT_LOCAL, INT_CONSTANT, a >> (b & 63))
         FUSED_LONG_CHAIN(lushr, INT_LOCAL, INT_CONSTANT,
                          static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+        // "x op= <expression>" with x kept off the stack (Method::fuseCompoundAssignments).
+#define FUSED_STACK_COMPOUND(name, TAKE, field, expr) \
+    op_fused_sx_##name : {                            \
+        auto b = TAKE(sp);                            \
+        Slot& l = locals[in->c];                      \
+        auto a = l.field;                             \
+        l.field = (expr);                             \
+        AFTER(2);                                     \
+    }
+        FUSED_STACK_COMPOUND(iadd, provenInt, i, wrapAdd(a, b))
+        FUSED_STACK_COMPOUND(isub, provenInt, i, wrapSub(a, b))
+        FUSED_STACK_COMPOUND(imul, provenInt, i, wrapMul(a, b))
+        FUSED_STACK_COMPOUND(idiv, provenInt, i, safeDiv(a, b))
+        FUSED_STACK_COMPOUND(irem, provenInt, i, safeRem(a, b))
+        FUSED_STACK_COMPOUND(iand, provenInt, i, a & b)
+        FUSED_STACK_COMPOUND(ior, provenInt, i, a | b)
+        FUSED_STACK_COMPOUND(ixor, provenInt, i, a ^ b)
+        FUSED_STACK_COMPOUND(ishl, provenInt, i, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
+        FUSED_STACK_COMPOUND(ishr, provenInt, i, a >> (b & 31))
+        FUSED_STACK_COMPOUND(iushr, provenInt, i, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+        FUSED_STACK_COMPOUND(ladd, provenLong, l, wrapAdd(a, b))
+        FUSED_STACK_COMPOUND(lsub, provenLong, l, wrapSub(a, b))
+        FUSED_STACK_COMPOUND(lmul, provenLong, l, wrapMul(a, b))
+        FUSED_STACK_COMPOUND(ldiv, provenLong, l, safeDiv(a, b))
+        FUSED_STACK_COMPOUND(lrem, provenLong, l, safeRem(a, b))
+        FUSED_STACK_COMPOUND(land, provenLong, l, a & b)
+        FUSED_STACK_COMPOUND(lor, provenLong, l, a | b)
+        FUSED_STACK_COMPOUND(lxor, provenLong, l, a ^ b)
+        FUSED_STACK_COMPOUND(lshl, provenInt, l, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
+        FUSED_STACK_COMPOUND(lshr, provenInt, l, a >> (b & 63))
+        FUSED_STACK_COMPOUND(lushr, provenInt, l, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
     op_proven_ireturn : {
         // A call made in the loop whose stack holds just its result goes straight back to
         // its caller; anything else takes the general way out.

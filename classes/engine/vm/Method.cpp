@@ -728,6 +728,102 @@ void Method::fuse() {
             first.b = (stackIs(i, 0, StackKind::Int) ? 1 : 0) | (stackIs(i, 1, StackKind::Int) ? 2 : 0);
         }
     }
+    fuseCompoundAssignments(isTarget, jumps);
     for (size_t i = 0; i < n; ++i)
         if (!jumps[i]) insns_[i].next = insns_[i].span;
+}
+
+namespace {
+
+// Entries a fused or proven instruction adds to the stack (negative: takes), for the
+// instructions a compound assignment's right side may hold; false for any other.
+// stored: the local it stores to, or -1. needs: entries it reads from the stack.
+bool stackEffect(const Insn& insn, int& effect, int& needs, int32_t& stored) {
+    const uint16_t op = insn.op;
+    auto in = [&](uint16_t first, int count) { return op >= first && op < first + count; };
+    stored = -1;
+    needs = 0;
+    if (in(kFusedLocalLocal, 11) || in(kFusedLocalConstant, 11) || in(kFusedLongLocalLocal, 11) ||
+        in(kFusedLongLocalConstant, 11)) {
+        effect = insn.c < 0 ? 1 : 0;
+    } else if (in(kFusedPushLocalLocal, 11) || in(kFusedPushLocalConstant, 11) ||
+               in(kFusedLongPushLocalLocal, 11) || in(kFusedLongPushLocalConstant, 11)) {
+        effect = insn.c < 0 ? 2 : 1;
+    } else if (in(kFusedStackLocal, 11) || in(kFusedStackConstant, 11) || in(kFusedLongStackLocal, 11) ||
+               in(kFusedLongStackConstant, 11)) {
+        effect = insn.c < 0 ? 0 : -1;
+        needs = 1;
+    } else if (in(kFusedStackStore, 11) || in(kFusedLongStackStore, 11)) {
+        effect = -2;
+        needs = 2;
+        stored = insn.c;
+        return true;
+    } else if (in(kProvenIntBinary, 11) || in(kProvenLongBinary, 11)) {
+        effect = -1;
+        needs = 2;
+    } else if (op == kProvenIntLoad || op == kProvenLongLoad || op == kFusedArrayLoad ||
+               (op >= 2 && op <= 10) || op == 16 || op == 17 || (op >= 21 && op <= 45)) {
+        effect = 1;
+    } else if (in(kFusedCompoundLocal, 11) || in(kFusedCompoundConstant, 11) || in(kFusedChainLocal, 11) ||
+               in(kFusedChainConstant, 11) || in(kFusedLongChainLocal, 11) ||
+               in(kFusedLongChainConstant, 11)) {
+        effect = 0;
+    } else {
+        return false;
+    }
+    if (insn.c >= 0 && op >= 256) stored = insn.c;
+    return true;
+}
+
+}  // namespace
+
+void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget, const std::vector<bool>& jumps) {
+    // "x op= <expression>" compiles to: load x, the expression, op, store x. The load is the
+    // first of a pushed run (fused_pll/plc) and the op and store a stack store (fused_ss):
+    // where nothing between changes x or reaches below the expression's own entries, x
+    // stays off the stack and the store reads it from its local (fused_sx), which takes one
+    // trip through memory off a loop-carried x.
+    const size_t n = insns_.size();
+    for (size_t i = 0; i < n; i += insns_[i].span) {
+        Insn& first = insns_[i];
+        const uint16_t op = first.op;
+        const bool isInt = (op >= kFusedPushLocalLocal && op < kFusedPushLocalLocal + 11) ||
+                           (op >= kFusedPushLocalConstant && op < kFusedPushLocalConstant + 11);
+        const bool isLong = (op >= kFusedLongPushLocalLocal && op < kFusedLongPushLocalLocal + 11) ||
+                            (op >= kFusedLongPushLocalConstant && op < kFusedLongPushLocalConstant + 11);
+        if ((!isInt && !isLong) || first.c >= 0) continue;
+        const int32_t x = first.small;
+        int depth = 2;  // x, then the run's result
+        for (size_t j = i + first.span; j < n && !isTarget[j]; j += insns_[j].span) {
+            Insn& insn = insns_[j];
+            int effect = 0, needs = 0;
+            int32_t stored = -1;
+            if (!stackEffect(insn, effect, needs, stored)) break;
+            const bool storeIntoX = insn.op >= (isInt ? kFusedStackStore : kFusedLongStackStore) &&
+                                    insn.op < (isInt ? kFusedStackStore : kFusedLongStackStore) + 11 &&
+                                    stored == x;
+            if (storeIntoX && depth == 2) {
+                const uint16_t family = static_cast<uint16_t>(
+                    op -
+                    (op >= kFusedLongPushLocalLocal
+                         ? (op >= kFusedLongPushLocalConstant ? kFusedLongPushLocalConstant
+                                                              : kFusedLongPushLocalLocal)
+                         : (op >= kFusedPushLocalConstant ? kFusedPushLocalConstant : kFusedPushLocalLocal)));
+                const bool fromLocal = op < (isInt ? kFusedPushLocalConstant : kFusedLongPushLocalConstant);
+                first.op = static_cast<uint16_t>(
+                    (isInt ? (fromLocal ? kFusedLocalLocal : kFusedLocalConstant)
+                           : (fromLocal ? kFusedLongLocalLocal : kFusedLongLocalConstant)) +
+                    family);
+                first.small = 0;
+                const uint16_t outer =
+                    static_cast<uint16_t>(insn.op - (isInt ? kFusedStackStore : kFusedLongStackStore));
+                insn.op =
+                    static_cast<uint16_t>((isInt ? kFusedStackCompound : kFusedLongStackCompound) + outer);
+                break;
+            }
+            // Reading or changing x, or leaving by a goto taken with a run, ends the search.
+            if (depth - needs < 1 || stored == x || jumps[j]) break;
+            depth += effect;
+        }
+    }
 }

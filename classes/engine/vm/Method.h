@@ -91,6 +91,9 @@ class Method {
     void planCalls();
     // Joins common runs (loads, constants and arithmetic, compare and branch) into one instruction.
     void fuse();
+    // Keeps the assigned local of "x op= <expression>" off the stack (after fuse).
+    // isTarget: instructions a branch reaches; jumps: runs that took a goto with them.
+    void fuseCompoundAssignments(const std::vector<bool>& isTarget, const std::vector<bool>& jumps);
 
     int32_t returnType_;
     bool decoded_ = false;

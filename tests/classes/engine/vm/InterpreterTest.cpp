@@ -2,6 +2,7 @@
 // switches, arrays, locals, calls and recursion, unsupported instructions and the
 // script errors that end a frame.
 #include <climits>
+#include <tuple>
 
 #include "classes/engine/vm/FusedOpcodes.h"
 #include "tests/classes/engine/vm/VmTestSupport.h"
@@ -673,8 +674,46 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
                           {OP_astore_1, OP_goto, 0, 6, OP_bipush, 40, OP_istore_1, OP_iload_1, OP_iload_0},
                           u16op(OP_invokestatic, add),
                           {OP_ireturn}}));
+    // c += (a & 1023) - (b % 13): c stays off the stack until its store.
+    page.method("sums", "(III)I",
+                {OP_iload_2, OP_iload_0, OP_sipush, 3, 0xFF, OP_iand, OP_iload_1, OP_bipush, 13, OP_irem,
+                 OP_isub, OP_iadd, OP_istore_2, OP_iload_2, OP_ireturn});
+    page.method("longSums", "(JJJ)J",
+                op::code({{OP_lload, 4, OP_lload_0},
+                          ldcLong(page, 1023),
+                          {OP_land, OP_lload_2},
+                          ldcLong(page, 13),
+                          {OP_lrem, OP_lsub, OP_ladd, OP_lstore, 4, OP_lload, 4, OP_lreturn}}));
+    // c += a * 3 + (b > 0 ? b : 1): a branch inside the right side keeps c on the stack.
+    page.method("branchy", "(III)I",
+                {OP_iload_2, OP_iload_0, OP_iconst_3, OP_imul, OP_iload_1, OP_ifle, 0, 7, OP_iload_1, OP_goto,
+                 0, 4, OP_iconst_1, OP_iadd, OP_iadd, OP_istore_2, OP_iload_2, OP_ireturn});
     PageRunner* runner = load(page);
     auto ops = [&](const char* name, const char* desc) { return runner->getMethod(name, desc)->insns(); };
+    for (auto [a, b, c] : std::vector<std::tuple<int32_t, int32_t, int32_t>>{
+             {5000, -40, 7}, {INT_MIN, INT_MAX, INT_MAX}, {-1, 13, 0}}) {
+        stack().pushInt(a);
+        stack().pushInt(b);
+        stack().pushInt(c);
+        EXPECT_EQ(
+            call(runner, "sums", "(III)I").asInt(),
+            static_cast<int32_t>(static_cast<uint32_t>(c) + static_cast<uint32_t>((a & 1023) - (b % 13))));
+        stack().pushLong(a * 1000003LL);
+        stack().pushLong(b);
+        stack().pushLong(c);
+        EXPECT_EQ(call(runner, "longSums", "(JJJ)J").asLong(), c + ((a * 1000003LL) & 1023) - (b % 13));
+        stack().pushInt(a);
+        stack().pushInt(b);
+        stack().pushInt(c);
+        EXPECT_EQ(call(runner, "branchy", "(III)I").asInt(),
+                  static_cast<int32_t>(static_cast<uint32_t>(c) + static_cast<uint32_t>(a) * 3u +
+                                       static_cast<uint32_t>(b > 0 ? b : 1)));
+    }
+    EXPECT_EQ(ops("sums", "(III)I").at(0).op, kFusedLocalConstant + 5);  // iand, c left out
+    EXPECT_EQ(ops("sums", "(III)I").at(8).op, kFusedStackCompound + 0);  // c = c + pop
+    EXPECT_EQ(ops("longSums", "(JJJ)J").at(0).op, kFusedLongLocalConstant + 5);
+    EXPECT_EQ(ops("longSums", "(JJJ)J").at(8).op, kFusedLongStackCompound + 0);
+    EXPECT_EQ(ops("branchy", "(III)I").at(0).op, kFusedPushLocalConstant + 2);  // c pushed as written
 
     for (auto [x, y] : std::vector<std::pair<int32_t, int32_t>>{{7, -100}, {INT_MAX, INT_MIN}, {0, 0}}) {
         uint32_t ux = static_cast<uint32_t>(x) * 31u + static_cast<uint32_t>(y);
