@@ -993,28 +993,30 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_return_:
         goto call_ends;
 
-    // getstatic and putstatic resolve their cell on the first run, then the instruction
-    // is quickened to the form for the cell's kind (QUICK_OPCODE rows).
+        // getstatic and putstatic resolve their cell on the first run, then the instruction
+        // is quickened to the form for the cell's kind (QUICK_OPCODE rows).
+#define RESOLVE_STATIC(cell)                \
+    do {                                    \
+        if (UNLIKELY(!(cell))) {            \
+            SYNC();                         \
+            (cell) = self->getField(in->a); \
+            RELOAD();                       \
+        }                                   \
+    } while (0)
+#define QUICK_GETSTATIC(cell)                                                \
+    ((cell)->valueType == Variable::IntValue    ? table[kQuickGetStaticInt]  \
+     : (cell)->valueType == Variable::LongValue ? table[kQuickGetStaticLong] \
+                                                : table[kQuickGetStaticRef])
     op_getstatic : {
         Variable* cell = pool[in->a].field;
-        if (UNLIKELY(!cell)) {
-            SYNC();
-            cell = self->getField(in->a);
-            RELOAD();
-        }
-        const void* quick = cell->valueType == Variable::IntValue    ? table[kQuickGetStaticInt]
-                            : cell->valueType == Variable::LongValue ? table[kQuickGetStaticLong]
-                                                                     : table[kQuickGetStaticRef];
+        RESOLVE_STATIC(cell);
+        const void* quick = QUICK_GETSTATIC(cell);
         const_cast<Insn*>(in)->handler = quick;
         goto* quick;
     }
     op_putstatic : {
         Variable* cell = pool[in->a].field;
-        if (UNLIKELY(!cell)) {
-            SYNC();
-            cell = self->getField(in->a);
-            RELOAD();
-        }
+        RESOLVE_STATIC(cell);
         const void* quick = cell->valueType == Variable::IntValue    ? table[kQuickPutStaticInt]
                             : cell->valueType == Variable::LongValue ? table[kQuickPutStaticLong]
                                                                      : table[kQuickPutStaticRef];
@@ -1392,6 +1394,19 @@ Slot PageRunner::invokeMethod(Method* method) {
         GOTO(code + in->c);
     }
 
+    // getstatic f, const | iload, <int operator>, putstatic f: the int static f op= k at
+    // once. Until f is resolved, or when it holds no int, the run's first instruction
+    // works as a plain getstatic and the rest follow as they are.
+    op_fused_static_compound : {
+        Variable* cell = pool[in->a].field;
+        if (LIKELY(cell && cell->valueType == Variable::IntValue)) {
+            const int32_t k = (in->small & kChainLocal) ? locals[in->b].i : in->b;
+            cell->intValue = applyOperator<int32_t>(in->small & 15, cell->intValue, k);
+            AFTER(4);
+        }
+        RESOLVE_STATIC(cell);
+        goto* QUICK_GETSTATIC(cell);
+    }
     // Single instructions the decoder proved the kinds of (kProven* in FusedOpcodes.h).
     op_proven_iload:
         ROOM(1);

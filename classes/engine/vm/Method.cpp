@@ -686,6 +686,19 @@ void Method::fuse() {
             i += 1;
             continue;
         }
+        // getstatic f, const k | iload k, <int operator>, putstatic f: "f op= k" on a static.
+        if (free(i, 4) && first.op == 178 && insns_[i + 3].op == 179 && insns_[i + 3].a == first.a &&
+            binaryIndex(insns_[i + 2].op) >= 0 &&
+            ((isIntLoad(insns_[i + 1]) && proven(i + 1)) || constant(insns_[i + 1], value))) {
+            const bool fromLocal = isIntLoad(insns_[i + 1]);
+            first.b = fromLocal ? insns_[i + 1].a : value;
+            first.small = static_cast<uint8_t>(binaryIndex(insns_[i + 2].op) | (fromLocal ? kChainLocal : 0));
+            first.op = kFusedStaticCompound;
+            first.span = 4;
+            absorbGoto(i);
+            i += first.span - 1;
+            continue;
+        }
         // iinc a b, goto target; when the target is a fused loop test (a for loop's head), the
         // test runs here and the jump goes straight to the body or out of the loop.
         if (free(i, 2) && first.op == 132 && proven(i) &&

@@ -761,6 +761,57 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
     EXPECT_EQ(stack().top(), 0);
 }
 
+TEST_F(Interp, CompoundAssignmentsOfStaticIntsRunAsOneInstruction) {
+    // "f op= k" on an int static runs at once once f is resolved; a static that holds
+    // another kind than the reference says keeps the plain instructions' behaviour.
+    PageBuilder page(freshName());
+    page.field("count", "I");
+    page.field("wideA", "J");
+    page.field("wideB", "J");
+    const uint16_t count = page.fieldRef(page.className(), "count", "I");
+    const uint16_t wideA = page.fieldRef(page.className(), "wideA", "I");
+    const uint16_t wideB = page.fieldRef(page.className(), "wideB", "I");
+    const uint16_t readA = page.fieldRef(page.className(), "wideA", "J");
+    const uint16_t readB = page.fieldRef(page.className(), "wideB", "J");
+    // count = (count + 1) * x; return count
+    page.method("bump", "(I)I",
+                op::code({u16op(OP_getstatic, count),
+                          {OP_iconst_1, OP_iadd},
+                          u16op(OP_putstatic, count),
+                          u16op(OP_getstatic, count),
+                          {OP_iload_0, OP_imul},
+                          u16op(OP_putstatic, count),
+                          u16op(OP_getstatic, count),
+                          {OP_ireturn}}));
+    // wideA += 5 through an int reference (fused), wideB the same with a nop inside (plain).
+    page.method(
+        "bumpA", "()V",
+        op::code(
+            {u16op(OP_getstatic, wideA), {OP_bipush, 5, OP_iadd}, u16op(OP_putstatic, wideA), {OP_return}}));
+    page.method("bumpB", "()V",
+                op::code({u16op(OP_getstatic, wideB),
+                          {OP_bipush, 5, OP_nop, OP_iadd},
+                          u16op(OP_putstatic, wideB),
+                          {OP_return}}));
+    page.method("read", "()J",
+                op::code({u16op(OP_getstatic, readA), u16op(OP_getstatic, readB), {OP_lsub, OP_lreturn}}));
+    PageRunner* runner = load(page);
+    int32_t expected = 0;
+    for (int32_t x : {3, -2, 7}) {
+        expected = static_cast<int32_t>((static_cast<uint32_t>(expected) + 1u) * static_cast<uint32_t>(x));
+        stack().pushInt(x);
+        EXPECT_EQ(call(runner, "bump", "(I)I").asInt(), expected) << x;
+        call(runner, "bumpA", "()V");
+        call(runner, "bumpB", "()V");
+        EXPECT_EQ(call(runner, "read", "()J").asLong(), 0) << "both long statics changed alike";
+    }
+    const auto& insns = runner->getMethod("bump", "(I)I")->insns();
+    EXPECT_EQ(insns.at(0).op, kFusedStaticCompound);
+    EXPECT_EQ(insns.at(4).op, kFusedStaticCompound);
+    EXPECT_EQ(runner->getMethod("bumpA", "()V")->insns().at(0).op, kFusedStaticCompound);
+    EXPECT_EQ(stack().top(), 0);
+}
+
 TEST_F(Interp, RunsAreFusedOnlyWhereEveryValueTheyReadIsProvenOfItsKind) {
     // Fused instructions read without kind checks, so a run whose locals or stack entries
     // may hold another kind must stay unfused and read 0 for them, as the plain
