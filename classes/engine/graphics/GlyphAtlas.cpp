@@ -43,9 +43,9 @@ std::optional<GlyphAtlas::Glyph> GlyphAtlas::place(char16_t unit, int width, int
         rowHeight = 0;
     }
     if (pages.empty() || rowY + blockH > side) {
-        const std::vector<uint8_t> clear(static_cast<size_t>(side) * side, 0);
+        // Left unset: only the glyphs' blocks are ever sampled, each whole with its border.
         std::shared_ptr<Texture2D> page =
-            Texture2D::initWithData(clear.data(), kTexture2DPixelFormat_A8, side, side,
+            Texture2D::initWithData(nullptr, kTexture2DPixelFormat_A8, side, side,
                                     {static_cast<float>(side), static_cast<float>(side)});
         if (!page || page->name() == 0) return std::nullopt;
         pages.push_back(std::move(page));

@@ -297,7 +297,7 @@ TEST_F(GraphicsTest, TextFromTheGlyphAtlasIsTheTextOfTheGlyphPictures) {
     const Case cases[] = {
         {12, 1, {ascii.substr(0, 48), ascii.substr(48)}},
         {16, 2, {u"Hill, 宽 WM", u"jg|{}"}},
-        {16, 1.5f, {u"A宽b\xD800c", ascii.substr(10, 30)}},
+        {16, 1.5f, {u"A宽b\xD800" u"c", ascii.substr(10, 30)}},
         {100, 1, {u"点按钮输", u"入你的名", u"字在下一"}},
         {300, 1, {u"宽"}},
     };
