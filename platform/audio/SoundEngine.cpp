@@ -26,16 +26,46 @@ F alcFunction(ALCdevice* device, const char* name) {
 }  // namespace
 
 std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
+    std::unique_ptr<SoundEngine> engine(new SoundEngine(nullptr, nullptr, false));
+    engine->opening_ = true;
+    engine->opener_ = std::thread([opening = engine.get()] { opening->openDefaultDevice(); });
+    return engine;
+}
+
+void SoundEngine::openDefaultDevice() {
     ALCdevice* device = nullptr;
     {
         QuietAlsa quiet;
         device = alcOpenDevice(nullptr);
     }
-    if (!device) {
-        Console::log("sound: no audio device; sound is silent");
-        return silent();
+    if (!device) Console::log("sound: no audio device; sound is silent");
+    std::lock_guard lock(mutex_);
+    if (device) {
+        device_ = device;
+        start(nullptr);
     }
-    return std::unique_ptr<SoundEngine>(new SoundEngine(device, nullptr, false));
+    if (context_) {
+        if (silentMusic_ != MusicState::Stopped && music_->play(waitingMusic_, waitingMusicLoops_)) {
+            music_->setGain(musicVolume_);
+            if (silentMusic_ == MusicState::Paused) music_->pause();
+        }
+        for (const auto& [path, id] : waitingEffects_)
+            playEffectNow(path, id);
+    }
+    waitingMusic_.clear();
+    waitingEffects_.clear();
+    opening_ = false;
+    opened_.notify_all();
+}
+
+bool SoundEngine::hasDevice() const {
+    std::unique_lock lock(mutex_);
+    waitUntilOpen(lock);
+    return context_ != nullptr;
+}
+
+void SoundEngine::waitUntilOpen(std::unique_lock<std::mutex>& lock) const {
+    opened_.wait(lock, [this] { return !opening_; });
 }
 
 std::unique_ptr<SoundEngine> SoundEngine::openLoopback(int sampleRate) {
@@ -43,8 +73,13 @@ std::unique_ptr<SoundEngine> SoundEngine::openLoopback(int sampleRate) {
     auto open = alcFunction<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
     ALCdevice* device = open ? open(nullptr) : nullptr;
     if (!device) return silent();
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY, sampleRate, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 sampleRate,
+                                 0};
     return std::unique_ptr<SoundEngine>(new SoundEngine(device, attributes, true));
 }
 
@@ -54,7 +89,10 @@ std::unique_ptr<SoundEngine> SoundEngine::silent() {
 
 SoundEngine::SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopback)
     : device_(device), loopback_(loopback) {
-    if (!device_) return;
+    if (device_) start(attributes);
+}
+
+void SoundEngine::start(const ALCint* attributes) {
     context_ = alcCreateContext(device_, attributes);
     if (!context_ || !alcMakeContextCurrent(context_)) {
         Console::log("sound: the audio device does not start; sound is silent");
@@ -73,6 +111,7 @@ SoundEngine::SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopb
 }
 
 SoundEngine::~SoundEngine() {
+    if (opener_.joinable()) opener_.join();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -105,6 +144,10 @@ void SoundEngine::playBackgroundMusic(const std::filesystem::path& path, bool lo
     std::lock_guard lock(mutex_);
     if (!context_) {
         silentMusic_ = MusicState::Playing;
+        if (opening_) {
+            waitingMusic_ = path;
+            waitingMusicLoops_ = loop;
+        }
         return;
     }
     if (music_->play(path, loop)) music_->setGain(musicVolume_);
@@ -138,7 +181,8 @@ void SoundEngine::stopBackgroundMusic() {
 }
 
 bool SoundEngine::isBackgroundMusicPlaying() const {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    waitUntilOpen(lock);  // a file the device cannot play is not playing
     return context_ ? music_->isPlaying() : silentMusic_ == MusicState::Playing;
 }
 
@@ -161,8 +205,9 @@ ALuint SoundEngine::bufferFor(const std::filesystem::path& path) {
         std::vector<int16_t> samples = file->readAll();
         if (!samples.empty()) {
             alGenBuffers(1, &buffer);
-            alBufferData(buffer, file->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
-                         static_cast<ALsizei>(samples.size() * sizeof(int16_t)), file->sampleRate());
+            alBufferData(buffer, file->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
+                         samples.data(), static_cast<ALsizei>(samples.size() * sizeof(int16_t)),
+                         file->sampleRate());
         }
     }
     buffers_.emplace(path.string(), buffer);
@@ -183,21 +228,32 @@ SoundEngine::EffectSlot& SoundEngine::freeSlot() {
 uint32_t SoundEngine::playEffect(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     const uint32_t id = ++lastId_;
-    if (!context_) return id;
+    if (context_) {
+        playEffectNow(path, id);
+    } else if (opening_) {
+        // More than there are sources: the oldest would have given way.
+        if (waitingEffects_.size() == static_cast<size_t>(kEffectSources))
+            waitingEffects_.erase(waitingEffects_.begin());
+        waitingEffects_.emplace_back(path, id);
+    }
+    return id;
+}
+
+void SoundEngine::playEffectNow(const std::filesystem::path& path, uint32_t id) {
     ALuint buffer = bufferFor(path);
-    if (!buffer) return id;
+    if (!buffer) return;
     EffectSlot& slot = freeSlot();
     alSourceStop(slot.source);
     alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
     alSourcef(slot.source, AL_GAIN, effectsVolume_);
     alSourcePlay(slot.source);
     slot.playId = id;
-    return id;
 }
 
 void SoundEngine::stopEffect(uint32_t id) {
     std::lock_guard lock(mutex_);
     if (id == 0) return;
+    std::erase_if(waitingEffects_, [id](const auto& waiting) { return waiting.second == id; });
     for (EffectSlot& slot : effects_) {
         if (slot.playId != id) continue;
         alSourceStop(slot.source);
@@ -226,7 +282,8 @@ std::vector<int16_t> SoundEngine::render(int frames) {
     const int block = static_cast<int>(MusicStream::kFramesPerBuffer / 2);
     for (int done = 0; done < frames; done += block) {
         music_->pump();
-        renderSamples(device_, samples.data() + static_cast<size_t>(done) * 2, std::min(block, frames - done));
+        renderSamples(device_, samples.data() + static_cast<size_t>(done) * 2,
+                      std::min(block, frames - done));
     }
     return samples;
 }
