@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/audio/MusicStream.h"
+#include "platform/audio/OpenAlLibrary.h"
 #include "platform/audio/QuietAlsa.h"
 #include "platform/audio/SoundFile.h"
 #include "platform/foundation/Console.h"
@@ -20,7 +21,7 @@ float clampGain(float volume) {
 
 template <typename F>
 F alcFunction(ALCdevice* device, const char* name) {
-    return reinterpret_cast<F>(alcGetProcAddress(device, name));
+    return reinterpret_cast<F>(openal().alcGetProcAddress(device, name));
 }
 
 }  // namespace
@@ -34,11 +35,13 @@ std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
 
 void SoundEngine::openDefaultDevice() {
     ALCdevice* device = nullptr;
-    {
-        QuietAlsa quiet;
-        device = alcOpenDevice(nullptr);
+    if (loadOpenal() != nullptr) {
+        {
+            QuietAlsa quiet;
+            device = openal().alcOpenDevice(nullptr);
+        }
+        if (!device) Console::log("sound: no audio device; sound is silent");
     }
-    if (!device) Console::log("sound: no audio device; sound is silent");
     std::lock_guard lock(mutex_);
     if (device) {
         device_ = device;
@@ -69,7 +72,8 @@ void SoundEngine::waitUntilOpen(std::unique_lock<std::mutex>& lock) const {
 }
 
 std::unique_ptr<SoundEngine> SoundEngine::openLoopback(int sampleRate) {
-    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return silent();
+    if (loadOpenal() == nullptr || !openal().alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+        return silent();
     auto open = alcFunction<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
     ALCdevice* device = open ? open(nullptr) : nullptr;
     if (!device) return silent();
@@ -93,18 +97,18 @@ SoundEngine::SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopb
 }
 
 void SoundEngine::start(const ALCint* attributes) {
-    context_ = alcCreateContext(device_, attributes);
-    if (!context_ || !alcMakeContextCurrent(context_)) {
+    context_ = openal().alcCreateContext(device_, attributes);
+    if (!context_ || !openal().alcMakeContextCurrent(context_)) {
         Console::log("sound: the audio device does not start; sound is silent");
-        if (context_) alcDestroyContext(context_);
+        if (context_) openal().alcDestroyContext(context_);
         context_ = nullptr;
         return;
     }
     music_ = std::make_unique<MusicStream>();
     effects_.resize(kEffectSources);
     for (EffectSlot& slot : effects_) {
-        alGenSources(1, &slot.source);
-        alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        openal().alGenSources(1, &slot.source);
+        openal().alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
     }
     // A loopback engine refills its music when it renders.
     if (!loopback_) audioThread_ = std::thread([this] { audioLoop(); });
@@ -121,15 +125,15 @@ SoundEngine::~SoundEngine() {
     if (context_) {
         music_.reset();
         for (EffectSlot& slot : effects_) {
-            alSourceStop(slot.source);
-            alDeleteSources(1, &slot.source);
+            openal().alSourceStop(slot.source);
+            openal().alDeleteSources(1, &slot.source);
         }
         for (auto& [path, buffer] : buffers_)
-            if (buffer) alDeleteBuffers(1, &buffer);
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context_);
+            if (buffer) openal().alDeleteBuffers(1, &buffer);
+        openal().alcMakeContextCurrent(nullptr);
+        openal().alcDestroyContext(context_);
     }
-    if (device_) alcCloseDevice(device_);
+    if (device_) openal().alcCloseDevice(device_);
 }
 
 void SoundEngine::audioLoop() {
@@ -204,10 +208,10 @@ ALuint SoundEngine::bufferFor(const std::filesystem::path& path) {
     if (auto file = SoundFile::open(path)) {
         std::vector<int16_t> samples = file->readAll();
         if (!samples.empty()) {
-            alGenBuffers(1, &buffer);
-            alBufferData(buffer, file->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
-                         samples.data(), static_cast<ALsizei>(samples.size() * sizeof(int16_t)),
-                         file->sampleRate());
+            openal().alGenBuffers(1, &buffer);
+            openal().alBufferData(buffer, file->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
+                                  samples.data(), static_cast<ALsizei>(samples.size() * sizeof(int16_t)),
+                                  file->sampleRate());
         }
     }
     buffers_.emplace(path.string(), buffer);
@@ -218,7 +222,7 @@ SoundEngine::EffectSlot& SoundEngine::freeSlot() {
     EffectSlot* oldest = &effects_.front();
     for (EffectSlot& slot : effects_) {
         ALint state = 0;
-        alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
+        openal().alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
         if (state != AL_PLAYING) return slot;
         if (slot.playId < oldest->playId) oldest = &slot;
     }
@@ -243,10 +247,10 @@ void SoundEngine::playEffectNow(const std::filesystem::path& path, uint32_t id) 
     ALuint buffer = bufferFor(path);
     if (!buffer) return;
     EffectSlot& slot = freeSlot();
-    alSourceStop(slot.source);
-    alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcef(slot.source, AL_GAIN, effectsVolume_);
-    alSourcePlay(slot.source);
+    openal().alSourceStop(slot.source);
+    openal().alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
+    openal().alSourcef(slot.source, AL_GAIN, effectsVolume_);
+    openal().alSourcePlay(slot.source);
     slot.playId = id;
 }
 
@@ -256,7 +260,7 @@ void SoundEngine::stopEffect(uint32_t id) {
     std::erase_if(waitingEffects_, [id](const auto& waiting) { return waiting.second == id; });
     for (EffectSlot& slot : effects_) {
         if (slot.playId != id) continue;
-        alSourceStop(slot.source);
+        openal().alSourceStop(slot.source);
         slot.playId = 0;
     }
 }
@@ -265,7 +269,7 @@ void SoundEngine::setEffectsVolume(float volume) {
     std::lock_guard lock(mutex_);
     effectsVolume_ = clampGain(volume);
     for (EffectSlot& slot : effects_)
-        alSourcef(slot.source, AL_GAIN, effectsVolume_);
+        openal().alSourcef(slot.source, AL_GAIN, effectsVolume_);
 }
 
 float SoundEngine::getEffectsVolume() const {
