@@ -27,48 +27,17 @@ F alcFunction(ALCdevice* device, const char* name) {
 }  // namespace
 
 std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
-    std::unique_ptr<SoundEngine> engine(new SoundEngine(nullptr, nullptr, false));
-    engine->opening_ = true;
-    engine->opener_ = std::thread([opening = engine.get()] { opening->openDefaultDevice(); });
-    return engine;
-}
-
-void SoundEngine::openDefaultDevice() {
+    if (loadOpenal() == nullptr) return silent();
     ALCdevice* device = nullptr;
-    if (loadOpenal() != nullptr) {
-        {
-            QuietAlsa quiet;
-            device = openal().alcOpenDevice(nullptr);
-        }
-        if (!device) Console::log("sound: no audio device; sound is silent");
+    {
+        QuietAlsa quiet;
+        device = openal().alcOpenDevice(nullptr);
     }
-    std::lock_guard lock(mutex_);
-    if (device) {
-        device_ = device;
-        start(nullptr);
+    if (!device) {
+        Console::log("sound: no audio device; sound is silent");
+        return silent();
     }
-    if (context_) {
-        if (silentMusic_ != MusicState::Stopped && music_->play(waitingMusic_, waitingMusicLoops_)) {
-            music_->setGain(musicVolume_);
-            if (silentMusic_ == MusicState::Paused) music_->pause();
-        }
-        for (const auto& [path, id] : waitingEffects_)
-            playEffectNow(path, id);
-    }
-    waitingMusic_.clear();
-    waitingEffects_.clear();
-    opening_ = false;
-    opened_.notify_all();
-}
-
-bool SoundEngine::hasDevice() const {
-    std::unique_lock lock(mutex_);
-    waitUntilOpen(lock);
-    return context_ != nullptr;
-}
-
-void SoundEngine::waitUntilOpen(std::unique_lock<std::mutex>& lock) const {
-    opened_.wait(lock, [this] { return !opening_; });
+    return std::unique_ptr<SoundEngine>(new SoundEngine(device, nullptr, false));
 }
 
 std::unique_ptr<SoundEngine> SoundEngine::openLoopback(int sampleRate) {
@@ -93,10 +62,7 @@ std::unique_ptr<SoundEngine> SoundEngine::silent() {
 
 SoundEngine::SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopback)
     : device_(device), loopback_(loopback) {
-    if (device_) start(attributes);
-}
-
-void SoundEngine::start(const ALCint* attributes) {
+    if (!device_) return;
     context_ = openal().alcCreateContext(device_, attributes);
     if (!context_ || !openal().alcMakeContextCurrent(context_)) {
         Console::log("sound: the audio device does not start; sound is silent");
@@ -115,7 +81,6 @@ void SoundEngine::start(const ALCint* attributes) {
 }
 
 SoundEngine::~SoundEngine() {
-    if (opener_.joinable()) opener_.join();
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -148,10 +113,6 @@ void SoundEngine::playBackgroundMusic(const std::filesystem::path& path, bool lo
     std::lock_guard lock(mutex_);
     if (!context_) {
         silentMusic_ = MusicState::Playing;
-        if (opening_) {
-            waitingMusic_ = path;
-            waitingMusicLoops_ = loop;
-        }
         return;
     }
     if (music_->play(path, loop)) music_->setGain(musicVolume_);
@@ -185,8 +146,7 @@ void SoundEngine::stopBackgroundMusic() {
 }
 
 bool SoundEngine::isBackgroundMusicPlaying() const {
-    std::unique_lock lock(mutex_);
-    waitUntilOpen(lock);  // a file the device cannot play is not playing
+    std::lock_guard lock(mutex_);
     return context_ ? music_->isPlaying() : silentMusic_ == MusicState::Playing;
 }
 
@@ -232,32 +192,21 @@ SoundEngine::EffectSlot& SoundEngine::freeSlot() {
 uint32_t SoundEngine::playEffect(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     const uint32_t id = ++lastId_;
-    if (context_) {
-        playEffectNow(path, id);
-    } else if (opening_) {
-        // More than there are sources: the oldest would have given way.
-        if (waitingEffects_.size() == static_cast<size_t>(kEffectSources))
-            waitingEffects_.erase(waitingEffects_.begin());
-        waitingEffects_.emplace_back(path, id);
-    }
-    return id;
-}
-
-void SoundEngine::playEffectNow(const std::filesystem::path& path, uint32_t id) {
+    if (!context_) return id;
     ALuint buffer = bufferFor(path);
-    if (!buffer) return;
+    if (!buffer) return id;
     EffectSlot& slot = freeSlot();
     openal().alSourceStop(slot.source);
     openal().alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
     openal().alSourcef(slot.source, AL_GAIN, effectsVolume_);
     openal().alSourcePlay(slot.source);
     slot.playId = id;
+    return id;
 }
 
 void SoundEngine::stopEffect(uint32_t id) {
     std::lock_guard lock(mutex_);
     if (id == 0) return;
-    std::erase_if(waitingEffects_, [id](const auto& waiting) { return waiting.second == id; });
     for (EffectSlot& slot : effects_) {
         if (slot.playId != id) continue;
         openal().alSourceStop(slot.source);

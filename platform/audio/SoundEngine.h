@@ -13,12 +13,6 @@
 // frames stop. A loopback engine (tests) renders its mix on demand through render(), and
 // refills the music there instead. Calls come from the main thread; the audio thread
 // shares the engine's lock.
-//
-// The default device opens on a thread of the engine's own (loading the audio libraries and
-// asking the sound server takes a frame or two), so the first sound call does not hold up
-// the game. Until it is open the engine answers as a silent one and remembers the music and
-// the effects asked for, which start when the device does; whether the music plays is
-// answered once the device is open, as the device tells.
 #pragma once
 
 #include <AL/al.h>
@@ -32,7 +26,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace platform::audio {
@@ -44,7 +37,7 @@ class SoundEngine {
     static constexpr int kEffectSources = 24;
 
     // The default audio device (the driver comes from OpenAL's own configuration, such as
-    // ALSOFT_DRIVERS), opening in the background; silent when none opens.
+    // ALSOFT_DRIVERS); silent when none opens.
     static std::unique_ptr<SoundEngine> openDefault();
     // A device that mixes only when render() asks: stereo 16-bit at the sample rate.
     static std::unique_ptr<SoundEngine> openLoopback(int sampleRate);
@@ -53,8 +46,7 @@ class SoundEngine {
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
-    // Whether sound is heard: a device open and started (asked once the default device is open).
-    bool hasDevice() const;
+    bool hasDevice() const { return context_ != nullptr; }
 
     // Music: a file played on its own source, looped or once.
     void playBackgroundMusic(const std::filesystem::path& path, bool loop);
@@ -82,15 +74,6 @@ class SoundEngine {
     enum class MusicState { Stopped, Playing, Paused };
 
     SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopback);
-    // Makes the context, the sources and the audio thread for device_ (the lock held, or
-    // before any other thread knows the engine).
-    void start(const ALCint* attributes);
-    // The opening thread: opens the default device, starts it and plays what was asked
-    // for meanwhile.
-    void openDefaultDevice();
-    // Waits, the lock held, until the device is open or known to be missing.
-    void waitUntilOpen(std::unique_lock<std::mutex>& lock) const;
-    void playEffectNow(const std::filesystem::path& path, uint32_t id);
     ALuint bufferFor(const std::filesystem::path& path);
     EffectSlot& freeSlot();
     void audioLoop();
@@ -107,14 +90,6 @@ class SoundEngine {
     std::unique_ptr<MusicStream> music_;
     std::vector<EffectSlot> effects_;
     std::map<std::string, ALuint> buffers_;  // decoded effects by file path; 0 for unreadable
-
-    // While the default device opens: the music last asked for and the effects waiting.
-    bool opening_ = false;
-    std::filesystem::path waitingMusic_;
-    bool waitingMusicLoops_ = false;
-    std::vector<std::pair<std::filesystem::path, uint32_t>> waitingEffects_;
-    mutable std::condition_variable opened_;
-    std::thread opener_;
 
     std::condition_variable stopAudio_;
     bool stopping_ = false;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <string>
 
 #include "platform/audio/SoundEngine.h"
 #include "platform/foundation/Console.h"
@@ -143,37 +142,13 @@ TEST(SilentSoundEngine, KeepsIdsVolumesAndTheMusicsState) {
     EXPECT_EQ(peak(engine->render(100)), 0);
 }
 
-// The default device with OpenAL's null driver (as on machines without sound; the test
-// program runs with ALSOFT_DRIVERS=null): it opens, plays into nothing and closes again.
+// The default device with OpenAL's null driver (as on machines without sound): it
+// opens, plays into nothing and closes again.
 TEST(DefaultSoundEngine, PlaysIntoTheNullDriver) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
     auto engine = SoundEngine::openDefault();
     engine->setBackgroundMusicVolume(0.5f);
     EXPECT_EQ(engine->getBackgroundMusicVolume(), 0.5f);
-}
-
-// The default device opens in the background: music asked for meanwhile starts with it, in
-// the state it was left in, and a file the device cannot play is then not playing; effects
-// asked for meanwhile have their ids at once.
-TEST(DefaultSoundEngine, WhatIsAskedForWhileTheDeviceOpensStartsWithIt) {
-    testing_support::TempDir dir;
-    writeTone(dir / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.25);
-    struct Case {
-        const char* music;
-        bool paused;
-        bool playing;
-    };
-    const Case cases[] = {{"tone.wav", false, true}, {"tone.wav", true, false}, {"none.wav", false, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.music) + (c.paused ? ", paused" : ""));
-        auto engine = SoundEngine::openDefault();
-        const uint32_t first = engine->playEffect(dir / "tone.wav");
-        engine->stopEffect(first);
-        EXPECT_GT(engine->playEffect(dir / "tone.wav"), first);
-        engine->playBackgroundMusic(dir / c.music, true);
-        if (c.paused) engine->pauseBackgroundMusic();
-        EXPECT_EQ(engine->isBackgroundMusicPlaying(), c.playing);
-        EXPECT_TRUE(engine->hasDevice());
-    }
 }
 
 }  // namespace
