@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/audio/MusicStream.h"
+#include "platform/audio/OpenAlLibrary.h"
 #include "platform/audio/QuietAlsa.h"
 #include "platform/audio/SoundFile.h"
 #include "platform/foundation/Console.h"
@@ -20,16 +21,17 @@ float clampGain(float volume) {
 
 template <typename F>
 F alcFunction(ALCdevice* device, const char* name) {
-    return reinterpret_cast<F>(alcGetProcAddress(device, name));
+    return reinterpret_cast<F>(openal().alcGetProcAddress(device, name));
 }
 
 }  // namespace
 
 std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
+    if (loadOpenal() == nullptr) return silent();
     ALCdevice* device = nullptr;
     {
         QuietAlsa quiet;
-        device = alcOpenDevice(nullptr);
+        device = openal().alcOpenDevice(nullptr);
     }
     if (!device) {
         Console::log("sound: no audio device; sound is silent");
@@ -39,12 +41,18 @@ std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
 }
 
 std::unique_ptr<SoundEngine> SoundEngine::openLoopback(int sampleRate) {
-    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return silent();
+    if (loadOpenal() == nullptr || !openal().alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+        return silent();
     auto open = alcFunction<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
     ALCdevice* device = open ? open(nullptr) : nullptr;
     if (!device) return silent();
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY, sampleRate, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 sampleRate,
+                                 0};
     return std::unique_ptr<SoundEngine>(new SoundEngine(device, attributes, true));
 }
 
@@ -55,18 +63,18 @@ std::unique_ptr<SoundEngine> SoundEngine::silent() {
 SoundEngine::SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopback)
     : device_(device), loopback_(loopback) {
     if (!device_) return;
-    context_ = alcCreateContext(device_, attributes);
-    if (!context_ || !alcMakeContextCurrent(context_)) {
+    context_ = openal().alcCreateContext(device_, attributes);
+    if (!context_ || !openal().alcMakeContextCurrent(context_)) {
         Console::log("sound: the audio device does not start; sound is silent");
-        if (context_) alcDestroyContext(context_);
+        if (context_) openal().alcDestroyContext(context_);
         context_ = nullptr;
         return;
     }
     music_ = std::make_unique<MusicStream>();
     effects_.resize(kEffectSources);
     for (EffectSlot& slot : effects_) {
-        alGenSources(1, &slot.source);
-        alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        openal().alGenSources(1, &slot.source);
+        openal().alSourcei(slot.source, AL_SOURCE_RELATIVE, AL_TRUE);
     }
     // A loopback engine refills its music when it renders.
     if (!loopback_) audioThread_ = std::thread([this] { audioLoop(); });
@@ -82,15 +90,15 @@ SoundEngine::~SoundEngine() {
     if (context_) {
         music_.reset();
         for (EffectSlot& slot : effects_) {
-            alSourceStop(slot.source);
-            alDeleteSources(1, &slot.source);
+            openal().alSourceStop(slot.source);
+            openal().alDeleteSources(1, &slot.source);
         }
         for (auto& [path, buffer] : buffers_)
-            if (buffer) alDeleteBuffers(1, &buffer);
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context_);
+            if (buffer) openal().alDeleteBuffers(1, &buffer);
+        openal().alcMakeContextCurrent(nullptr);
+        openal().alcDestroyContext(context_);
     }
-    if (device_) alcCloseDevice(device_);
+    if (device_) openal().alcCloseDevice(device_);
 }
 
 void SoundEngine::audioLoop() {
@@ -160,9 +168,10 @@ ALuint SoundEngine::bufferFor(const std::filesystem::path& path) {
     if (auto file = SoundFile::open(path)) {
         std::vector<int16_t> samples = file->readAll();
         if (!samples.empty()) {
-            alGenBuffers(1, &buffer);
-            alBufferData(buffer, file->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
-                         static_cast<ALsizei>(samples.size() * sizeof(int16_t)), file->sampleRate());
+            openal().alGenBuffers(1, &buffer);
+            openal().alBufferData(buffer, file->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
+                                  samples.data(), static_cast<ALsizei>(samples.size() * sizeof(int16_t)),
+                                  file->sampleRate());
         }
     }
     buffers_.emplace(path.string(), buffer);
@@ -173,7 +182,7 @@ SoundEngine::EffectSlot& SoundEngine::freeSlot() {
     EffectSlot* oldest = &effects_.front();
     for (EffectSlot& slot : effects_) {
         ALint state = 0;
-        alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
+        openal().alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
         if (state != AL_PLAYING) return slot;
         if (slot.playId < oldest->playId) oldest = &slot;
     }
@@ -187,10 +196,10 @@ uint32_t SoundEngine::playEffect(const std::filesystem::path& path) {
     ALuint buffer = bufferFor(path);
     if (!buffer) return id;
     EffectSlot& slot = freeSlot();
-    alSourceStop(slot.source);
-    alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcef(slot.source, AL_GAIN, effectsVolume_);
-    alSourcePlay(slot.source);
+    openal().alSourceStop(slot.source);
+    openal().alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
+    openal().alSourcef(slot.source, AL_GAIN, effectsVolume_);
+    openal().alSourcePlay(slot.source);
     slot.playId = id;
     return id;
 }
@@ -200,7 +209,7 @@ void SoundEngine::stopEffect(uint32_t id) {
     if (id == 0) return;
     for (EffectSlot& slot : effects_) {
         if (slot.playId != id) continue;
-        alSourceStop(slot.source);
+        openal().alSourceStop(slot.source);
         slot.playId = 0;
     }
 }
@@ -209,7 +218,7 @@ void SoundEngine::setEffectsVolume(float volume) {
     std::lock_guard lock(mutex_);
     effectsVolume_ = clampGain(volume);
     for (EffectSlot& slot : effects_)
-        alSourcef(slot.source, AL_GAIN, effectsVolume_);
+        openal().alSourcef(slot.source, AL_GAIN, effectsVolume_);
 }
 
 float SoundEngine::getEffectsVolume() const {
@@ -226,7 +235,8 @@ std::vector<int16_t> SoundEngine::render(int frames) {
     const int block = static_cast<int>(MusicStream::kFramesPerBuffer / 2);
     for (int done = 0; done < frames; done += block) {
         music_->pump();
-        renderSamples(device_, samples.data() + static_cast<size_t>(done) * 2, std::min(block, frames - done));
+        renderSamples(device_, samples.data() + static_cast<size_t>(done) * 2,
+                      std::min(block, frames - done));
     }
     return samples;
 }

@@ -35,6 +35,12 @@ std::shared_ptr<Image> Font::getCharImage(std::u16string_view text) {
     return image;
 }
 
+std::optional<GlyphAtlas::Glyph> Font::getCharGlyph(char16_t unit) {
+    if (!font) return std::nullopt;
+    if (const std::optional<GlyphAtlas::Glyph>* placed = atlas.find(unit)) return *placed;
+    return atlas.add(unit, stringWidth(std::u16string_view(&unit, 1)), height, *font);
+}
+
 int Font::unicharWidth(char16_t unit) {
     if (!font) return 0;
     return static_cast<int>(font->advance(unit));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,8 +30,15 @@ int screenH = 0;
 QuadBatch openBatch;
 int batchScopes = 0;
 
-// string -> font height -> one glyph picture per UTF-16 unit.
-using GlyphRow = std::vector<std::shared_ptr<Image>>;
+// One UTF-16 unit of a string: its glyph on the font's atlas or, when it has none there,
+// its own picture.
+struct GlyphPicture {
+    std::optional<GlyphAtlas::Glyph> placed;
+    std::shared_ptr<Image> image;
+    int width() const { return placed ? placed->width : image ? image->getWidth() : 0; }
+};
+// string -> font height -> one glyph per UTF-16 unit.
+using GlyphRow = std::vector<GlyphPicture>;
 std::unordered_map<std::u16string, std::unordered_map<int, GlyphRow>>& stringGlyphs() {
     static std::unordered_map<std::u16string, std::unordered_map<int, GlyphRow>> cache;
     return cache;
@@ -185,6 +193,11 @@ void Graphics::drawLine(int x1, int y1, int x2, int y2) {
 void Graphics::drawRegion(const Image* image, int subX, int subY, int subW, int subH, int flip, int toX,
                           int toY, int) {
     if (image == nullptr || image->getTexture() == nullptr || !drawable_) return;
+    drawTextureRegion(*image->getTexture(), subX, subY, subW, subH, flip, toX, toY);
+}
+
+void Graphics::drawTextureRegion(const Texture2D& texture, int subX, int subY, int subW, int subH, int flip,
+                                 int toX, int toY) {
     if (flip < 0 || flip > 3) flip = 0;
     float top;
     if (isScreen_) {
@@ -195,9 +208,9 @@ void Graphics::drawRegion(const Image* image, int subX, int subY, int subW, int 
         flip ^= 1;
     }
     if (batchScopes > 0)
-        openBatch.add(*image->getTexture(), static_cast<float>(toX), top, subX, subY, subW, subH, flip);
+        openBatch.add(texture, static_cast<float>(toX), top, subX, subY, subW, subH, flip);
     else
-        image->getTexture()->drawAtPoint(static_cast<float>(toX), top, subX, subY, subW, subH, flip);
+        texture.drawAtPoint(static_cast<float>(toX), top, subX, subY, subW, subH, flip);
 }
 
 void Graphics::drawImage(const Image* image, int toX, int toY, int anchor) {
@@ -220,14 +233,24 @@ void Graphics::drawString(std::u16string_view text, int x, int y) {
         if (row == entry->second.end()) {
             GlyphRow glyphs;
             glyphs.reserve(text.size());
-            for (char16_t unit : text)
-                glyphs.push_back(curFont->getCharImage(std::u16string_view(&unit, 1)));
+            for (char16_t unit : text) {
+                GlyphPicture glyph{curFont->getCharGlyph(unit), nullptr};
+                if (!glyph.placed) glyph.image = curFont->getCharImage(std::u16string_view(&unit, 1));
+                glyphs.push_back(std::move(glyph));
+            }
             row = entry->second.emplace(curFont->getHeight(), std::move(glyphs)).first;
         }
+        // The glyphs share their atlas pages, so a string is drawn with one call or a few.
+        Batch glyphs;
         int64_t penX = x;
-        for (const auto& glyph : row->second) {
-            drawImage(glyph.get(), clampToInt(penX), y, 0);
-            penX += glyph ? glyph->getWidth() : 0;
+        for (const GlyphPicture& glyph : row->second) {
+            if (glyph.placed) {
+                drawTextureRegion(*glyph.placed->page, glyph.placed->x, glyph.placed->y, glyph.placed->width,
+                                  glyph.placed->height, 0, clampToInt(penX), y);
+            } else {
+                drawImage(glyph.image.get(), clampToInt(penX), y, 0);
+            }
+            penX += glyph.width();
         }
     }
     setGLColor(1, 1, 1, 1);

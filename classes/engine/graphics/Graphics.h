@@ -13,6 +13,7 @@
 
 class Font;
 class Image;
+class Texture2D;
 
 class Graphics {
   public:
@@ -96,6 +97,9 @@ class Graphics {
 
   private:
     void setGLColor(float red, float green, float blue, float opacity);
+    // drawRegion's drawing once its texture is known.
+    void drawTextureRegion(const Texture2D& texture, int subX, int subY, int subW, int subH, int flip,
+                           int toX, int toY);
     void drawShorts(GLenum mode, const int64_t* xy, int count) const;
 
     std::shared_ptr<Font> curFont;

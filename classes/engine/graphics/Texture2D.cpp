@@ -202,15 +202,35 @@ std::unique_ptr<Texture2D> Texture2D::initWithString(std::u16string_view text, S
         Console::log("Invalid font");
         return nullptr;
     }
-    if (!acceptableSize("initWithString", dimensions.width, dimensions.height)) return nullptr;
-    const uint32_t texW = textureSideFor(static_cast<uint32_t>(std::ceil(dimensions.width)));
-    const uint32_t texH = textureSideFor(static_cast<uint32_t>(std::ceil(dimensions.height)));
-    std::vector<uint8_t> coverage(static_cast<size_t>(texW) * texH, 0);
+    Coverage coverage = stringCoverage(text, dimensions, *font);
+    if (coverage.alpha.empty()) return nullptr;
+    return initWithData(coverage.alpha.data(), kTexture2DPixelFormat_A8, coverage.width, coverage.height,
+                        dimensions);
+}
+
+Texture2D::Coverage Texture2D::stringCoverage(std::u16string_view text, Size dimensions,
+                                              const platform::PlatformFont& font) {
+    Coverage coverage;
+    if (!acceptableSize("initWithString", dimensions.width, dimensions.height)) return coverage;
+    coverage.width = textureSideFor(static_cast<uint32_t>(std::ceil(dimensions.width)));
+    coverage.height = textureSideFor(static_cast<uint32_t>(std::ceil(dimensions.height)));
+    coverage.alpha.assign(static_cast<size_t>(coverage.width) * coverage.height, 0);
     // The engine only ever lays text out to the left, so alignment has no other form here.
-    font->rasterize(text, static_cast<int>(std::ceil(dimensions.width)),
-                    static_cast<int>(std::ceil(dimensions.height)), font->pixelSize() + 2, coverage.data(),
-                    static_cast<int>(texW));
-    return initWithData(coverage.data(), kTexture2DPixelFormat_A8, texW, texH, dimensions);
+    font.rasterize(text, static_cast<int>(std::ceil(dimensions.width)),
+                   static_cast<int>(std::ceil(dimensions.height)), font.pixelSize() + 2,
+                   coverage.alpha.data(), static_cast<int>(coverage.width));
+    return coverage;
+}
+
+void Texture2D::replacePixels(int x, int y, int width, int height, const void* data) {
+    Upload upload{};
+    if (_name == 0 || !uploadFor(_format, upload) || upload.compressed) return;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, _name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, upload.format, upload.type, data);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
 Texture2D::~Texture2D() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classes/engine/graphics/TexturePixels.h"
 
@@ -44,6 +45,16 @@ class Texture2D {
                                                      TextAlignment alignment,
                                                      const platform::PlatformFont* font);
 
+    // The alpha coverage initWithString uploads: the box rounded up to power-of-two sides,
+    // the text at its top left; rows of `width` bytes. Empty, after a message, for a box
+    // that cannot be a texture. The font must not be null.
+    struct Coverage {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint8_t> alpha;
+    };
+    static Coverage stringCoverage(std::u16string_view text, Size dimensions,
+                                   const platform::PlatformFont& font);
     ~Texture2D();
     Texture2D(const Texture2D&) = delete;
     Texture2D& operator=(const Texture2D&) = delete;
@@ -59,6 +70,10 @@ class Texture2D {
     // Draws a triangle strip of `count` vertices of this texture from client arrays, blended
     // as its pixel format needs (premultiplied alpha for RGBA8888).
     void drawStrip(const GLfloat* corners, const GLfloat* texels, GLsizei count) const;
+
+    // Replaces a rectangle of texture pixels (rows of `width` pixels in this texture's
+    // format, tightly packed); uncompressed formats only.
+    void replacePixels(int x, int y, int width, int height, const void* data);
 
     GLuint name() const { return _name; }
     Size contentSize() const { return _size; }

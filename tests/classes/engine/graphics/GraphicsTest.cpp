@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "classes/engine/core/OvDataInputStream.h"
@@ -277,6 +278,69 @@ TEST_F(GraphicsTest, StringsTakeTheDrawingColourInsideTheirBox) {
         for (int x = 40 + font->stringWidth(u"HH"); x < 40 + width; ++x)
             chinese += screenPixel(x, y)[1] > 128;
     EXPECT_GT(chinese, 10);
+}
+
+// Text drawn from the fonts' glyph atlases against the same text drawn glyph by glyph from
+// each glyph's own picture, magnified and not: the pixels must not differ. The printable
+// ASCII range has glyphs whose width is a power of two, whose own textures repeat their
+// first column past their right edge; the large Chinese text needs a second atlas page, and
+// at size 300 a glyph is too tall for a page and is drawn from its own picture.
+TEST_F(GraphicsTest, TextFromTheGlyphAtlasIsTheTextOfTheGlyphPictures) {
+    struct Case {
+        int size;
+        float scale;
+        std::vector<std::u16string> lines;
+    };
+    std::u16string ascii;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        ascii += c;
+    const Case cases[] = {
+        {12, 1, {ascii.substr(0, 48), ascii.substr(48)}},
+        {16, 2, {u"Hill, 宽 WM", u"jg|{}"}},
+        {16, 1.5f, {u"A宽b\xD800" u"c", ascii.substr(10, 30)}},
+        {100, 1, {u"点按钮输", u"入你的名", u"字在下一"}},
+        {300, 1, {u"宽"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + ", scale " + std::to_string(c.scale));
+        auto font = Font::FontWithSize(c.size);
+        auto draw = [&](bool glyphByGlyph) {
+            fixtures::resetScreen();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();  // magnified about the top-left corner
+            glTranslatef(0, kScreenH, 0);
+            glScalef(c.scale, c.scale, 1);
+            glTranslatef(0, -kScreenH, 0);
+            screen->setFont(font);
+            screen->setColor(0xFFFFFF);  // the colour pictures are drawn in
+            for (size_t i = 0; i < c.lines.size(); ++i) {
+                const int y = 2 + static_cast<int>(i) * font->getHeight();
+                if (!glyphByGlyph) {
+                    screen->drawString(c.lines[i], 3, y);
+                    continue;
+                }
+                int penX = 3;
+                for (char16_t unit : c.lines[i]) {
+                    auto glyph = font->getCharImage(std::u16string_view(&unit, 1));
+                    screen->drawImage(glyph.get(), penX, y, 0);
+                    penX += glyph->getWidth();
+                }
+            }
+            glLoadIdentity();
+            return fixtures::screenBytes();
+        };
+        const std::vector<uint8_t> atlas = draw(false);
+        const std::vector<uint8_t> own = draw(true);
+        size_t differing = 0, lit = 0;
+        for (size_t i = 0; i < atlas.size(); ++i) {
+            differing += atlas[i] != own[i];
+            lit += i % 4 == 0 && atlas[i] > 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, 100u);
+    }
+    EXPECT_EQ(Font::FontWithSize(100)->glyphAtlasPages(), 2u);
+    EXPECT_EQ(Font::FontWithSize(300)->glyphAtlasPages(), 0u);
 }
 
 // Pictures, overlapping and flipped, of a translucent and an opaque texture in turn, with a
