@@ -1150,6 +1150,33 @@ Slot PageRunner::invokeMethod(Method* method) {
     // reads and that a local it stores to holds the kind stored, so these read them
     // without kind or underflow checks (.i, .l, .o, provenInt, provenLong) and store only
     // the value; references still get their null and array checks.
+// Each operator with what it makes of a and b, in the order of the FUSED_OPCODE rows; the
+// fused and proven families below are made from these lists. A long operator also says how
+// its right operand is read from a local, a constant and the stack (a shift's is an int).
+#define INT_OPERATORS(X)                                                \
+    X(iadd, wrapAdd(a, b))                                              \
+    X(isub, wrapSub(a, b))                                              \
+    X(imul, wrapMul(a, b))                                              \
+    X(idiv, safeDiv(a, b))                                              \
+    X(irem, safeRem(a, b))                                              \
+    X(iand, a& b)                                                       \
+    X(ior, a | b)                                                       \
+    X(ixor, a ^ b)                                                      \
+    X(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31))) \
+    X(ishr, a >> (b & 31))                                              \
+    X(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+#define LONG_OPERATORS(X)                                                                                   \
+    X(ladd, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapAdd(a, b))                                           \
+    X(lsub, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapSub(a, b))                                           \
+    X(lmul, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapMul(a, b))                                           \
+    X(ldiv, LONG_LOCAL, LONG_CONSTANT, provenLong, safeDiv(a, b))                                           \
+    X(lrem, LONG_LOCAL, LONG_CONSTANT, provenLong, safeRem(a, b))                                           \
+    X(land, LONG_LOCAL, LONG_CONSTANT, provenLong, a& b)                                                    \
+    X(lor, LONG_LOCAL, LONG_CONSTANT, provenLong, a | b)                                                    \
+    X(lxor, LONG_LOCAL, LONG_CONSTANT, provenLong, a ^ b)                                                   \
+    X(lshl, INT_LOCAL, INT_CONSTANT, provenInt, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63))) \
+    X(lshr, INT_LOCAL, INT_CONSTANT, provenInt, a >> (b & 63))                                              \
+    X(lushr, INT_LOCAL, INT_CONSTANT, provenInt, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
 #define PROVEN_INCREMENT(local, by) locals[local].i = wrapAdd(locals[local].i, (by))
 // A fused run's length is fixed by its family, so the next instruction's address costs
 // no load: only a run that took its loop's goto with it (next differs) jumps instead.
@@ -1224,17 +1251,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         int32_t a = provenInt(sp);       \
         FUSED_RESULT(expr, 2);           \
     }
-        FUSED_BINARY(iadd, wrapAdd(a, b))
-        FUSED_BINARY(isub, wrapSub(a, b))
-        FUSED_BINARY(imul, wrapMul(a, b))
-        FUSED_BINARY(idiv, safeDiv(a, b))
-        FUSED_BINARY(irem, safeRem(a, b))
-        FUSED_BINARY(iand, a & b)
-        FUSED_BINARY(ior, a | b)
-        FUSED_BINARY(ixor, a ^ b)
-        FUSED_BINARY(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
-        FUSED_BINARY(ishr, a >> (b & 31))
-        FUSED_BINARY(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+        INT_OPERATORS(FUSED_BINARY)
 #define FUSED_COMPARE(name, op)                              \
     op_fused_cmp_ll_##name : {                               \
         bool taken = locals[in->a].i op locals[in->b].i;     \
@@ -1324,19 +1341,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         int64_t a = provenLong(sp);                                     \
         FUSED_LONG_RESULT(expr, 2);                                     \
     }
-        FUSED_LONG(ladd, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapAdd(a, b))
-        FUSED_LONG(lsub, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapSub(a, b))
-        FUSED_LONG(lmul, LONG_LOCAL, LONG_CONSTANT, provenLong, wrapMul(a, b))
-        FUSED_LONG(ldiv, LONG_LOCAL, LONG_CONSTANT, provenLong, safeDiv(a, b))
-        FUSED_LONG(lrem, LONG_LOCAL, LONG_CONSTANT, provenLong, safeRem(a, b))
-        FUSED_LONG(land, LONG_LOCAL, LONG_CONSTANT, provenLong, a & b)
-        FUSED_LONG(lor, LONG_LOCAL, LONG_CONSTANT, provenLong, a | b)
-        FUSED_LONG(lxor, LONG_LOCAL, LONG_CONSTANT, provenLong, a ^ b)
-        FUSED_LONG(lshl, INT_LOCAL, INT_CONSTANT, provenInt,
-                   static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
-        FUSED_LONG(lshr, INT_LOCAL, INT_CONSTANT, provenInt, a >> (b & 63))
-        FUSED_LONG(lushr, INT_LOCAL, INT_CONSTANT, provenInt,
-                   static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+        LONG_OPERATORS(FUSED_LONG)
 
 #define FUSED_STACK_STORE(name, expr) \
     op_fused_ss_##name : {            \
@@ -1346,17 +1351,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         l.i = (expr);                 \
         AFTER(2);                     \
     }
-        FUSED_STACK_STORE(iadd, wrapAdd(a, b))
-        FUSED_STACK_STORE(isub, wrapSub(a, b))
-        FUSED_STACK_STORE(imul, wrapMul(a, b))
-        FUSED_STACK_STORE(idiv, safeDiv(a, b))
-        FUSED_STACK_STORE(irem, safeRem(a, b))
-        FUSED_STACK_STORE(iand, a & b)
-        FUSED_STACK_STORE(ior, a | b)
-        FUSED_STACK_STORE(ixor, a ^ b)
-        FUSED_STACK_STORE(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
-        FUSED_STACK_STORE(ishr, a >> (b & 31))
-        FUSED_STACK_STORE(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
+        INT_OPERATORS(FUSED_STACK_STORE)
 #define FUSED_IF_LOCAL(name, op)           \
     op_fused_if_l_##name : {               \
         bool taken = locals[in->a].i op 0; \
@@ -1432,28 +1427,11 @@ Slot PageRunner::invokeMethod(Method* method) {
         sp->field = (expr);                    \
         NEXT();                                \
     }
-        PROVEN_BINARY(iadd, provenInt, i, wrapAdd(a, b))
-        PROVEN_BINARY(isub, provenInt, i, wrapSub(a, b))
-        PROVEN_BINARY(imul, provenInt, i, wrapMul(a, b))
-        PROVEN_BINARY(idiv, provenInt, i, safeDiv(a, b))
-        PROVEN_BINARY(irem, provenInt, i, safeRem(a, b))
-        PROVEN_BINARY(iand, provenInt, i, a & b)
-        PROVEN_BINARY(ior, provenInt, i, a | b)
-        PROVEN_BINARY(ixor, provenInt, i, a ^ b)
-        PROVEN_BINARY(ishl, provenInt, i, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
-        PROVEN_BINARY(ishr, provenInt, i, a >> (b & 31))
-        PROVEN_BINARY(iushr, provenInt, i, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
-        PROVEN_BINARY(ladd, provenLong, l, wrapAdd(a, b))
-        PROVEN_BINARY(lsub, provenLong, l, wrapSub(a, b))
-        PROVEN_BINARY(lmul, provenLong, l, wrapMul(a, b))
-        PROVEN_BINARY(ldiv, provenLong, l, safeDiv(a, b))
-        PROVEN_BINARY(lrem, provenLong, l, safeRem(a, b))
-        PROVEN_BINARY(land, provenLong, l, a & b)
-        PROVEN_BINARY(lor, provenLong, l, a | b)
-        PROVEN_BINARY(lxor, provenLong, l, a ^ b)
-        PROVEN_BINARY(lshl, provenInt, l, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
-        PROVEN_BINARY(lshr, provenInt, l, a >> (b & 63))
-        PROVEN_BINARY(lushr, provenInt, l, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+#define PROVEN_INT_BINARY(name, expr) PROVEN_BINARY(name, provenInt, i, expr)
+#define PROVEN_LONG_BINARY(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr) \
+    PROVEN_BINARY(name, RIGHT_TAKE, l, expr)
+        INT_OPERATORS(PROVEN_INT_BINARY)
+        LONG_OPERATORS(PROVEN_LONG_BINARY)
         // Chains "c = (a op b) e d": the outer operator e and whether d is a local are in
         // small; d is kept in the run's second instruction, which never runs.
 #define CHAIN_OPERAND(field, constant) ((in->small & kChainLocal) ? locals[in[1].c].field : constant(in[1].c))
@@ -1470,18 +1448,8 @@ Slot PageRunner::invokeMethod(Method* method) {
         locals[in->c].i = applyOperator<int32_t>(in->small & 15, (expr), CHAIN_OPERAND(i, INT_CONSTANT)); \
         AFTER(6);                                                                                         \
     }
-        FUSED_CHAIN(iadd, wrapAdd(a, b))
-        FUSED_CHAIN(isub, wrapSub(a, b))
-        FUSED_CHAIN(imul, wrapMul(a, b))
-        FUSED_CHAIN(idiv, safeDiv(a, b))
-        FUSED_CHAIN(irem, safeRem(a, b))
-        FUSED_CHAIN(iand, a & b)
-        FUSED_CHAIN(ior, a | b)
-        FUSED_CHAIN(ixor, a ^ b)
-        FUSED_CHAIN(ishl, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
-        FUSED_CHAIN(ishr, a >> (b & 31))
-        FUSED_CHAIN(iushr, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
-#define FUSED_LONG_CHAIN(name, RIGHT_LOCAL, RIGHT_CONSTANT, expr)                                          \
+        INT_OPERATORS(FUSED_CHAIN)
+#define FUSED_LONG_CHAIN(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr)                              \
     op_fused_chl_##name : {                                                                                \
         int64_t a = locals[in->a].l;                                                                       \
         auto b = RIGHT_LOCAL(in->b);                                                                       \
@@ -1494,19 +1462,7 @@ Slot PageRunner::invokeMethod(Method* method) {
         locals[in->c].l = applyOperator<int64_t>(in->small & 15, (expr), CHAIN_OPERAND(l, LONG_CONSTANT)); \
         AFTER(6);                                                                                          \
     }
-        FUSED_LONG_CHAIN(ladd, LONG_LOCAL, LONG_CONSTANT, wrapAdd(a, b))
-        FUSED_LONG_CHAIN(lsub, LONG_LOCAL, LONG_CONSTANT, wrapSub(a, b))
-        FUSED_LONG_CHAIN(lmul, LONG_LOCAL, LONG_CONSTANT, wrapMul(a, b))
-        FUSED_LONG_CHAIN(ldiv, LONG_LOCAL, LONG_CONSTANT, safeDiv(a, b))
-        FUSED_LONG_CHAIN(lrem, LONG_LOCAL, LONG_CONSTANT, safeRem(a, b))
-        FUSED_LONG_CHAIN(land, LONG_LOCAL, LONG_CONSTANT, a & b)
-        FUSED_LONG_CHAIN(lor, LONG_LOCAL, LONG_CONSTANT, a | b)
-        FUSED_LONG_CHAIN(lxor, LONG_LOCAL, LONG_CONSTANT, a ^ b)
-        FUSED_LONG_CHAIN(lshl, INT_LOCAL, INT_CONSTANT,
-                         static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
-        FUSED_LONG_CHAIN(lshr, INT_LOCAL, INT_CONSTANT, a >> (b & 63))
-        FUSED_LONG_CHAIN(lushr, INT_LOCAL, INT_CONSTANT,
-                         static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+        LONG_OPERATORS(FUSED_LONG_CHAIN)
         // "x op= <expression>" with x kept off the stack (Method::fuseCompoundAssignments).
 #define FUSED_STACK_COMPOUND(name, TAKE, field, expr) \
     op_fused_sx_##name : {                            \
@@ -1516,28 +1472,11 @@ Slot PageRunner::invokeMethod(Method* method) {
         l.field = (expr);                             \
         AFTER(2);                                     \
     }
-        FUSED_STACK_COMPOUND(iadd, provenInt, i, wrapAdd(a, b))
-        FUSED_STACK_COMPOUND(isub, provenInt, i, wrapSub(a, b))
-        FUSED_STACK_COMPOUND(imul, provenInt, i, wrapMul(a, b))
-        FUSED_STACK_COMPOUND(idiv, provenInt, i, safeDiv(a, b))
-        FUSED_STACK_COMPOUND(irem, provenInt, i, safeRem(a, b))
-        FUSED_STACK_COMPOUND(iand, provenInt, i, a & b)
-        FUSED_STACK_COMPOUND(ior, provenInt, i, a | b)
-        FUSED_STACK_COMPOUND(ixor, provenInt, i, a ^ b)
-        FUSED_STACK_COMPOUND(ishl, provenInt, i, static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)))
-        FUSED_STACK_COMPOUND(ishr, provenInt, i, a >> (b & 31))
-        FUSED_STACK_COMPOUND(iushr, provenInt, i, static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31)))
-        FUSED_STACK_COMPOUND(ladd, provenLong, l, wrapAdd(a, b))
-        FUSED_STACK_COMPOUND(lsub, provenLong, l, wrapSub(a, b))
-        FUSED_STACK_COMPOUND(lmul, provenLong, l, wrapMul(a, b))
-        FUSED_STACK_COMPOUND(ldiv, provenLong, l, safeDiv(a, b))
-        FUSED_STACK_COMPOUND(lrem, provenLong, l, safeRem(a, b))
-        FUSED_STACK_COMPOUND(land, provenLong, l, a & b)
-        FUSED_STACK_COMPOUND(lor, provenLong, l, a | b)
-        FUSED_STACK_COMPOUND(lxor, provenLong, l, a ^ b)
-        FUSED_STACK_COMPOUND(lshl, provenInt, l, static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)))
-        FUSED_STACK_COMPOUND(lshr, provenInt, l, a >> (b & 63))
-        FUSED_STACK_COMPOUND(lushr, provenInt, l, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
+#define FUSED_INT_STACK_COMPOUND(name, expr) FUSED_STACK_COMPOUND(name, provenInt, i, expr)
+#define FUSED_LONG_STACK_COMPOUND(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr) \
+    FUSED_STACK_COMPOUND(name, RIGHT_TAKE, l, expr)
+        INT_OPERATORS(FUSED_INT_STACK_COMPOUND)
+        LONG_OPERATORS(FUSED_LONG_STACK_COMPOUND)
     op_proven_ireturn : {
         // A call made in the loop whose stack holds just its result goes straight back to
         // its caller; anything else takes the general way out.

@@ -748,12 +748,17 @@ void Method::fuse() {
 
 namespace {
 
+// op is one of the count codes from first on.
+bool inRange(uint16_t op, uint16_t first, int count) {
+    return op >= first && op < first + count;
+}
+
 // Entries a fused or proven instruction adds to the stack (negative: takes), for the
 // instructions a compound assignment's right side may hold; false for any other.
 // stored: the local it stores to, or -1. needs: entries it reads from the stack.
 bool stackEffect(const Insn& insn, int& effect, int& needs, int32_t& stored) {
     const uint16_t op = insn.op;
-    auto in = [&](uint16_t first, int count) { return op >= first && op < first + count; };
+    auto in = [&](uint16_t first, int count) { return inRange(op, first, count); };
     stored = -1;
     needs = 0;
     if (in(kFusedLocalLocal, 11) || in(kFusedLocalConstant, 11) || in(kFusedLongLocalLocal, 11) ||
@@ -796,15 +801,20 @@ void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget, const st
     // where nothing between changes x or reaches below the expression's own entries, x
     // stays off the stack and the store reads it from its local (fused_sx), which takes one
     // trip through memory off a loop-carried x.
+    // The pushed runs' two families (local, then constant operand) stand side by side, as do
+    // the plain runs' they become.
+    static_assert(kFusedPushLocalConstant == kFusedPushLocalLocal + 11 &&
+                  kFusedLocalConstant == kFusedLocalLocal + 11);
+    static_assert(kFusedLongPushLocalConstant == kFusedLongPushLocalLocal + 11 &&
+                  kFusedLongLocalConstant == kFusedLongLocalLocal + 11);
     const size_t n = insns_.size();
     for (size_t i = 0; i < n; i += insns_[i].span) {
         Insn& first = insns_[i];
         const uint16_t op = first.op;
-        const bool isInt = (op >= kFusedPushLocalLocal && op < kFusedPushLocalLocal + 11) ||
-                           (op >= kFusedPushLocalConstant && op < kFusedPushLocalConstant + 11);
-        const bool isLong = (op >= kFusedLongPushLocalLocal && op < kFusedLongPushLocalLocal + 11) ||
-                            (op >= kFusedLongPushLocalConstant && op < kFusedLongPushLocalConstant + 11);
-        if ((!isInt && !isLong) || first.c >= 0) continue;
+        const bool isInt = inRange(op, kFusedPushLocalLocal, 22);
+        if ((!isInt && !inRange(op, kFusedLongPushLocalLocal, 22)) || first.c >= 0) continue;
+        const uint16_t pushed = isInt ? kFusedPushLocalLocal : kFusedLongPushLocalLocal;
+        const uint16_t stackStore = isInt ? kFusedStackStore : kFusedLongStackStore;
         const int32_t x = first.small;
         int depth = 2;  // x, then the run's result
         for (size_t j = i + first.span; j < n && !isTarget[j]; j += insns_[j].span) {
@@ -812,26 +822,12 @@ void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget, const st
             int effect = 0, needs = 0;
             int32_t stored = -1;
             if (!stackEffect(insn, effect, needs, stored)) break;
-            const bool storeIntoX = insn.op >= (isInt ? kFusedStackStore : kFusedLongStackStore) &&
-                                    insn.op < (isInt ? kFusedStackStore : kFusedLongStackStore) + 11 &&
-                                    stored == x;
-            if (storeIntoX && depth == 2) {
-                const uint16_t family = static_cast<uint16_t>(
-                    op -
-                    (op >= kFusedLongPushLocalLocal
-                         ? (op >= kFusedLongPushLocalConstant ? kFusedLongPushLocalConstant
-                                                              : kFusedLongPushLocalLocal)
-                         : (op >= kFusedPushLocalConstant ? kFusedPushLocalConstant : kFusedPushLocalLocal)));
-                const bool fromLocal = op < (isInt ? kFusedPushLocalConstant : kFusedLongPushLocalConstant);
-                first.op = static_cast<uint16_t>(
-                    (isInt ? (fromLocal ? kFusedLocalLocal : kFusedLocalConstant)
-                           : (fromLocal ? kFusedLongLocalLocal : kFusedLongLocalConstant)) +
-                    family);
+            if (inRange(insn.op, stackStore, 11) && stored == x && depth == 2) {
+                first.op =
+                    static_cast<uint16_t>((isInt ? kFusedLocalLocal : kFusedLongLocalLocal) + (op - pushed));
                 first.small = 0;
-                const uint16_t outer =
-                    static_cast<uint16_t>(insn.op - (isInt ? kFusedStackStore : kFusedLongStackStore));
-                insn.op =
-                    static_cast<uint16_t>((isInt ? kFusedStackCompound : kFusedLongStackCompound) + outer);
+                insn.op = static_cast<uint16_t>((isInt ? kFusedStackCompound : kFusedLongStackCompound) +
+                                                (insn.op - stackStore));
                 break;
             }
             // Reading or changing x, or leaving by a goto taken with a run, ends the search.
