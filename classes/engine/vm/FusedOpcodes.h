@@ -52,7 +52,8 @@ constexpr uint16_t kFusedLongChainConstant = 535;  // + operator index; the oute
 constexpr uint16_t kFusedStackCompound = 546;      // + operator index
 constexpr uint16_t kFusedLongStackCompound = 557;  // + operator index
 constexpr uint16_t kFusedStaticCompound = 568;     // the operator in small
-constexpr uint16_t kOpcodeCount = 569;
+constexpr uint16_t kFusedSkip = 569;
+constexpr uint16_t kOpcodeCount = 570;
 // In a chain's small, beside the outer operator: its right operand is a local, not a constant.
 constexpr uint8_t kChainLocal = 16;
 
@@ -89,7 +90,8 @@ static_assert(proven_ladd == kProvenLongBinary && proven_ireturn == kProvenIntRe
 static_assert(fused_chl_iadd == kFusedChainLocal && fused_chc_iadd == kFusedChainConstant);
 static_assert(fused_chl_ladd == kFusedLongChainLocal && fused_chc_ladd == kFusedLongChainConstant);
 static_assert(fused_sx_iadd == kFusedStackCompound && fused_sx_ladd == kFusedLongStackCompound);
-static_assert(fused_static_compound == kFusedStaticCompound && fused_static_compound + 1 == kOpcodeCount);
+static_assert(fused_static_compound == kFusedStaticCompound && fused_skip == kFusedSkip);
+static_assert(fused_skip + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

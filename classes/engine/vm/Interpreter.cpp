@@ -562,6 +562,7 @@ Slot PageRunner::invokeMethod(Method* method) {
 
     op_silent:
     op_silent_operands:
+    op_fused_skip:
         NEXT();
     op_report:
         platform::Console::logf("error: %i", in->op);
@@ -1179,12 +1180,9 @@ Slot PageRunner::invokeMethod(Method* method) {
     X(lushr, INT_LOCAL, INT_CONSTANT, provenInt, static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)))
 #define PROVEN_INCREMENT(local, by) locals[local].i = wrapAdd(locals[local].i, (by))
 // A fused run's length is fixed by its family, so the next instruction's address costs
-// no load: only a run that took its loop's goto with it (next differs) jumps instead.
-#define AFTER(span)                                            \
-    do {                                                       \
-        if (UNLIKELY(in->next != (span))) GOTO(in + in->next); \
-        GOTO(in + (span));                                     \
-    } while (0)
+// no load. A goto after a run stays an instruction of its own: a check for it in every
+// run cost more than its dispatch at the end of a loop.
+#define AFTER(span) GOTO(in + (span))
 // span: the run's length without the store.
 #define FUSED_RESULT(expr, span)     \
     do {                             \

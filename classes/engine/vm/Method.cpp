@@ -439,17 +439,6 @@ void Method::fuse() {
             if (isTarget[j]) return false;
         return true;
     };
-    // A store that a goto follows jumps itself: one dispatch fewer at the end of a loop.
-    std::vector<bool> jumps(n, false);
-    auto absorbGoto = [&](size_t i) {
-        Insn& first = insns_[i];
-        size_t next = i + first.span;
-        if (free(i, first.span + 1u) && (insns_[next].op == 167 || insns_[next].op == 200)) {
-            first.span = static_cast<uint8_t>(first.span + 1);
-            first.next = insns_[next].a - static_cast<int32_t>(i);
-            jumps[i] = true;
-        }
-    };
     for (size_t i = 0; i < n; ++i) {
         Insn& first = insns_[i];
         int32_t value = 0;
@@ -475,11 +464,9 @@ void Method::fuse() {
                 insns_[i + 1].c = secondLocal ? insns_[i + 3].a : second;
                 first.c = insns_[i + 5].a;
                 first.span = 6;
-                absorbGoto(i);
             } else if (free(i, 4) && intStore(i + 3)) {
                 first.c = insns_[i + 3].a;
                 first.span = 4;
-                absorbGoto(i);
             }
             i += first.span - 1;
             continue;
@@ -505,11 +492,9 @@ void Method::fuse() {
                 first.c = insns_[i + 5].a;
                 first.small = static_cast<uint8_t>(binaryIndex(insns_[i + 4].op));
                 first.span = 6;
-                absorbGoto(i);
             } else if (free(i, 5) && intStore(i + 4)) {
                 first.c = insns_[i + 4].a;
                 first.span = 5;
-                absorbGoto(i);
             }
             i += first.span - 1;
             continue;
@@ -559,7 +544,6 @@ void Method::fuse() {
             if (free(i, 3) && intStore(i + 2)) {
                 first.c = insns_[i + 2].a;
                 first.span = 3;
-                absorbGoto(i);
             }
             i += first.span - 1;
             continue;
@@ -662,7 +646,6 @@ void Method::fuse() {
             first.c = insns_[i + 1].a;
             first.op = static_cast<uint16_t>(kFusedStackStore + binaryIndex(first.op));
             first.span = 2;
-            absorbGoto(i);
             i += first.span - 1;
             continue;
         }
@@ -673,7 +656,6 @@ void Method::fuse() {
             first.c = insns_[i + 1].a;
             first.op = static_cast<uint16_t>(kFusedLongStackStore + longBinaryIndex(first.op));
             first.span = 2;
-            absorbGoto(i);
             i += first.span - 1;
             continue;
         }
@@ -695,7 +677,6 @@ void Method::fuse() {
             first.small = static_cast<uint8_t>(binaryIndex(insns_[i + 2].op) | (fromLocal ? kChainLocal : 0));
             first.op = kFusedStaticCompound;
             first.span = 4;
-            absorbGoto(i);
             i += first.span - 1;
             continue;
         }
@@ -741,9 +722,7 @@ void Method::fuse() {
             first.b = (stackIs(i, 0, StackKind::Int) ? 1 : 0) | (stackIs(i, 1, StackKind::Int) ? 2 : 0);
         }
     }
-    fuseCompoundAssignments(isTarget, jumps);
-    for (size_t i = 0; i < n; ++i)
-        if (!jumps[i]) insns_[i].next = insns_[i].span;
+    fuseCompoundAssignments(isTarget);
 }
 
 namespace {
@@ -795,12 +774,13 @@ bool stackEffect(const Insn& insn, int& effect, int& needs, int32_t& stored) {
 
 }  // namespace
 
-void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget, const std::vector<bool>& jumps) {
+void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget) {
     // "x op= <expression>" compiles to: load x, the expression, op, store x. The load is the
     // first of a pushed run (fused_pll/plc) and the op and store a stack store (fused_ss):
     // where nothing between changes x or reaches below the expression's own entries, x
     // stays off the stack and the store reads it from its local (fused_sx), which takes one
-    // trip through memory off a loop-carried x.
+    // trip through memory off a loop-carried x. The run then starts one instruction later,
+    // as a plain one (fused_ll/lc); its first instruction, x's load, becomes a skip.
     // The pushed runs' two families (local, then constant operand) stand side by side, as do
     // the plain runs' they become.
     static_assert(kFusedPushLocalConstant == kFusedPushLocalLocal + 11 &&
@@ -823,15 +803,22 @@ void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget, const st
             int32_t stored = -1;
             if (!stackEffect(insn, effect, needs, stored)) break;
             if (inRange(insn.op, stackStore, 11) && stored == x && depth == 2) {
-                first.op =
+                Insn& run = insns_[i + 1];
+                run.op =
                     static_cast<uint16_t>((isInt ? kFusedLocalLocal : kFusedLongLocalLocal) + (op - pushed));
-                first.small = 0;
+                run.a = first.a;
+                run.b = first.b;
+                run.c = -1;
+                run.small = 0;
+                run.span = static_cast<uint8_t>(first.span - 1);
+                first.op = kFusedSkip;
+                first.span = 1;
                 insn.op = static_cast<uint16_t>((isInt ? kFusedStackCompound : kFusedLongStackCompound) +
                                                 (insn.op - stackStore));
                 break;
             }
-            // Reading or changing x, or leaving by a goto taken with a run, ends the search.
-            if (depth - needs < 1 || stored == x || jumps[j]) break;
+            // Reading or changing x ends the search.
+            if (depth - needs < 1 || stored == x) break;
             depth += effect;
         }
     }

@@ -27,8 +27,6 @@ struct Insn {
     int32_t b = 0;                  // iinc amount, second operand, array element type
     int32_t c = -1;                 // fused: the local the result goes to (-1: pushed), or the branch target
     int32_t pc = 0;                 // byte position, for messages
-    int32_t next = 1;               // fused: where the next instruction is, relative to this one
-                                    // (past the run, or the target of a goto it took with it)
 };
 
 // Where a call puts one argument: the local it goes to and the kind it must have there.
@@ -92,8 +90,8 @@ class Method {
     // Joins common runs (loads, constants and arithmetic, compare and branch) into one instruction.
     void fuse();
     // Keeps the assigned local of "x op= <expression>" off the stack (after fuse).
-    // isTarget: instructions a branch reaches; jumps: runs that took a goto with them.
-    void fuseCompoundAssignments(const std::vector<bool>& isTarget, const std::vector<bool>& jumps);
+    // isTarget: instructions a branch reaches.
+    void fuseCompoundAssignments(const std::vector<bool>& isTarget);
 
     int32_t returnType_;
     bool decoded_ = false;

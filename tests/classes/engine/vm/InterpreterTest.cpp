@@ -526,7 +526,7 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
                  OP_iload_1,  OP_iaload,   OP_iastore, OP_aload_0,  OP_iload_1,  OP_iaload,
                  OP_aload_0,  OP_iload_2,  OP_iaload,  OP_iadd,     OP_bipush,   7,
                  OP_istore_1, OP_aload_0,  OP_iload_1, OP_iaload,   OP_iadd,     OP_ireturn});
-    // for (j = 0; j < 20; j += 3) sum += j;  the store of "j += 3" takes the loop's goto with it.
+    // for (j = 0; j < 20; j += 3) sum += j;  a goto follows the store of "j += 3".
     page.method("loop", "()I", {OP_iconst_0, OP_istore_0,  OP_iconst_0, OP_istore_1, OP_iload_1, OP_bipush,
                                 20,          OP_if_icmpge, 0,           14,          OP_iload_0, OP_iload_1,
                                 OP_iadd,     OP_istore_0,  OP_iload_1,  OP_iconst_3, OP_iadd,    OP_istore_1,
@@ -634,7 +634,7 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
                  OP_iload_0, OP_iload_1, OP_ixor,     OP_iconst_3, OP_iushr,    OP_istore_1, OP_iload_0,
                  OP_iload_1, OP_isub,    OP_iconst_0, OP_irem,     OP_istore_2, OP_iload_0,  OP_iload_1,
                  OP_iadd,    OP_iload_2, OP_iadd,     OP_ireturn});
-    // while (x < 100) x = x * 2 + 1: the statement takes the loop's goto with it.
+    // while (x < 100) x = x * 2 + 1: a goto follows the statement.
     page.method("grow", "(I)I",
                 {OP_iload_0, OP_bipush, 100, OP_if_icmpge, 0, 12, OP_iload_0, OP_iconst_2, OP_imul,
                  OP_iconst_1, OP_iadd, OP_istore_0, OP_goto, 0xFF, 0xF4, OP_iload_0, OP_ireturn});
@@ -709,9 +709,12 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
                   static_cast<int32_t>(static_cast<uint32_t>(c) + static_cast<uint32_t>(a) * 3u +
                                        static_cast<uint32_t>(b > 0 ? b : 1)));
     }
-    EXPECT_EQ(ops("sums", "(III)I").at(0).op, kFusedLocalConstant + 5);  // iand, c left out
+    // c's load is skipped, the run starts after it; the store reads c.
+    EXPECT_EQ(ops("sums", "(III)I").at(0).op, kFusedSkip);
+    EXPECT_EQ(ops("sums", "(III)I").at(1).op, kFusedLocalConstant + 5);
     EXPECT_EQ(ops("sums", "(III)I").at(8).op, kFusedStackCompound + 0);  // c = c + pop
-    EXPECT_EQ(ops("longSums", "(JJJ)J").at(0).op, kFusedLongLocalConstant + 5);
+    EXPECT_EQ(ops("longSums", "(JJJ)J").at(0).op, kFusedSkip);
+    EXPECT_EQ(ops("longSums", "(JJJ)J").at(1).op, kFusedLongLocalConstant + 5);
     EXPECT_EQ(ops("longSums", "(JJJ)J").at(8).op, kFusedLongStackCompound + 0);
     EXPECT_EQ(ops("branchy", "(III)I").at(0).op, kFusedPushLocalConstant + 2);  // c pushed as written
 
@@ -732,7 +735,6 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
         EXPECT_EQ(call(runner, "grow", "(I)I").asInt(), grown) << from;
     }
     EXPECT_EQ(ops("grow", "(I)I").at(3).op, kFusedChainConstant + 2);
-    EXPECT_EQ(ops("grow", "(I)I").at(3).span, 7) << "the goto joined the statement";
     {
         auto wrap = [](uint64_t v) { return static_cast<int64_t>(v); };
         const int64_t a0 = -987654321012345LL, b0 = 0x0123456789ABCDEFLL;
