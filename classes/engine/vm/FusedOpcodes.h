@@ -53,7 +53,12 @@ constexpr uint16_t kFusedStackCompound = 546;      // + operator index
 constexpr uint16_t kFusedLongStackCompound = 557;  // + operator index
 constexpr uint16_t kFusedStaticCompound = 568;     // the operator in small
 constexpr uint16_t kFusedSkip = 569;
-constexpr uint16_t kOpcodeCount = 570;
+// The outer operators of chains and int compound assignments, run as a second handler
+// from the run's second instruction (+ operator index).
+constexpr uint16_t kTailChain = 570;
+constexpr uint16_t kTailCompound = 581;
+constexpr uint16_t kTailLongChain = 592;
+constexpr uint16_t kOpcodeCount = 603;
 // In a chain's small, beside the outer operator: its right operand is a local, not a constant.
 constexpr uint8_t kChainLocal = 16;
 
@@ -91,7 +96,8 @@ static_assert(fused_chl_iadd == kFusedChainLocal && fused_chc_iadd == kFusedChai
 static_assert(fused_chl_ladd == kFusedLongChainLocal && fused_chc_ladd == kFusedLongChainConstant);
 static_assert(fused_sx_iadd == kFusedStackCompound && fused_sx_ladd == kFusedLongStackCompound);
 static_assert(fused_static_compound == kFusedStaticCompound && fused_skip == kFusedSkip);
-static_assert(fused_skip + 1 == kOpcodeCount);
+static_assert(tail_chain_iadd == kTailChain && tail_compound_iadd == kTailCompound);
+static_assert(tail_long_chain_ladd == kTailLongChain && tail_long_chain_lushr + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

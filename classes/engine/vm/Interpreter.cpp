@@ -475,6 +475,9 @@ Slot PageRunner::invokeMethod(Method* method) {
     const int64_t* longConstants = m->longConstants().data();
     Constant* pool = constantPool.data();
     const Insn* in = code;
+    // The operands a run hands to its outer operator's handler (tail_*).
+    int32_t tailLeft = 0, tailRight = 0;
+    int64_t tailLeftLong = 0, tailRightLong = 0;
 
     // One handler per code, in code order: the page's opcodes 0-201, the unused 202-255,
     // then the fused and quickened forms from 256. Constant data, made by the compiler.
@@ -1197,12 +1200,10 @@ Slot PageRunner::invokeMethod(Method* method) {
         AFTER(span);                 \
     } while (0)
 // local c = local c <small> (the run's operator), the compound assignment "c op= a op b".
-#define FUSED_COMPOUND(expr)                                        \
-    do {                                                            \
-        Slot& l = locals[in->c];                                    \
-        int32_t r = applyOperator<int32_t>(in->small, l.i, (expr)); \
-        l.i = r;                                                    \
-        AFTER(6);                                                   \
+#define FUSED_COMPOUND(expr) \
+    do {                     \
+        tailRight = (expr);  \
+        goto* in[1].handler; \
     } while (0)
 #define FUSED_BINARY(name, expr)         \
     op_fused_ll_##name : {               \
@@ -1430,35 +1431,59 @@ Slot PageRunner::invokeMethod(Method* method) {
     PROVEN_BINARY(name, RIGHT_TAKE, l, expr)
         INT_OPERATORS(PROVEN_INT_BINARY)
         LONG_OPERATORS(PROVEN_LONG_BINARY)
-        // Chains "c = (a op b) e d": the outer operator e and whether d is a local are in
-        // small; d is kept in the run's second instruction, which never runs.
+        // Chains "c = (a op b) e d": whether d is a local is in small; d is kept in the run's
+        // second instruction, whose handler is e's: the run hands it (a op b) and d
+        // (Method::fuse). Compound runs "c e= a op b" hand their tail a op b the same way.
 #define CHAIN_OPERAND(field, constant) ((in->small & kChainLocal) ? locals[in[1].c].field : constant(in[1].c))
-#define FUSED_CHAIN(name, expr)                                                                           \
-    op_fused_chl_##name : {                                                                               \
-        int32_t a = locals[in->a].i;                                                                      \
-        int32_t b = locals[in->b].i;                                                                      \
-        locals[in->c].i = applyOperator<int32_t>(in->small & 15, (expr), CHAIN_OPERAND(i, INT_CONSTANT)); \
-        AFTER(6);                                                                                         \
-    }                                                                                                     \
-    op_fused_chc_##name : {                                                                               \
-        int32_t a = locals[in->a].i;                                                                      \
-        int32_t b = in->b;                                                                                \
-        locals[in->c].i = applyOperator<int32_t>(in->small & 15, (expr), CHAIN_OPERAND(i, INT_CONSTANT)); \
-        AFTER(6);                                                                                         \
+#define FUSED_CHAIN(name, expr)                     \
+    op_fused_chl_##name : {                         \
+        int32_t a = locals[in->a].i;                \
+        int32_t b = locals[in->b].i;                \
+        tailLeft = (expr);                          \
+        tailRight = CHAIN_OPERAND(i, INT_CONSTANT); \
+        goto* in[1].handler;                        \
+    }                                               \
+    op_fused_chc_##name : {                         \
+        int32_t a = locals[in->a].i;                \
+        int32_t b = in->b;                          \
+        tailLeft = (expr);                          \
+        tailRight = CHAIN_OPERAND(i, INT_CONSTANT); \
+        goto* in[1].handler;                        \
+    }                                               \
+    op_tail_chain_##name : {                        \
+        int32_t a = tailLeft;                       \
+        int32_t b = tailRight;                      \
+        locals[in->c].i = (expr);                   \
+        AFTER(6);                                   \
+    }                                               \
+    op_tail_compound_##name : {                     \
+        Slot& l = locals[in->c];                    \
+        int32_t a = l.i;                            \
+        int32_t b = tailRight;                      \
+        l.i = (expr);                               \
+        AFTER(6);                                   \
     }
         INT_OPERATORS(FUSED_CHAIN)
-#define FUSED_LONG_CHAIN(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr)                              \
-    op_fused_chl_##name : {                                                                                \
-        int64_t a = locals[in->a].l;                                                                       \
-        auto b = RIGHT_LOCAL(in->b);                                                                       \
-        locals[in->c].l = applyOperator<int64_t>(in->small & 15, (expr), CHAIN_OPERAND(l, LONG_CONSTANT)); \
-        AFTER(6);                                                                                          \
-    }                                                                                                      \
-    op_fused_chc_##name : {                                                                                \
-        int64_t a = locals[in->a].l;                                                                       \
-        auto b = RIGHT_CONSTANT(in->b);                                                                    \
-        locals[in->c].l = applyOperator<int64_t>(in->small & 15, (expr), CHAIN_OPERAND(l, LONG_CONSTANT)); \
-        AFTER(6);                                                                                          \
+#define FUSED_LONG_CHAIN(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr) \
+    op_fused_chl_##name : {                                                   \
+        int64_t a = locals[in->a].l;                                          \
+        auto b = RIGHT_LOCAL(in->b);                                          \
+        tailLeftLong = (expr);                                                \
+        tailRightLong = CHAIN_OPERAND(l, LONG_CONSTANT);                      \
+        goto* in[1].handler;                                                  \
+    }                                                                         \
+    op_fused_chc_##name : {                                                   \
+        int64_t a = locals[in->a].l;                                          \
+        auto b = RIGHT_CONSTANT(in->b);                                       \
+        tailLeftLong = (expr);                                                \
+        tailRightLong = CHAIN_OPERAND(l, LONG_CONSTANT);                      \
+        goto* in[1].handler;                                                  \
+    }                                                                         \
+    op_tail_long_chain_##name : {                                             \
+        int64_t a = tailLeftLong;                                             \
+        int64_t b = tailRightLong;                                            \
+        locals[in->c].l = (expr);                                             \
+        AFTER(6);                                                             \
     }
         LONG_OPERATORS(FUSED_LONG_CHAIN)
         // "x op= <expression>" with x kept off the stack (Method::fuseCompoundAssignments).

@@ -455,13 +455,16 @@ void Method::fuse() {
                 ((isIntLoad(insns_[i + 3]) && proven(i + 3)) || constant(insns_[i + 3], second))) {
                 // ..., iload d | const d, <int operator e>, istore c: "c = (a op b) e d" with
                 // the first result kept in a register. The run's second instruction is never
-                // run, so it keeps d (Insn::c).
+                // reached as itself: it keeps d (Insn::c), and its handler is e's (tail_chain_*),
+                // which the run jumps to: an indirect jump the CPU predicts, where a switch on e
+                // cost a bounds check and a table lookup besides.
                 const bool secondLocal = isIntLoad(insns_[i + 3]);
                 first.op =
                     static_cast<uint16_t>((fromLocal ? kFusedChainLocal : kFusedChainConstant) + family);
                 first.small =
                     static_cast<uint8_t>(binaryIndex(insns_[i + 4].op) | (secondLocal ? kChainLocal : 0));
                 insns_[i + 1].c = secondLocal ? insns_[i + 3].a : second;
+                insns_[i + 1].op = static_cast<uint16_t>(kTailChain + binaryIndex(insns_[i + 4].op));
                 first.c = insns_[i + 5].a;
                 first.span = 6;
             } else if (free(i, 4) && intStore(i + 3)) {
@@ -486,11 +489,13 @@ void Method::fuse() {
             first.span = 4;
             if (free(i, 6) && binaryIndex(insns_[i + 4].op) >= 0 && intStore(i + 5) &&
                 insns_[i + 5].a == first.small) {
-                // ... <int operator d>, istore p: the compound assignment "p d= a op b".
+                // ... <int operator d>, istore p: the compound assignment "p d= a op b", d run
+                // by the second instruction's handler (tail_compound_*) as in chains.
                 first.op = static_cast<uint16_t>((fromLocal ? kFusedCompoundLocal : kFusedCompoundConstant) +
                                                  family);
                 first.c = insns_[i + 5].a;
                 first.small = static_cast<uint8_t>(binaryIndex(insns_[i + 4].op));
+                insns_[i + 1].op = static_cast<uint16_t>(kTailCompound + first.small);
                 first.span = 6;
             } else if (free(i, 5) && intStore(i + 4)) {
                 first.c = insns_[i + 4].a;
@@ -606,6 +611,7 @@ void Method::fuse() {
                     (fromLocal ? kFusedLongChainLocal : kFusedLongChainConstant) + family);
                 first.small = static_cast<uint8_t>(outer | (secondLocal ? kChainLocal : 0));
                 insns_[i + 1].c = second;
+                insns_[i + 1].op = static_cast<uint16_t>(kTailLongChain + outer);
                 first.c = insns_[i + 5].a;
                 first.span = 6;
             } else {

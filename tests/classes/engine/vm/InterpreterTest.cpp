@@ -579,6 +579,7 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
         EXPECT_EQ(call(runner, "compound", "(II)I").asInt(), static_cast<int32_t>(x + y + z));
         const auto& insns = runner->getMethod("compound", "(II)I")->insns();
         EXPECT_EQ(insns.at(0).op, kFusedCompoundConstant + 10);  // iushr, then ixor
+        EXPECT_EQ(insns.at(1).op, kTailCompound + 7);            // the ixor, run from the second
         EXPECT_EQ(insns.at(6).op, kFusedCompoundLocal + 2);      // imul, then isub
         EXPECT_EQ(insns.at(12).op,
                   kFusedPushLocalConstant + 8);  // ishl, pushed: its store is another local's
@@ -727,6 +728,7 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
         EXPECT_EQ(call(runner, "ints", "(II)I").asInt(), static_cast<int32_t>(ux + uy + uz)) << x << " " << y;
     }
     EXPECT_EQ(ops("ints", "(II)I").at(0).op, kFusedChainConstant + 2);  // imul, then iadd of a local
+    EXPECT_EQ(ops("ints", "(II)I").at(1).op, kTailChain + 0);           // the iadd, run from the second
     EXPECT_EQ(ops("ints", "(II)I").at(6).op, kFusedChainLocal + 7);     // ixor, then iushr of a constant
     EXPECT_EQ(ops("ints", "(II)I").at(12).op, kFusedChainLocal + 1);    // isub, then irem by 0
     for (auto [from, grown] :
