@@ -58,7 +58,14 @@ constexpr uint16_t kFusedSkip = 569;
 constexpr uint16_t kTailChain = 570;
 constexpr uint16_t kTailCompound = 581;
 constexpr uint16_t kTailLongChain = 592;
-constexpr uint16_t kOpcodeCount = 603;
+// "top e (a op b)": + operator index; e is the run's second instruction's handler.
+constexpr uint16_t kFusedOperateLocal = 603;
+constexpr uint16_t kFusedOperateConstant = 614;
+constexpr uint16_t kFusedLongOperateLocal = 625;
+constexpr uint16_t kFusedLongOperateConstant = 636;
+constexpr uint16_t kTailOperate = 647;
+constexpr uint16_t kTailLongOperate = 658;
+constexpr uint16_t kOpcodeCount = 669;
 // In a chain's small, beside the outer operator: its right operand is a local, not a constant.
 constexpr uint8_t kChainLocal = 16;
 
@@ -97,7 +104,11 @@ static_assert(fused_chl_ladd == kFusedLongChainLocal && fused_chc_ladd == kFused
 static_assert(fused_sx_iadd == kFusedStackCompound && fused_sx_ladd == kFusedLongStackCompound);
 static_assert(fused_static_compound == kFusedStaticCompound && fused_skip == kFusedSkip);
 static_assert(tail_chain_iadd == kTailChain && tail_compound_iadd == kTailCompound);
-static_assert(tail_long_chain_ladd == kTailLongChain && tail_long_chain_lushr + 1 == kOpcodeCount);
+static_assert(tail_long_chain_ladd == kTailLongChain);
+static_assert(fused_llo_iadd == kFusedOperateLocal && fused_lco_iadd == kFusedOperateConstant);
+static_assert(fused_llo_ladd == kFusedLongOperateLocal && fused_lco_ladd == kFusedLongOperateConstant);
+static_assert(tail_operate_iadd == kTailOperate && tail_long_operate_ladd == kTailLongOperate);
+static_assert(tail_long_operate_lushr + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

@@ -1500,6 +1500,47 @@ Slot PageRunner::invokeMethod(Method* method) {
     FUSED_STACK_COMPOUND(name, RIGHT_TAKE, l, expr)
         INT_OPERATORS(FUSED_INT_STACK_COMPOUND)
         LONG_OPERATORS(FUSED_LONG_STACK_COMPOUND)
+        // "top e (a op b)": the run hands a op b to e, its second instruction's handler.
+#define FUSED_OPERATE(name, expr)    \
+    op_fused_llo_##name : {          \
+        int32_t a = locals[in->a].i; \
+        int32_t b = locals[in->b].i; \
+        tailRight = (expr);          \
+        goto* in[1].handler;         \
+    }                                \
+    op_fused_lco_##name : {          \
+        int32_t a = locals[in->a].i; \
+        int32_t b = in->b;           \
+        tailRight = (expr);          \
+        goto* in[1].handler;         \
+    }                                \
+    op_tail_operate_##name : {       \
+        int32_t a = sp->i;           \
+        int32_t b = tailRight;       \
+        sp->i = (expr);              \
+        AFTER(4);                    \
+    }
+#define FUSED_LONG_OPERATE(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr) \
+    op_fused_llo_##name : {                                                     \
+        int64_t a = locals[in->a].l;                                            \
+        auto b = RIGHT_LOCAL(in->b);                                            \
+        tailRightLong = (expr);                                                 \
+        goto* in[1].handler;                                                    \
+    }                                                                           \
+    op_fused_lco_##name : {                                                     \
+        int64_t a = locals[in->a].l;                                            \
+        auto b = RIGHT_CONSTANT(in->b);                                         \
+        tailRightLong = (expr);                                                 \
+        goto* in[1].handler;                                                    \
+    }                                                                           \
+    op_tail_long_operate_##name : {                                             \
+        int64_t a = sp->l;                                                      \
+        int64_t b = tailRightLong;                                              \
+        sp->l = (expr);                                                         \
+        AFTER(4);                                                               \
+    }
+        INT_OPERATORS(FUSED_OPERATE)
+        LONG_OPERATORS(FUSED_LONG_OPERATE)
     op_proven_ireturn : {
         // A call made in the loop whose stack holds just its result goes straight back to
         // its caller; anything else takes the general way out.

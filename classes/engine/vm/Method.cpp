@@ -467,6 +467,13 @@ void Method::fuse() {
                 insns_[i + 1].op = static_cast<uint16_t>(kTailChain + binaryIndex(insns_[i + 4].op));
                 first.c = insns_[i + 5].a;
                 first.span = 6;
+            } else if (free(i, 4) && binaryIndex(insns_[i + 3].op) >= 0 && stackIs(i, 0, StackKind::Int)) {
+                // ..., <int operator e> whose left operand is on the stack: "top e (a op b)",
+                // e run by the second instruction's handler as in chains.
+                first.op =
+                    static_cast<uint16_t>((fromLocal ? kFusedOperateLocal : kFusedOperateConstant) + family);
+                insns_[i + 1].op = static_cast<uint16_t>(kTailOperate + binaryIndex(insns_[i + 3].op));
+                first.span = 4;
             } else if (free(i, 4) && intStore(i + 3)) {
                 first.c = insns_[i + 3].a;
                 first.span = 4;
@@ -614,6 +621,13 @@ void Method::fuse() {
                 insns_[i + 1].op = static_cast<uint16_t>(kTailLongChain + outer);
                 first.c = insns_[i + 5].a;
                 first.span = 6;
+            } else if (const int e = free(i, 4) ? longBinaryIndex(insns_[i + 3].op) : -1;
+                       e >= 0 && e < 8 && stackIs(i, 0, StackKind::Long)) {
+                // ..., <long operator e other than a shift>: as the int form above.
+                first.op = static_cast<uint16_t>(
+                    (fromLocal ? kFusedLongOperateLocal : kFusedLongOperateConstant) + family);
+                insns_[i + 1].op = static_cast<uint16_t>(kTailLongOperate + e);
+                first.span = 4;
             } else {
                 storeAfter(i + 3, 3);
             }
@@ -755,6 +769,9 @@ bool stackEffect(const Insn& insn, int& effect, int& needs, int32_t& stored) {
     } else if (in(kFusedStackLocal, 11) || in(kFusedStackConstant, 11) || in(kFusedLongStackLocal, 11) ||
                in(kFusedLongStackConstant, 11)) {
         effect = insn.c < 0 ? 0 : -1;
+        needs = 1;
+    } else if (in(kFusedOperateLocal, 44)) {
+        effect = 0;
         needs = 1;
     } else if (in(kFusedStackStore, 11) || in(kFusedLongStackStore, 11)) {
         effect = -2;

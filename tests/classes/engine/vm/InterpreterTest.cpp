@@ -765,6 +765,63 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
     EXPECT_EQ(stack().top(), 0);
 }
 
+TEST_F(Interp, OperatorsOnTheStackTopRunAsOneInstruction) {
+    // "top e (a op b)": the right side of an operator whose left operand is on the stack runs
+    // as one instruction, e by the handler of the run's second instruction.
+    PageBuilder page(freshName());
+    // (x + 1) / (y - z); (x ^ y) << (y % 7); (x + x) ^ (y << 3)
+    page.method("quotient", "(III)I",
+                {OP_iload_0, OP_iconst_1, OP_iadd, OP_iload_1, OP_iload_2, OP_isub, OP_idiv, OP_ireturn});
+    page.method("shifted", "(II)I",
+                {OP_iload_0, OP_iload_1, OP_ixor, OP_iload_1, OP_bipush, 7, OP_irem, OP_ishl, OP_ireturn});
+    page.method("mixedLong", "(JJ)J",
+                {OP_lload_0, OP_lload_0, OP_ladd, OP_lload_2, OP_iconst_3, OP_lshl, OP_lxor, OP_lreturn});
+    // while (n > 0) { n--; c += (n & 7) - (n % 3); } return c
+    page.method("countdown", "(II)I",
+                {OP_iload_0, OP_ifle,     0,       20,      OP_iinc,    0,           0xFF,      OP_iload_1,
+                 OP_iload_0, OP_bipush,   7,       OP_iand, OP_iload_0, OP_iconst_3, OP_irem,   OP_isub,
+                 OP_iadd,    OP_istore_1, OP_goto, 0xFF,    0xEE,       OP_iload_1,  OP_ireturn});
+    PageRunner* runner = load(page);
+    auto insn = [&](const char* name, const char* desc, size_t at) {
+        return runner->getMethod(name, desc)->insns().at(at);
+    };
+    const struct {
+        int32_t x, y, z, quotient;
+    } quotients[] = {{99, 7, 2, 20}, {-101, 2, 9, 14}, {4, 3, 3, 0}, {INT_MAX, 0, 1, INT_MIN}};
+    for (const auto& q : quotients) {
+        stack().pushInt(q.x);
+        stack().pushInt(q.y);
+        stack().pushInt(q.z);
+        EXPECT_EQ(call(runner, "quotient", "(III)I").asInt(), q.quotient) << q.x << " " << q.y << " " << q.z;
+    }
+    EXPECT_EQ(insn("quotient", "(III)I", 3).op, kFusedOperateLocal + 1);
+    EXPECT_EQ(insn("quotient", "(III)I", 4).op, kTailOperate + 3);
+    for (auto [x, y] : std::vector<std::pair<int32_t, int32_t>>{{3, 9}, {-1, -13}, {1, 6}}) {
+        stack().pushInt(x);
+        stack().pushInt(y);
+        EXPECT_EQ(call(runner, "shifted", "(II)I").asInt(),
+                  static_cast<int32_t>(static_cast<uint32_t>(x ^ y) << ((y % 7) & 31)));
+    }
+    EXPECT_EQ(insn("shifted", "(II)I", 3).op, kFusedOperateConstant + 4);
+    stack().pushLong(0x0F0F0F0F0F0F0F0FLL);
+    stack().pushLong(INT64_MIN + 5);
+    EXPECT_EQ(call(runner, "mixedLong", "(JJ)J").asLong(), 0x1E1E1E1E1E1E1E1ELL ^ 40);
+    EXPECT_EQ(insn("mixedLong", "(JJ)J", 3).op, kFusedLongOperateConstant + 8);
+    for (auto [n, c] : std::vector<std::pair<int32_t, int32_t>>{{0, 5}, {1, 5}, {10, -4}, {1000, INT_MAX}}) {
+        uint32_t expected = static_cast<uint32_t>(c);
+        for (int32_t k = n - 1; k >= 0; --k)
+            expected += static_cast<uint32_t>((k & 7) - (k % 3));
+        stack().pushInt(n);
+        stack().pushInt(c);
+        EXPECT_EQ(call(runner, "countdown", "(II)I").asInt(), static_cast<int32_t>(expected)) << n;
+    }
+    // c's load skipped, n & 7 pushed, then "top - n % 3", then c = c + pop.
+    EXPECT_EQ(insn("countdown", "(II)I", 3).op, kFusedSkip);
+    EXPECT_EQ(insn("countdown", "(II)I", 7).op, kFusedOperateConstant + 4);
+    EXPECT_EQ(insn("countdown", "(II)I", 11).op, kFusedStackCompound + 0);
+    EXPECT_EQ(stack().top(), 0);
+}
+
 TEST_F(Interp, CompoundAssignmentsOfStaticIntsRunAsOneInstruction) {
     // "f op= k" on an int static runs at once once f is resolved; a static that holds
     // another kind than the reference says keeps the plain instructions' behaviour.
