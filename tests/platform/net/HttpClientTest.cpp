@@ -1,7 +1,7 @@
 // The HTTP client against a loopback server: replies, errors, limits, schemes,
 // compressed bodies, and the asynchronous path with its poster and cancellation.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -396,8 +396,10 @@ TEST(HttpClient, EmptyAddressesAreRefusedWithoutLoadingLibcurl) {
     HttpResponse sent = client.send(HttpRequest::post("", bytesOf("body")));
     EXPECT_EQ(sent.error, HttpError::InvalidRequest);
     std::vector<HttpResponse> started;
-    client.start(HttpRequest::get(""), [&](HttpResponse response) { started.push_back(std::move(response)); });
-    client.start(HttpRequest::get(""), [&](HttpResponse) { FAIL() << "a cancelled request completed"; }).cancel();
+    client.start(HttpRequest::get(""),
+                 [&](HttpResponse response) { started.push_back(std::move(response)); });
+    client.start(HttpRequest::get(""), [&](HttpResponse) { FAIL() << "a cancelled request completed"; })
+        .cancel();
     ASSERT_TRUE(mainQueue.runUntil([&] { return mainQueue.posted() == 2 && !started.empty(); }, 5s));
     mainQueue.runPending();
     EXPECT_EQ(started.size(), 1u);
