@@ -37,6 +37,11 @@ BaseView::EngineStartListener& engineStartListener() {
     return *listener;
 }
 
+std::function<void()>& frameStartListener() {
+    static auto* listener = new std::function<void()>();  // lives to the end of the process
+    return *listener;
+}
+
 ViewClassState& state() {
     static ViewClassState* s = new ViewClassState();  // lives to the end of the process
     return *s;
@@ -206,6 +211,7 @@ void BaseView::run() {
     if (inFrame) return;
     inFrame = true;
     ++framesStarted_;
+    if (frameStartListener()) frameStartListener()();
     // Stepped (headless), what the loader has been asked for is done before the frame begins.
     ResManager::step();
     try {
@@ -234,6 +240,10 @@ void BaseView::initGameInfo() {
 
 void BaseView::setEngineStartListener(EngineStartListener listener) {
     engineStartListener() = std::move(listener);
+}
+
+void BaseView::setFrameStartListener(std::function<void()> listener) {
+    frameStartListener() = std::move(listener);
 }
 
 void BaseView::startEngine() {

@@ -109,6 +109,9 @@ class BaseView : public platform::ui::View {
     using EngineStartListener =
         std::function<void(const std::shared_ptr<Graphics>& screen, const std::shared_ptr<Font>& font)>;
     static void setEngineStartListener(EngineStartListener listener);
+    // Called as each frame begins, before the loader's step and the game's run: work the game
+    // set going that may wait for the next frame (the sound device opens there).
+    static void setFrameStartListener(std::function<void()> listener);
 
     void startAnimation();
     void stopAnimation();

@@ -27,17 +27,48 @@ F alcFunction(ALCdevice* device, const char* name) {
 }  // namespace
 
 std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
-    if (loadOpenal() == nullptr) return silent();
+    std::unique_ptr<SoundEngine> engine = deferDefault();
+    engine->openDeferred();
+    return engine;
+}
+
+std::unique_ptr<SoundEngine> SoundEngine::deferDefault() {
+    std::unique_ptr<SoundEngine> engine = silent();
+    engine->deferred_ = true;
+    return engine;
+}
+
+void SoundEngine::openDeferred() {
+    if (!deferred_) return;
+    deferred_ = false;
     ALCdevice* device = nullptr;
-    {
-        QuietAlsa quiet;
-        device = openal().alcOpenDevice(nullptr);
+    if (loadOpenal() != nullptr) {
+        {
+            QuietAlsa quiet;
+            device = openal().alcOpenDevice(nullptr);
+        }
+        if (!device) Console::log("sound: no audio device; sound is silent");
     }
-    if (!device) {
-        Console::log("sound: no audio device; sound is silent");
-        return silent();
+    if (device) {
+        std::lock_guard lock(mutex_);
+        device_ = device;
+        start(nullptr);
+        if (context_) {
+            if (silentMusic_ != MusicState::Stopped && music_->play(waitingMusic_, waitingMusicLoops_)) {
+                music_->setGain(musicVolume_);
+                if (silentMusic_ == MusicState::Paused) music_->pause();
+            }
+            for (const auto& [path, id] : waitingEffects_)
+                playEffectNow(path, id);
+        }
     }
-    return std::unique_ptr<SoundEngine>(new SoundEngine(device, nullptr, false));
+    waitingMusic_.clear();
+    waitingEffects_.clear();
+}
+
+bool SoundEngine::hasDevice() {
+    openDeferred();
+    return context_ != nullptr;
 }
 
 std::unique_ptr<SoundEngine> SoundEngine::openLoopback(int sampleRate) {
@@ -62,7 +93,10 @@ std::unique_ptr<SoundEngine> SoundEngine::silent() {
 
 SoundEngine::SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopback)
     : device_(device), loopback_(loopback) {
-    if (!device_) return;
+    if (device_) start(attributes);
+}
+
+void SoundEngine::start(const ALCint* attributes) {
     context_ = openal().alcCreateContext(device_, attributes);
     if (!context_ || !openal().alcMakeContextCurrent(context_)) {
         Console::log("sound: the audio device does not start; sound is silent");
@@ -113,6 +147,10 @@ void SoundEngine::playBackgroundMusic(const std::filesystem::path& path, bool lo
     std::lock_guard lock(mutex_);
     if (!context_) {
         silentMusic_ = MusicState::Playing;
+        if (deferred_) {
+            waitingMusic_ = path;
+            waitingMusicLoops_ = loop;
+        }
         return;
     }
     if (music_->play(path, loop)) music_->setGain(musicVolume_);
@@ -145,7 +183,8 @@ void SoundEngine::stopBackgroundMusic() {
     music_->stop();
 }
 
-bool SoundEngine::isBackgroundMusicPlaying() const {
+bool SoundEngine::isBackgroundMusicPlaying() {
+    openDeferred();
     std::lock_guard lock(mutex_);
     return context_ ? music_->isPlaying() : silentMusic_ == MusicState::Playing;
 }
@@ -192,21 +231,32 @@ SoundEngine::EffectSlot& SoundEngine::freeSlot() {
 uint32_t SoundEngine::playEffect(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     const uint32_t id = ++lastId_;
-    if (!context_) return id;
+    if (context_) {
+        playEffectNow(path, id);
+    } else if (deferred_) {
+        // More than there are sources: the oldest would have given way.
+        if (waitingEffects_.size() == static_cast<size_t>(kEffectSources))
+            waitingEffects_.erase(waitingEffects_.begin());
+        waitingEffects_.emplace_back(path, id);
+    }
+    return id;
+}
+
+void SoundEngine::playEffectNow(const std::filesystem::path& path, uint32_t id) {
     ALuint buffer = bufferFor(path);
-    if (!buffer) return id;
+    if (!buffer) return;
     EffectSlot& slot = freeSlot();
     openal().alSourceStop(slot.source);
     openal().alSourcei(slot.source, AL_BUFFER, static_cast<ALint>(buffer));
     openal().alSourcef(slot.source, AL_GAIN, effectsVolume_);
     openal().alSourcePlay(slot.source);
     slot.playId = id;
-    return id;
 }
 
 void SoundEngine::stopEffect(uint32_t id) {
     std::lock_guard lock(mutex_);
     if (id == 0) return;
+    std::erase_if(waitingEffects_, [id](const auto& waiting) { return waiting.second == id; });
     for (EffectSlot& slot : effects_) {
         if (slot.playId != id) continue;
         openal().alSourceStop(slot.source);

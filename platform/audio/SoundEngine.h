@@ -13,6 +13,11 @@
 // frames stop. A loopback engine (tests) renders its mix on demand through render(), and
 // refills the music there instead. Calls come from the main thread; the audio thread
 // shares the engine's lock.
+//
+// The default device may be opened later than the engine is made (loading the audio
+// libraries and asking the sound server costs more than a frame): until then the engine
+// answers as a silent one and remembers the music and the effects asked for, which start
+// when the device does.
 #pragma once
 
 #include <AL/al.h>
@@ -26,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform::audio {
@@ -39,6 +45,12 @@ class SoundEngine {
     // The default audio device (the driver comes from OpenAL's own configuration, such as
     // ALSOFT_DRIVERS); silent when none opens.
     static std::unique_ptr<SoundEngine> openDefault();
+    // The default audio device, opened by openDeferred(), or at once by a question only the
+    // device can answer (hasDevice, isBackgroundMusicPlaying).
+    static std::unique_ptr<SoundEngine> deferDefault();
+    // Opens the device of deferDefault() and starts what was asked for meanwhile; does
+    // nothing for any other engine or once done.
+    void openDeferred();
     // A device that mixes only when render() asks: stereo 16-bit at the sample rate.
     static std::unique_ptr<SoundEngine> openLoopback(int sampleRate);
     static std::unique_ptr<SoundEngine> silent();
@@ -46,14 +58,15 @@ class SoundEngine {
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
-    bool hasDevice() const { return context_ != nullptr; }
+    bool hasDevice();
 
     // Music: a file played on its own source, looped or once.
     void playBackgroundMusic(const std::filesystem::path& path, bool loop);
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
     void stopBackgroundMusic();
-    bool isBackgroundMusicPlaying() const;
+    // Whether the music plays: a file the device cannot play is not playing.
+    bool isBackgroundMusicPlaying();
     void setBackgroundMusicVolume(float volume);
     float getBackgroundMusicVolume() const;
 
@@ -74,6 +87,9 @@ class SoundEngine {
     enum class MusicState { Stopped, Playing, Paused };
 
     SoundEngine(ALCdevice* device, const ALCint* attributes, bool loopback);
+    // Makes the context, the sources and the audio thread for device_.
+    void start(const ALCint* attributes);
+    void playEffectNow(const std::filesystem::path& path, uint32_t id);
     ALuint bufferFor(const std::filesystem::path& path);
     EffectSlot& freeSlot();
     void audioLoop();
@@ -90,6 +106,12 @@ class SoundEngine {
     std::unique_ptr<MusicStream> music_;
     std::vector<EffectSlot> effects_;
     std::map<std::string, ALuint> buffers_;  // decoded effects by file path; 0 for unreadable
+
+    // Until a deferred device opens: the music last asked for and the effects waiting.
+    bool deferred_ = false;
+    std::filesystem::path waitingMusic_;
+    bool waitingMusicLoops_ = false;
+    std::vector<std::pair<std::filesystem::path, uint32_t>> waitingEffects_;
 
     std::condition_variable stopAudio_;
     bool stopping_ = false;

@@ -1,35 +1,42 @@
 #include "platform/foundation/Md5.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <memory>
+
+#include "platform/foundation/CryptoLibrary.h"
 
 namespace platform {
 namespace {
 
+// Without libcrypto every digest fails (nullopt), as a failing digest does.
 class Md5Context {
   public:
-    Md5Context() : context_(EVP_MD_CTX_new()) {
-        ok_ = context_ != nullptr && EVP_DigestInit_ex(context_, EVP_md5(), nullptr) == 1;
+    Md5Context() : crypto_(loadCrypto()) {
+        if (crypto_ == nullptr) return;
+        context_ = crypto_->EVP_MD_CTX_new();
+        ok_ = context_ != nullptr && crypto_->EVP_DigestInit_ex(context_, crypto_->EVP_md5(), nullptr) == 1;
     }
-    ~Md5Context() { EVP_MD_CTX_free(context_); }
+    ~Md5Context() {
+        if (context_ != nullptr) crypto_->EVP_MD_CTX_free(context_);
+    }
     Md5Context(const Md5Context&) = delete;
     Md5Context& operator=(const Md5Context&) = delete;
 
     void add(const void* bytes, size_t length) {
-        ok_ = ok_ && EVP_DigestUpdate(context_, bytes, length) == 1;
+        ok_ = ok_ && crypto_->EVP_DigestUpdate(context_, bytes, length) == 1;
     }
     std::optional<Md5Digest> finish() {
         Md5Digest digest{};
         unsigned int length = 0;
-        if (!ok_ || EVP_DigestFinal_ex(context_, digest.data(), &length) != 1 || length != digest.size())
+        if (!ok_ || crypto_->EVP_DigestFinal_ex(context_, digest.data(), &length) != 1 ||
+            length != digest.size())
             return std::nullopt;
         return digest;
     }
 
   private:
-    EVP_MD_CTX* context_;
+    const CryptoApi* crypto_;
+    EVP_MD_CTX* context_ = nullptr;
     bool ok_ = false;
 };
 

@@ -129,6 +129,21 @@ GLContext::~GLContext() {
     }
 }
 
+GLuint GLContext::whiteTexture() {
+    if (whiteTexture_ != 0) return whiteTexture_;
+    static const GLubyte white[4] = {255, 255, 255, 255};
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    // The filters and wraps of the pictures' textures (Texture2D), whose pipeline state this
+    // one shares.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return whiteTexture_;
+}
+
 bool GLContext::makeCurrent() {
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
         Console::logf("GL: could not make the context current (error 0x%x)", eglGetError());

@@ -56,12 +56,19 @@ class GLContext {
 
     EGLDisplay display() const { return display_; }
 
+    // A 1x1 opaque white RGBA texture of this context, made on first use (it goes with the
+    // context). Flat colours drawn through it, modulated by the colour, give the pixels of
+    // untextured drawing from the pipeline state that RGBA pictures use, so the renderer
+    // need not prepare a state of their own.
+    GLuint whiteTexture();
+
   private:
     GLContext() = default;
 
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLContext context_ = EGL_NO_CONTEXT;
     std::thread::id owner_;
+    GLuint whiteTexture_ = 0;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// libcurl, loaded when the first HTTP client or transfer needs it rather than at start-up
+// libcurl, loaded when the first transfer needs it rather than at start-up
 // (see platform/foundation/LazyLibrary.h). Every call into libcurl goes through curl().
 #pragma once
 

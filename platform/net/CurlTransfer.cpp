@@ -99,7 +99,15 @@ CurlTransfer::~CurlTransfer() {
     if (headerList_ != nullptr) curl().curl_slist_free_all(headerList_);
 }
 
+bool CurlTransfer::refuseBeforeLibrary() {
+    if (!request_.url.empty()) return false;
+    refusal_ = HttpError::InvalidRequest;
+    refusalMessage_ = "malformed address";
+    return true;
+}
+
 bool CurlTransfer::prepare() {
+    if (refuseBeforeLibrary()) return false;
     initialiseLibrary();
 
     // Look at the address before curl does, so that a refused one never leaves the process

@@ -23,6 +23,10 @@ class CurlTransfer {
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
+    // Refuses what is refused without libcurl's help (an empty address), so that a run whose
+    // only requests are such never loads the library. True when refused; finishRefused()
+    // then gives the reason.
+    bool refuseBeforeLibrary();
     // Checks the request and sets up the easy handle. False when the request is refused
     // before any traffic; finishRefused() then gives the reason.
     bool prepare();

@@ -38,6 +38,22 @@ struct HttpTaskState {
     std::shared_ptr<HttpWaker> waker;
 };
 
+namespace {
+
+// Always posts, also for a cancelled request, so that completions (and what they hold) are
+// destroyed on the main thread and never on the network thread.
+void postCompletion(HttpClient::MainPoster& postToMain, std::shared_ptr<HttpTaskState> state,
+                    HttpClient::Completion completion, HttpResponse response) {
+    postToMain([state = std::move(state), completion = std::move(completion),
+                response = std::move(response)]() mutable {
+        // Checked here, on the delivering thread, so a cancel made there before now always wins.
+        if (state->cancelled.load()) return;
+        completion(std::move(response));
+    });
+}
+
+}  // namespace
+
 void HttpTask::cancel() const {
     if (state_ == nullptr) return;
     state_->cancelled.store(true);
@@ -154,16 +170,9 @@ class HttpNetworkThread {
         }
     }
 
-    // Always posts, also for a cancelled request, so that completions (and what they hold)
-    // are destroyed on the main thread and never here.
     void deliver(Job& job, HttpResponse response) {
         job.transfer.reset();
-        postToMain_([state = std::move(job.state), completion = std::move(job.completion),
-                     response = std::move(response)]() mutable {
-            // Checked here, on the delivering thread, so a cancel made there before now always wins.
-            if (state->cancelled.load()) return;
-            completion(std::move(response));
-        });
+        postCompletion(postToMain_, std::move(job.state), std::move(job.completion), std::move(response));
         job.inFlight.end();
     }
 
@@ -183,7 +192,6 @@ HttpClient::MainPoster HttpClient::mainRunLoopPoster() {
 HttpClient::HttpClient(MainPoster postToMain, HttpClientSettings settings)
     : postToMain_(std::move(postToMain)), settings_(std::move(settings)) {
     if (!postToMain_) throw std::invalid_argument("HttpClient needs a poster to the main thread");
-    CurlTransfer::initialiseLibrary();
 }
 
 HttpClient::~HttpClient() = default;
@@ -194,12 +202,19 @@ HttpResponse HttpClient::send(HttpRequest request) const {
 }
 
 HttpTask HttpClient::start(HttpRequest request, Completion completion) {
+    auto transfer = std::make_unique<CurlTransfer>(std::move(request), settings_);
+    if (transfer->refuseBeforeLibrary()) {
+        // Answered here, without libcurl or the network thread, and posted as any completion.
+        auto state = std::make_shared<HttpTaskState>();
+        state->waker = std::make_shared<HttpWaker>();
+        postCompletion(postToMain_, state, std::move(completion), transfer->finishRefused());
+        return HttpTask(std::move(state));
+    }
     {
         std::lock_guard lock(networkMutex_);
         if (network_ == nullptr) network_ = std::make_unique<HttpNetworkThread>(postToMain_);
     }
-    return HttpTask(network_->submit(std::make_unique<CurlTransfer>(std::move(request), settings_),
-                                     std::move(completion)));
+    return HttpTask(network_->submit(std::move(transfer), std::move(completion)));
 }
 
 }  // namespace platform

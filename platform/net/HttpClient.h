@@ -1,4 +1,5 @@
-// The platform's HTTP client, on libcurl.
+// The platform's HTTP client, on libcurl, which the first request that needs it loads (a
+// client alone, or a request refused for its empty address, loads nothing).
 //
 // Synchronous requests (send) run on the calling thread and may be made from any
 // thread at once. Asynchronous requests (start) run together on one network thread,

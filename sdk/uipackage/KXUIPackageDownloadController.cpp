@@ -8,8 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include <openssl/evp.h>
-
+#include "platform/foundation/CryptoLibrary.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/ZipExtractor.h"
@@ -34,18 +33,22 @@ void updateLog(std::string_view message) {
 
 // The SHA-256 of the file in lower-case hexadecimal; empty when it cannot be read.
 std::string sha256Of(const fs::path& file) {
+    const platform::CryptoApi* crypto = platform::loadCrypto();
+    if (crypto == nullptr) return {};
     std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!in || !digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) return {};
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(crypto->EVP_MD_CTX_new(),
+                                                              crypto->EVP_MD_CTX_free);
+    if (!in || !digest || crypto->EVP_DigestInit_ex(digest.get(), crypto->EVP_sha256(), nullptr) != 1)
+        return {};
     std::array<unsigned char, 64 * 1024> buffer;
     size_t read = 0;
     while ((read = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
-        if (EVP_DigestUpdate(digest.get(), buffer.data(), read) != 1) return {};
+        if (crypto->EVP_DigestUpdate(digest.get(), buffer.data(), read) != 1) return {};
     }
     if (std::ferror(in.get())) return {};
     std::array<unsigned char, EVP_MAX_MD_SIZE> value;
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(digest.get(), value.data(), &length) != 1) return {};
+    if (crypto->EVP_DigestFinal_ex(digest.get(), value.data(), &length) != 1) return {};
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) {
         static const char kDigits[] = "0123456789abcdef";

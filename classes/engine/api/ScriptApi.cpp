@@ -11,6 +11,7 @@
 #include "classes/engine/api/BaseRes.h"
 #include "classes/engine/api/BaseUtil.h"
 #include "classes/engine/api/ExtAPI.h"
+#include "classes/engine/api/SoundManager.h"
 #include "classes/engine/vm/ExtMethods.h"
 #include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/PageRunner.h"
@@ -36,6 +37,7 @@ void registerScriptApi() {
             BasePaint::setFont(font);
             ExtAPI::setFont(font);
         });
+    BaseView::setFrameStartListener([] { SoundManager::openWaitingDevice(); });
     // The store answers on the main run loop, where the purchase API and the script run.
     platform::Store::defaultStore()->setPostToMain(platform::HttpClient::mainRunLoopPoster());
 }

@@ -24,8 +24,12 @@ SoundManager& SoundManager::getInstance() {
 
 SoundEngine& SoundManager::engine() {
     std::shared_ptr<SoundEngine>& engine = currentEngine();
-    if (!engine) engine = SoundEngine::openDefault();
+    if (!engine) engine = SoundEngine::deferDefault();
     return *engine;
+}
+
+void SoundManager::openWaitingDevice() {
+    if (const std::shared_ptr<SoundEngine>& engine = currentEngine()) engine->openDeferred();
 }
 
 void SoundManager::setEngine(std::shared_ptr<SoundEngine> engine) {

@@ -16,8 +16,13 @@ class SoundManager {
   public:
     static SoundManager& getInstance();
 
-    // The sound engine: the default audio device, opened on first use (silent without one).
+    // The sound engine: the default audio device (silent without one), made on first use and
+    // opened when the next frame begins (openWaitingDevice), so that opening it does not hold
+    // up the frame that first asks for sound; what was asked for meanwhile starts then.
     static platform::audio::SoundEngine& engine();
+    // Opens the default device the engine waits to open, if any; the frame loop calls it as
+    // each frame begins.
+    static void openWaitingDevice();
     // Puts an engine in place of the current one, and forgets the recorded effects (tests).
     static void setEngine(std::shared_ptr<platform::audio::SoundEngine> engine);
 

@@ -144,18 +144,23 @@ void Graphics::setGLColor(float red, float green, float blue, float opacity) {
 
 void Graphics::drawShorts(GLenum mode, const int64_t* xy, int count) const {
     // Coordinates travel as 16-bit integers, as they always have: larger values wrap.
-    GLshort vertices[15];
-    for (int i = 0; i < count; ++i) {
-        vertices[i * 3] = static_cast<GLshort>(xy[i * 2]);
-        vertices[i * 3 + 1] = static_cast<GLshort>(xy[i * 2 + 1]);
-        vertices[i * 3 + 2] = 0;
-    }
-    glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_SHORT, 0, vertices);
-    glDrawArrays(mode, 0, count);
+    GLfloat vertices[10];
+    for (int i = 0; i < count * 2; ++i)
+        vertices[i] = static_cast<GLshort>(xy[i]);
+    // The colour is drawn through the context's white texture, as pictures are drawn: the
+    // same pixels as untextured drawing, without a pipeline state of its own for the
+    // renderer to prepare (each new one costs the software renderer a shader).
+    static const GLfloat whiteTexels[10] = {};
+    platform::GLContext* context = platform::GLContext::current();
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, context != nullptr ? context->whiteTexture() : 0);
     glEnable(GL_TEXTURE_2D);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, whiteTexels);
+    glDrawArrays(mode, 0, count);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
 void Graphics::fillRect(int x, int y, int w, int h) {

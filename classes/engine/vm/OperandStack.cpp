@@ -1,8 +1,14 @@
 #include "classes/engine/vm/OperandStack.h"
 
-OperandStack::OperandStack() : slots_(new Slot[kCapacity]) {
-    for (int32_t i = 0; i < kCapacity; ++i)
-        slots_[i] = Slot::ofInt(0);
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+// Zeroed memory is int 0 in every slot; calloc gives the megabyte fresh from the system,
+// already zero, so start-up does not write it.
+OperandStack::OperandStack() : slots_(static_cast<Slot*>(std::calloc(kCapacity, sizeof(Slot)))) {
+    static_assert(std::is_trivially_copyable_v<Slot> && static_cast<int>(StackKind::Int) == 0);
+    if (!slots_) throw std::bad_alloc();
 }
 
 OperandStack::~OperandStack() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "classes/engine/vm/ScriptError.h"
@@ -86,6 +87,9 @@ class OperandStack {
         if (top_ <= 0) underflow();
     }
 
-    std::unique_ptr<Slot[]> slots_;
+    struct FreeSlots {
+        void operator()(Slot* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<Slot[], FreeSlots> slots_;
     int32_t top_ = 0;
 };

@@ -10,7 +10,8 @@
 
 #include "classes/engine/vm/ScriptObject.h"
 
-enum class StackKind : uint8_t { Reference = 0, Int = 1, Long = 2 };
+// Int is 0, so that zeroed memory is a stack of int 0 slots.
+enum class StackKind : uint8_t { Int = 0, Reference = 1, Long = 2 };
 
 struct Slot {
     union {

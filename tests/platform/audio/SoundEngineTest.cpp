@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "platform/audio/SoundEngine.h"
 #include "platform/foundation/Console.h"
@@ -149,6 +150,46 @@ TEST(DefaultSoundEngine, PlaysIntoTheNullDriver) {
     auto engine = SoundEngine::openDefault();
     engine->setBackgroundMusicVolume(0.5f);
     EXPECT_EQ(engine->getBackgroundMusicVolume(), 0.5f);
+}
+
+// A deferred default device: what is asked for before it opens starts with it, the music in
+// the state it was left in and at its volume (a file the device cannot play is then not
+// playing), effects with the ids they were given at once; asking whether the music plays
+// opens the device as openDeferred() does.
+TEST(DefaultSoundEngine, WhatIsAskedForBeforeADeferredDeviceOpensStartsWithIt) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    testing_support::TempDir dir;
+    writeTone(dir / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.25);
+    struct Case {
+        const char* music;
+        bool paused;
+        bool stopped;
+        bool askFirst;  // the question opens the device, not openDeferred()
+        bool playing;
+    };
+    const Case cases[] = {
+        {"tone.wav", false, false, false, true}, {"tone.wav", true, false, false, false},
+        {"tone.wav", false, true, false, false}, {"none.wav", false, false, false, false},
+        {"tone.wav", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.music) + (c.paused ? ", paused" : "") + (c.stopped ? ", stopped" : "") +
+                     (c.askFirst ? ", asked" : ""));
+        auto engine = SoundEngine::deferDefault();
+        const uint32_t first = engine->playEffect(dir / "tone.wav");
+        engine->stopEffect(first);
+        EXPECT_GT(engine->playEffect(dir / "tone.wav"), first);
+        engine->setBackgroundMusicVolume(0.25f);
+        engine->playBackgroundMusic(dir / c.music, true);
+        if (c.paused) engine->pauseBackgroundMusic();
+        if (c.stopped) engine->stopBackgroundMusic();
+        if (!c.askFirst) engine->openDeferred();
+        EXPECT_EQ(engine->isBackgroundMusicPlaying(), c.playing);
+        EXPECT_TRUE(engine->hasDevice());
+        EXPECT_EQ(engine->getBackgroundMusicVolume(), 0.25f);
+        engine->openDeferred();  // once open, nothing more happens
+        EXPECT_EQ(engine->isBackgroundMusicPlaying(), c.playing);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The HTTP client against a loopback server: replies, errors, limits, schemes,
 // compressed bodies, and the asynchronous path with its poster and cancellation.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -375,9 +376,38 @@ TEST_F(HttpClientTest, AsyncFailuresArriveThroughThePosterToo) {
     client.start(HttpRequest::get("file:///etc/passwd"), record);
     client.start(HttpRequest::get("http://127.0.0.1:" + std::to_string(fixtures::unusedLoopbackPort()) + "/"),
                  record);
-    ASSERT_TRUE(mainQueue.runUntil([&] { return errors.size() == 2; }, 5s));
+    client.start(HttpRequest::get(""), record);
+    ASSERT_TRUE(mainQueue.runUntil([&] { return errors.size() == 3; }, 5s));
     EXPECT_NE(std::find(errors.begin(), errors.end(), HttpError::RefusedScheme), errors.end());
     EXPECT_NE(std::find(errors.begin(), errors.end(), HttpError::ConnectFailed), errors.end());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), HttpError::InvalidRequest), errors.end());
+    EXPECT_EQ(mainQueue.posted(), 3u);
+}
+
+// A client, and requests refused for an empty address, load no libcurl: a run whose SDK has no
+// server address set never pays for loading it. The refusals still arrive as any failure does,
+// and a cancelled one never runs.
+TEST(HttpClient, EmptyAddressesAreRefusedWithoutLoadingLibcurl) {
+    if (dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr)
+        GTEST_SKIP() << "libcurl was loaded by an earlier test in this process";
+    platform::ConsoleCapture capture;
+    fixtures::RecordingPoster mainQueue;
+    HttpClient client(mainQueue.poster());
+    HttpResponse sent = client.send(HttpRequest::post("", bytesOf("body")));
+    EXPECT_EQ(sent.error, HttpError::InvalidRequest);
+    std::vector<HttpResponse> started;
+    client.start(HttpRequest::get(""),
+                 [&](HttpResponse response) { started.push_back(std::move(response)); });
+    client.start(HttpRequest::get(""), [&](HttpResponse) { FAIL() << "a cancelled request completed"; })
+        .cancel();
+    ASSERT_TRUE(mainQueue.runUntil([&] { return mainQueue.posted() == 2 && !started.empty(); }, 5s));
+    mainQueue.runPending();
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_EQ(started.front().error, HttpError::InvalidRequest);
+    EXPECT_EQ(started.front().message, "malformed address");
+    EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ASSERT_EQ(capture.lines().size(), 3u);
+    EXPECT_EQ(capture.lines().front(), "http: invalid request (host ?): malformed address");
 }
 
 TEST_F(HttpClientTest, CancelledRequestNeverCompletes) {

@@ -237,6 +237,50 @@ TEST_F(GraphicsTest, FillOpacityAndBlendingDependOnWhatWasDrawnBefore) {
     EXPECT_TRUE(near(screenPixel(25, 5), {128, 0, 0, 191}, 2));
 }
 
+// Flat colours are drawn through a white texture: for every opacity, under either blending
+// and over pictures, a fill gives exactly the pixels of the untextured drawing it stands for.
+TEST_F(GraphicsTest, FlatColoursGiveThePixelsOfUntexturedDrawing) {
+    auto untexturedFill = [](uint32_t colour, int x, int y, int w, int h) {
+        const GLshort corners[8] = {static_cast<GLshort>(x),     static_cast<GLshort>(kScreenH - y),
+                                    static_cast<GLshort>(x),     static_cast<GLshort>(kScreenH - y - h),
+                                    static_cast<GLshort>(x + w), static_cast<GLshort>(kScreenH - y - h),
+                                    static_cast<GLshort>(x + w), static_cast<GLshort>(kScreenH - y)};
+        glDisable(GL_TEXTURE_2D);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glColor4f(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                  static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 100.0f);
+        glVertexPointer(2, GL_SHORT, 0, corners);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        glEnable(GL_TEXTURE_2D);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glColor4f(1, 1, 1, 1);
+    };
+    auto picture = imageFromPng(fixtures::encodeRgba(2, 1, {0, 0, 255, 128, 0, 255, 40, 200}));
+    const uint32_t colours[] = {0x64FF8000, 0x32406080, 0x19FFFFFF, 0x01123456, 0x63ABCDEF, 0x02FF0000};
+    for (bool afterPicture : {false, true}) {
+        for (size_t i = 0; i < std::size(colours); ++i) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << colours[i] << (afterPicture ? " after a picture" : ""));
+            const int y = static_cast<int>(i) * 12 + (afterPicture ? 100 : 0);
+            // The same ground under both: grey, with a small translucent picture over it.
+            for (int x : {10, 40}) {
+                screen->setColor(0x64808080);
+                screen->fillRect(x, y, 20, 10);
+                if (afterPicture) screen->drawRegion(picture.get(), 0, 0, 2, 1, 0, x, y, 0);
+            }
+            screen->setColor(colours[i]);
+            screen->fillRect(10, y, 20, 10);
+            untexturedFill(colours[i], 40, y, 20, 10);
+            for (int dx : {0, 1, 5, 19}) {
+                for (int dy : {0, 4, 9})
+                    EXPECT_TRUE(near(screenPixel(10 + dx, y + dy), screenPixel(40 + dx, y + dy), 0))
+                        << dx << "," << dy;
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsTest, PremultipliedPicturesBlendTheirTranslucentEdges) {
     // Blue at half alpha next to opaque green, over black.
     auto picture = imageFromPng(fixtures::encodeRgba(2, 1, {0, 0, 255, 128, 0, 255, 0, 255}));
