@@ -58,7 +58,10 @@ TEST_F(StartupTest, FirstStartFetchesTokenConfigurationAndHistory) {
     KXResultPtr done = initAndWait();
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->isSuccess());
-    EXPECT_EQ(server.services(), (std::vector<std::string>{"si.apply", "system.config", "kxid.user.kxidHistory"}));
+    // The old error log goes up on a thread of its own once the start-up has ended.
+    ASSERT_TRUE(pumpUntil([] { return !KXLogController::isUploading(); }));
+    EXPECT_EQ(server.services(),
+              (std::vector<std::string>{"si.apply", "system.config", "kxid.user.kxidHistory", "system.sdklog"}));
     const auto seen = server.envelopes();
     EXPECT_EQ(seen[0].path, "/cs/data/si/");
     EXPECT_EQ(seen[1].path, "/cs/data/host");
@@ -95,7 +98,6 @@ TEST_F(StartupTest, FirstStartFetchesTokenConfigurationAndHistory) {
     EXPECT_EQ(KXLoginUtil::lastLoginAccount(), "1003");  // the newest
 
     // Logs: the expired file is gone, the old error file went up, and the run ends.
-    ASSERT_TRUE(pumpUntil([] { return !KXLogController::isUploading(); }));
     EXPECT_FALSE(std::filesystem::exists(KXLogController::logRoot() / "debuglog" / "debug_2023100100.log"));
     const auto uploads = server.logUploads();
     ASSERT_EQ(uploads.size(), 1u);
