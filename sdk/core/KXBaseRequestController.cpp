@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXBaseRequestController";
+constexpr const char* kBaseRequestControllerName = "KXBaseRequestController";
 
 // Services whose success never asks for a UI package check here.
 bool startsNoUpdateCheck(std::string_view service) {
@@ -88,13 +88,13 @@ KXResponseModelPtr KXBaseRequestController::responseFromBody(const platform::Byt
 
 void KXBaseRequestController::postData(const nlohmann::json& data, std::string_view apiName, std::string url) {
     const nlohmann::json envelope = createDictionaryData(data, apiName);
-    KXLogController::debugLog(kClass, "postData", "异步接口：" + url + ", " + envelopeLogText(envelope));
+    KXLogController::debugLog(kBaseRequestControllerName, "postData", "异步接口：" + url + ", " + envelopeLogText(envelope));
     m_request.cancel();
     m_apiName = std::string(apiName);
     const bool empty = url.empty();
     platform::HttpRequest request = makeRequest(envelope, url);
     if (empty && url.empty()) {
-        KXLogController::warnLog(kClass, "postData", "no address for " + m_apiName);
+        KXLogController::warnLog(kBaseRequestControllerName, "postData", "no address for " + m_apiName);
     }
     std::weak_ptr<KXBaseRequestController> self = weak_from_this();
     m_request = sdk::httpClient().start(std::move(request), [self](platform::HttpResponse response) {
@@ -106,18 +106,18 @@ void KXBaseRequestController::requestFinished(const platform::HttpResponse& http
     m_request = {};
     m_lastUpdateFreq = -1;
     if (!http.completed()) {
-        KXLogController::warnLog(kClass, "requestFailed",
+        KXLogController::warnLog(kBaseRequestControllerName, "requestFailed",
                                  "request = " + m_apiName + "; msg = " + platform::httpErrorName(http.error));
         handleResponse(KXResponseModel::failNetWorkResponse());
         return;
     }
     const nlohmann::json reply = parseReply(http.body);
     m_lastUpdateFreq = KXResponeUtil::getUpdateFreqInResponseDict(reply);
-    if (!reply.is_null()) KXLogController::debugLog(kClass, "requestFinished", KXStringUtil::logText(reply));
+    if (!reply.is_null()) KXLogController::debugLog(kBaseRequestControllerName, "requestFinished", KXStringUtil::logText(reply));
     KXResponseModelPtr response = KXResponseModel::responseWithServerDictionary(reply.is_object() ? &reply : nullptr);
     if (!response) {
         response = KXResponseModel::failNetWorkResponse();
-        if (m_apiName != "update.package.down") KXLogController::warnLog(kClass, "requestFinished", "respnoseModel is nil");
+        if (m_apiName != "update.package.down") KXLogController::warnLog(kBaseRequestControllerName, "requestFinished", "respnoseModel is nil");
     } else if (response->isSuccess()) {
         const KXRequestHooks hooks = KXRequestHooks::current();
         if (!startsNoUpdateCheck(m_apiName)) {
@@ -135,7 +135,7 @@ void KXBaseRequestController::requestFinished(const platform::HttpResponse& http
             if (hooks.refreshSid) hooks.refreshSid(sid, timeout);
         }
     } else {
-        KXLogController::warnLog(kClass, "requestFinished", response->description());
+        KXLogController::warnLog(kBaseRequestControllerName, "requestFinished", response->description());
     }
     handleResponse(response);
 }
@@ -143,17 +143,17 @@ void KXBaseRequestController::requestFinished(const platform::HttpResponse& http
 KXResponseModelPtr KXBaseRequestController::postdataSyc(const nlohmann::json& data, std::string_view apiName,
                                                         std::string url) {
     const nlohmann::json envelope = createDictionaryData(data, apiName);
-    KXLogController::debugLog(kClass, "postdataSyc", "同步接口：" + url + ", " + envelopeLogText(envelope));
-    if (url.empty()) KXLogController::debugLog(kClass, "postdataSyc", "传入的url有错误，使用默认的");
+    KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "同步接口：" + url + ", " + envelopeLogText(envelope));
+    if (url.empty()) KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "传入的url有错误，使用默认的");
     platform::HttpRequest request = makeRequest(envelope, url);
     const platform::HttpResponse http = sdk::httpClient().send(std::move(request));
-    KXLogController::debugLog(kClass, "postdataSyc", std::string("请求完成:") + (http.completed() ? "成功" : "失败"));
+    KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", std::string("请求完成:") + (http.completed() ? "成功" : "失败"));
     if (!http.completed()) {
-        KXLogController::warnLog(kClass, "postdataSyc", std::string("post fail,error = ") + platform::httpErrorName(http.error));
+        KXLogController::warnLog(kBaseRequestControllerName, "postdataSyc", std::string("post fail,error = ") + platform::httpErrorName(http.error));
         return KXResponseModel::failNetWorkResponse();
     }
     const nlohmann::json reply = parseReply(http.body);
-    if (!reply.is_null()) KXLogController::debugLog(kClass, "postdataSyc", KXStringUtil::logText(reply));
+    if (!reply.is_null()) KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", KXStringUtil::logText(reply));
     return KXResponseModel::responseWithServerDictionary(reply.is_object() ? &reply : nullptr);
 }
 

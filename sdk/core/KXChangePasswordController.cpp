@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXChangePasswordController";
+constexpr const char* kChangePasswordControllerName = "KXChangePasswordController";
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void KXChangePasswordController::handleResponse(const KXResponseModelPtr& reply)
             shared.setUserModel(dao->userWithAccount(user->account, user->accountType));
             finish(result);
         } else {
-            KXLogController::errorLog(kClass, "handleResponse", "CHANGE_PASSWORD",
+            KXLogController::errorLog(kChangePasswordControllerName, "handleResponse", "CHANGE_PASSWORD",
                                       "change local password fail 01, response = " + reply->description());
             finish(KXResponseModel::failResponseWithMessage("修改密码失败"));
         }

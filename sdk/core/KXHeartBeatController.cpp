@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXHeartBeatController";
+constexpr const char* kHeartBeatControllerName = "KXHeartBeatController";
 
 std::mutex& sharedMutex() {
     static std::mutex mutex;
@@ -52,7 +52,7 @@ std::chrono::seconds KXHeartBeatController::interval() {
 void KXHeartBeatController::startSendUserHeartBeat() {
     const std::chrono::seconds every = interval();
     m_timer.cancel();
-    KXLogController::debugLog(kClass, "startSendUserHeartBeat", "心跳频率为:" + std::to_string(every.count()));
+    KXLogController::debugLog(kHeartBeatControllerName, "startSendUserHeartBeat", "心跳频率为:" + std::to_string(every.count()));
     std::weak_ptr<KXBaseRequestController> weak = weak_from_this();
     m_timer = platform::RunLoop::main().scheduleTimer(every, true, [weak] {
         if (auto self = std::static_pointer_cast<KXHeartBeatController>(weak.lock())) self->sendUserHeartBeat();
@@ -66,10 +66,10 @@ void KXHeartBeatController::sendUserHeartBeat() {
     if (m_sending.exchange(true)) return;
     auto self = std::static_pointer_cast<KXHeartBeatController>(shared_from_this());
     platform::ThreadPool::global().async([self, sid] {
-        KXLogController::debugLog(kClass, "sendUserHeartBeat", "开始发送心跳包");
+        KXLogController::debugLog(kHeartBeatControllerName, "sendUserHeartBeat", "开始发送心跳包");
         const KXResponseModelPtr response = self->postdataSyc({{"sid", sid}}, "kxid.user.keepalive", KXUrlUtil::kxidUrlStr());
         const bool ok = response && response->isSuccess();
-        KXLogController::debugLog(kClass, "sendUserHeartBeat", std::string("心跳包发送完成，结果：") + (ok ? "成功" : "失败"));
+        KXLogController::debugLog(kHeartBeatControllerName, "sendUserHeartBeat", std::string("心跳包发送完成，结果：") + (ok ? "成功" : "失败"));
         self->m_sending.store(false);
     });
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXInitController";
+constexpr const char* kInitControllerName = "KXInitController";
 
 std::optional<std::vector<std::string>> textList(const nlohmann::json& value) {
     if (!value.is_array()) return std::nullopt;
@@ -28,7 +28,7 @@ std::shared_ptr<KXInitController> KXInitController::self() {
 }
 
 void KXInitController::sdkInit() {
-    KXLogController::debugLog(kClass, "sdkInit", "sdk init");
+    KXLogController::debugLog(kInitControllerName, "sdkInit", "sdk init");
     if (!KXSiController::isSiExist()) {
         if (!m_siController) m_siController = std::make_shared<KXSiController>();
         m_siController->addOwnNotificationObserverWithTarget(self(), &KXInitController::onGetSiFinish);
@@ -45,7 +45,7 @@ void KXInitController::continueWithoutToken() {
     }
     const nlohmann::json data = {{"debug", VIDuvuVez::defaultSDK().isDebug() ? 1 : 0}};
     postData(data, "system.config", KXUrlUtil::hostUrlStr());
-    KXLogController::debugLog(kClass, "sdkInit", "have not init, post data is " + data.dump());
+    KXLogController::debugLog(kInitControllerName, "sdkInit", "have not init, post data is " + data.dump());
 }
 
 void KXInitController::onGetSiFinish(const platform::Notification& notification) {
@@ -100,7 +100,7 @@ void KXInitController::handleResponse(const KXResponseModelPtr& response) {
     if (response->data().is_object()) {
         spreadConfiguration(response->data());
     } else {
-        KXLogController::errorLog(kClass, "handleResponse", "INIT", "init fail 01, response = " + response->description());
+        KXLogController::errorLog(kInitControllerName, "handleResponse", "INIT", "init fail 01, response = " + response->description());
     }
     if (!m_historyController) m_historyController = std::make_shared<KXDownloadKxidHistoryController>();
     m_historyController->addOwnNotificationObserverWithTarget(self(), &KXInitController::onDownloadKxidHistoryFinish);

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kClass = "KXLogController";
+constexpr const char* kLogControllerName = "KXLogController";
 constexpr const char* kMarkPrefix = "stat_log_business_";
 constexpr int64_t kTooLargeBytes = 512001;
 constexpr int64_t kDefaultBudgetBytes = 10240;
@@ -249,9 +249,9 @@ void KXLogController::uploadLog(std::string_view business, std::string_view stat
         auto logger = std::make_shared<KXLogController>();
         const KXResponseModelPtr result = logger->uploadLogContent(line, "stat");
         if (result && result->isSuccess()) {
-            debugLog(kClass, "uploadLog", "上传成功");
+            debugLog(kLogControllerName, "uploadLog", "上传成功");
         } else {
-            debugLog(kClass, "uploadLog", "上传失败，写入统计日志");
+            debugLog(kLogControllerName, "uploadLog", "上传失败，写入统计日志");
             writeLogWithContent(line, "stat");
         }
     });
@@ -341,7 +341,7 @@ void KXLogController::removeLogFiles(const std::vector<fs::path>& paths) {
     std::string list;
     for (const fs::path& path : paths)
         list += (list.empty() ? "" : ", ") + path.filename().string();
-    debugLog(kClass, "removeLogFiles", "要删除的日志文件为：" + list);
+    debugLog(kLogControllerName, "removeLogFiles", "要删除的日志文件为：" + list);
     for (const fs::path& path : paths) {
         std::error_code error;
         fs::remove_all(path, error);
@@ -370,11 +370,11 @@ std::vector<fs::path> KXLogController::getNeedToUploadFilesByLogName(std::string
                 notice += "成功上传服务器";
             } else {
                 notice += "没成功上传服务器，写错误日志";
-                errorLog(kClass, "getNeedToUploadFilesByLogName", "LOG FILE IS TOO LARGE", text);
+                errorLog(kLogControllerName, "getNeedToUploadFilesByLogName", "LOG FILE IS TOO LARGE", text);
             }
             std::error_code error;
             fs::remove(entry, error);
-            debugLog(kClass, "getNeedToUploadFilesByLogName", notice);
+            debugLog(kLogControllerName, "getNeedToUploadFilesByLogName", notice);
             continue;
         }
         std::error_code error;
@@ -386,7 +386,7 @@ std::vector<fs::path> KXLogController::getNeedToUploadFilesByLogName(std::string
     std::string list;
     for (const fs::path& path : chosen)
         list += (list.empty() ? "" : ", ") + path.filename().string();
-    debugLog(kClass, "getNeedToUploadFilesByLogName", std::string(kind) + " 日志类型需要上传的文件为：" + list);
+    debugLog(kLogControllerName, "getNeedToUploadFilesByLogName", std::string(kind) + " 日志类型需要上传的文件为：" + list);
     return chosen;
 }
 
@@ -437,15 +437,15 @@ void KXLogController::uploadLogFiles() {
     platform::TaskGroup group;
     platform::ThreadPool& pool = platform::ThreadPool::global();
     if (level & 1) {
-        debugLog(kClass, "uploadLogFiles", "开始启动上传错误日志线程");
+        debugLog(kLogControllerName, "uploadLogFiles", "开始启动上传错误日志线程");
         group.async(pool, [] { std::make_shared<KXLogController>()->uploadLogFilesByLogName("error"); });
     }
     if (level & 2) {
-        debugLog(kClass, "uploadLogFiles", "开始启动上传统计日志线程");
+        debugLog(kLogControllerName, "uploadLogFiles", "开始启动上传统计日志线程");
         group.async(pool, [] { std::make_shared<KXLogController>()->uploadLogFilesByLogName("stat"); });
     }
     group.notify(pool, [] {
-        debugLog(kClass, "uploadLogFiles", "日志上传线程均已执行完成");
+        debugLog(kLogControllerName, "uploadLogFiles", "日志上传线程均已执行完成");
         uploadRunning().store(false);
     });
 }

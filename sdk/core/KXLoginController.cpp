@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXLoginController";
+constexpr const char* kLoginControllerName = "KXLoginController";
 
 std::string textOf(const nlohmann::json& data, const char* key) {
     if (!data.is_object() || !data.contains(key)) return {};
@@ -48,7 +48,7 @@ void KXLoginController::loginWithUserModel(const KXUserModel& user) {
     }
     if (user.accountType != KXUserModel::kGameAccount) return;
     m_user = user;
-    KXLogController::debugLog(kClass, "loginWithUserModel", "verifyGameUser = " + user.account);
+    KXLogController::debugLog(kLoginControllerName, "loginWithUserModel", "verifyGameUser = " + user.account);
     const std::shared_ptr<VIDuvuVezProtocol> delegate = KXSharedInstance::sharedIns().gameDelegate();
     if (delegate && delegate->respondsToVerifyAsynGameUser()) {
         std::weak_ptr<KXBaseRequestController> weak = weak_from_this();
@@ -72,11 +72,11 @@ void KXLoginController::finishGameCheck(const KXResultPtr& result) {
     const bool hasSession = result && result->isSuccess() && result->data().is_string() &&
                             !result->data().get_ref<const std::string&>().empty();
     if (hasSession) {
-        KXLogController::debugLog(kClass, "finishGameCheck", "verifyGameUser success");
+        KXLogController::debugLog(kLoginControllerName, "finishGameCheck", "verifyGameUser success");
         bindVerifySid(result->data().get<std::string>());
         return;
     }
-    KXLogController::debugLog(kClass, "finishGameCheck", "verifyGameUser fail");
+    KXLogController::debugLog(kLoginControllerName, "finishGameCheck", "verifyGameUser fail");
     KXResponseModelPtr response = result && !result->isSuccess() ? KXResponseModel::responseWithKXResult(result)
                                                                  : KXResponseModel::failDefaultResponse();
     postNotificationWithResponse(response);
@@ -142,7 +142,7 @@ void KXLoginController::onBindVerifyFinish(const platform::Notification& notific
     KXResponseModelPtr result = lacksSession(**reply) ? KXResponseModel::failDefaultResponse()
                                                       : KXResponseModel::initWithServerResponse(**reply);
     if (!result->isSuccess()) {
-        KXLogController::errorLog(kClass, "onBindVerifyFinish", "LOGIN", "login fail, response = " + (*reply)->description());
+        KXLogController::errorLog(kLoginControllerName, "onBindVerifyFinish", "LOGIN", "login fail, response = " + (*reply)->description());
         postNotificationWithResponse(result);
         return;
     }

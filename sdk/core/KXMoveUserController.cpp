@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXMoveUserController";
+constexpr const char* kMoveUserControllerName = "KXMoveUserController";
 
 struct Runner {
     std::mutex mutex;
@@ -36,7 +36,7 @@ std::string decipher(const std::optional<platform::Bytes>& block) {
 
 void insertMissing(KXUserDao& dao, KXUserModel user) {
     if (dao.insertUserIfAbsent(user))
-        KXLogController::debugLog(kClass, "moveUser", "moved account " + user.account);
+        KXLogController::debugLog(kMoveUserControllerName, "moveUser", "moved account " + user.account);
 }
 
 void moveNameHistory() {
@@ -131,7 +131,7 @@ std::optional<std::vector<KXUserModel>> KXMoveUserController::hisRawOfAccountTyp
     const std::optional<KXKeyedArchive> archive = KXKeyedArchive::parse(*bytes);
     const KXKeyedArchive::Object root = archive ? archive->root() : KXKeyedArchive::Object();
     if (!root.exists() || root.className() != "KXELoginHisRaw") {
-        KXLogController::warnLog(kClass, "hisRawOfAccountType",
+        KXLogController::warnLog(kMoveUserControllerName, "hisRawOfAccountType",
                                  "login history " + std::to_string(accountType) + " is damaged; skipped");
         return users;
     }

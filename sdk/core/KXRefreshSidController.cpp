@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXRefreshSidController";
+constexpr const char* kRefreshSidControllerName = "KXRefreshSidController";
 
 }  // namespace
 
@@ -68,7 +68,7 @@ void KXRefreshSidController::handleResponse(const KXResponseModelPtr& response) 
         reloginCurrUser();
         return;
     }
-    KXLogController::warnLog(kClass, "handleResponse", "refresh fail, retry later");
+    KXLogController::warnLog(kRefreshSidControllerName, "handleResponse", "refresh fail, retry later");
     scheduleTick(kRetrySeconds);
 }
 

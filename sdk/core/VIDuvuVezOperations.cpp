@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kClass = "VIDuvuVez";
+constexpr const char* kVIDuvuVezName = "VIDuvuVez";
 constexpr const char* kUpdatingTitle = "正在更新，请稍候...";
 constexpr const char* kTooFrequent = "您登录过于频繁，请重新登录！";
 constexpr double kToastDelaySeconds = 0.5;
@@ -76,7 +76,7 @@ bool VIDuvuVez::refuse(const char* operation, const char* exitNotification, bool
     else if (needsLogin && KXSharedInstance::sharedIns().sid().empty())
         refusal = kxg::kRefusalNotLoggedIn;
     if (refusal == nullptr) return false;
-    KXLogController::warnLog(kClass, operation, refusal);
+    KXLogController::warnLog(kVIDuvuVezName, operation, refusal);
     postResult(exitNotification, false, refusal);
     return true;
 }
@@ -130,7 +130,7 @@ void VIDuvuVez::login() {
             [this](const platform::Notification& notification) { onAutoLoginFinish(notification); },
             controller.get());
     }
-    KXLogController::debugLog(kClass, "login",
+    KXLogController::debugLog(kVIDuvuVezName, "login",
                               "自动登录-开始：账号 " + stored->account + " 类型 " + std::to_string(stored->accountType));
     controller->loginWithUserModel(*stored);
     if (const auto hooks = VIDuvuVezHooks::current(); hooks.startShowLoginingTips) hooks.startShowLoginingTips();
@@ -159,17 +159,17 @@ void VIDuvuVez::onAutoLoginFinish(const platform::Notification& notification) {
         const nlohmann::json openTestGame = data.is_object() ? data.value("openTestGame", nlohmann::json()) : nullptr;
         const nlohmann::json isAlpha = data.is_object() ? data.value("isAlpha", nlohmann::json()) : nullptr;
         if (openTestGame.is_object() && openTestGame.value("status", nlohmann::json()) == "B") {
-            KXLogController::debugLog(kClass, "onAutoLoginFinish", "自动登录-进入未开服页面");
+            KXLogController::debugLog(kVIDuvuVezName, "onAutoLoginFinish", "自动登录-进入未开服页面");
             hideBanner();
             showEntryPage(KXSharedInstance::kNodeGameNotOpen, "game_not_open", false);
         } else if (intValue(isAlpha) == 1) {
-            KXLogController::debugLog(kClass, "onAutoLoginFinish", "自动登录-进入内测码页面");
+            KXLogController::debugLog(kVIDuvuVezName, "onAutoLoginFinish", "自动登录-进入内测码页面");
             hideBanner();
             showEntryPage(KXSharedInstance::kNodeAlphaCode, "alpha_code", false);
         } else {
             const KXResultPtr result = KXResult::resultWithIsSuccess(true, response->message());
             KXLogController::statProcessLogStatus("LOGIN", "S");
-            KXLogController::debugLog(kClass, "onAutoLoginFinish", "自动登录-成功");
+            KXLogController::debugLog(kVIDuvuVezName, "onAutoLoginFinish", "自动登录-成功");
             if (allowChangeAccount()) {
                 platform::NotificationCenter::defaultCenter().post(kxg::kMsgLoginFin, result);
             } else {
@@ -182,7 +182,7 @@ void VIDuvuVez::onAutoLoginFinish(const platform::Notification& notification) {
         hideBanner();
         if (response->statusCode() == 101) {
             KXLoginUtil::setIsAutoLoginSDK(false);
-            KXLogController::debugLog(kClass, "onAutoLoginFinish", "自动登录-密码错误");
+            KXLogController::debugLog(kVIDuvuVezName, "onAutoLoginFinish", "自动登录-密码错误");
         }
         showEntryPage(KXSharedInstance::kNodeLogin, "login", false);
     }
@@ -194,7 +194,7 @@ void VIDuvuVez::onAutoLoginFinish(const platform::Notification& notification) {
             if (const auto later = VIDuvuVezHooks::current(); later.alertWithMsg && !toast.empty()) later.alertWithMsg(toast);
         });
     }
-    KXLogController::debugLog(kClass, "onAutoLoginFinish", "自动登录-调用完成");
+    KXLogController::debugLog(kVIDuvuVezName, "onAutoLoginFinish", "自动登录-调用完成");
 }
 
 void VIDuvuVez::logout() {
@@ -286,7 +286,7 @@ void VIDuvuVez::showEntryPage(int32_t nodeType, const char* apiName, bool waitFo
     const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
     const std::string page = hooks.entryFilePath ? hooks.entryFilePath(apiName) : std::string();
     if (page.empty()) {
-        KXLogController::warnLog(kClass, "showEntryPage", std::string("no entry page for ") + apiName);
+        KXLogController::warnLog(kVIDuvuVezName, "showEntryPage", std::string("no entry page for ") + apiName);
         return;
     }
     if (hooks.showWebPage) hooks.showWebPage(page);

@@ -3,13 +3,13 @@
 #include "sdk/core/KXLogController.h"
 
 namespace {
-constexpr const char* kClass = "KXMessageTipsController";
+constexpr const char* kMessageTipsControllerName = "KXMessageTipsController";
 }
 
 void KXMessageTipsController::show() {
     const std::optional<KXTipsModel> model = getTipsModel(KXTipsModel::kOperator);
     if (!model) {
-        KXLogController::debugLog(kClass, "show", "无运营Tips, Tips显示结束");
+        KXLogController::debugLog(kMessageTipsControllerName, "show", "无运营Tips, Tips显示结束");
         return;
     }
     makeBanner(*model, KXTipsModel::kOperator, true);

@@ -7,7 +7,7 @@
 #include "sdk/tips/KXTipsDueCount.h"
 
 namespace {
-constexpr const char* kClass = "KXPasswordTipsController";
+constexpr const char* kPasswordTipsControllerName = "KXPasswordTipsController";
 }
 
 void KXPasswordTipsController::show() {
@@ -19,18 +19,18 @@ void KXPasswordTipsController::show() {
     const int64_t count = KXUserDao::userDao()->loginCountWithKxid(user->kxid);
     const std::string counted = std::to_string(count);
     if (!user->isRandomPassword) {
-        KXLogController::debugLog(kClass, "show", "不需要显示密码Tips, 随机密码: 否, 登录次数: " + counted);
+        KXLogController::debugLog(kPasswordTipsControllerName, "show", "不需要显示密码Tips, 随机密码: 否, 登录次数: " + counted);
         if (const std::optional<KXTipsModel> stored = getTipsModel(KXTipsModel::kPassword))
             deleteCurrentTipsById(stored->incrementId);
         tellDelegateFinished();
         return;
     }
     if (!isDueAtLoginCount(KXLoginUtil::TipsLoginAtWithKxid(user->kxid, KXTipsModel::kPassword, 0), count)) {
-        KXLogController::debugLog(kClass, "show", "不需要显示密码Tips, 随机密码: 是, 登录次数: " + counted);
+        KXLogController::debugLog(kPasswordTipsControllerName, "show", "不需要显示密码Tips, 随机密码: 是, 登录次数: " + counted);
         tellDelegateFinished();
         return;
     }
-    KXLogController::debugLog(kClass, "show", "需要显示密码Tips, 随机密码: 是, 登录次数: " + counted);
+    KXLogController::debugLog(kPasswordTipsControllerName, "show", "需要显示密码Tips, 随机密码: 是, 登录次数: " + counted);
     const std::optional<KXTipsModel> model = getTipsModel(KXTipsModel::kPassword);
     if (!model) {
         tellDelegateFinished();

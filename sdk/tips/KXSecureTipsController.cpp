@@ -8,7 +8,7 @@
 #include "sdk/tips/KXTipsDueCount.h"
 
 namespace {
-constexpr const char* kClass = "KXSecureTipsController";
+constexpr const char* kSecureTipsControllerName = "KXSecureTipsController";
 }
 
 void KXSecureTipsController::show() {
@@ -16,17 +16,17 @@ void KXSecureTipsController::show() {
     if (user) {
         loginCount_ = KXUserDao::userDao()->loginCountWithKxid(user->kxid);
         if (KXLoginUtil::isLastLoginPasswordFail()) {
-            KXLogController::debugLog(kClass, "show", "上次登录密码错误, 需要发起请求检查密保状态");
+            KXLogController::debugLog(kSecureTipsControllerName, "show", "上次登录密码错误, 需要发起请求检查密保状态");
             secureMode_ = getTipsModel(KXTipsModel::kSecure, 0);
         } else if (isDueAtLoginCount(KXLoginUtil::TipsLoginAtWithKxid(user->kxid, KXTipsModel::kSecure, 1),
                                      loginCount_)) {
-            KXLogController::debugLog(kClass, "show",
+            KXLogController::debugLog(kSecureTipsControllerName, "show",
                                       "登录次数" + std::to_string(loginCount_) + "符合条件, 需要发起请求检查密保状态");
             secureMode_ = getTipsModel(KXTipsModel::kSecure, 1);
         }
     }
     if (!secureMode_) {
-        KXLogController::debugLog(kClass, "show", "Tips 数据为空或链接不合法");
+        KXLogController::debugLog(kSecureTipsControllerName, "show", "Tips 数据为空或链接不合法");
         tellDelegateFinished();
         return;
     }
@@ -40,20 +40,20 @@ void KXSecureTipsController::show() {
         secureStateCtrl_.get());
     secureRequestCancel_ = false;
     secureStateCtrl_->getSecureState();
-    KXLogController::debugLog(kClass, "show", "Tips 开始发起密保状态查询");
+    KXLogController::debugLog(kSecureTipsControllerName, "show", "Tips 开始发起密保状态查询");
 }
 
 void KXSecureTipsController::notificationResponse(const platform::Notification& notification) {
     const KXResponseModelPtr* response = notification.objectAs<KXResponseModelPtr>();
     const int64_t risk = response && *response ? kxjson::integerAt((*response)->data(), "risk") : 0;
-    KXLogController::debugLog(kClass, "notificationResponse", "密保安全级别为" + std::to_string(risk));
+    KXLogController::debugLog(kSecureTipsControllerName, "notificationResponse", "密保安全级别为" + std::to_string(risk));
     answer_.reset();
     if (secureRequestCancel_) {
-        KXLogController::debugLog(kClass, "notificationResponse", "更换帐号, 退出密保 Tips 显示");
+        KXLogController::debugLog(kSecureTipsControllerName, "notificationResponse", "更换帐号, 退出密保 Tips 显示");
         return;
     }
     if (risk <= 2) {
-        KXLogController::debugLog(kClass, "notificationResponse", "密保安全, 不弹出");
+        KXLogController::debugLog(kSecureTipsControllerName, "notificationResponse", "密保安全, 不弹出");
         if (const std::optional<KXUserModel> user = KXSharedInstance::sharedIns().userModel())
             KXLoginUtil::clearTipsLoginAtWith(user->kxid, KXTipsModel::kSecure, 1);
         tellDelegateFinished();

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXTipsController";
+constexpr const char* kTipsControllerName = "KXTipsController";
 constexpr const char* kAutoFadeOut = "onAutoFadeOut";
 constexpr const char* kFileScheme = "file://";
 
@@ -158,7 +158,7 @@ void KXTipsController::tipsViewFadeOut(const std::shared_ptr<KXTipsView>& view, 
 
 void KXTipsController::didShowTipsFinish() {
     const double seconds = blankPeriodSeconds();
-    KXLogController::debugLog(kClass, "didShowTipsFinish",
+    KXLogController::debugLog(kTipsControllerName, "didShowTipsFinish",
                               std::to_string(static_cast<int64_t>(seconds)) + " 秒后显示下一条 Tips");
     std::weak_ptr<KXTipsController> weak = weak_from_this();
     platform::RunLoop::main().post([weak, seconds] {
@@ -201,7 +201,7 @@ bool KXTipsController::openInWebViewWithTipsURL(const std::string& url) {
     }
     loadUrl_ = filled;
     if (page.empty()) {
-        KXLogController::warnLog(kClass, "openInWebViewWithTipsURL",
+        KXLogController::warnLog(kTipsControllerName, "openInWebViewWithTipsURL",
                                  "tips的地址不合法，ID：" + std::to_string(messageId()) + ", URL:" + url);
         return false;
     }
@@ -218,11 +218,11 @@ bool KXTipsController::openInWebViewWithTipsURL(const std::string& url) {
 void KXTipsController::openLinkAndWait(const std::string& url, std::string_view openedLog,
                                        std::string_view notOpenedLog) {
     if (!openInWebViewWithTipsURL(url)) {
-        KXLogController::debugLog(kClass, "onTap", notOpenedLog);
+        KXLogController::debugLog(kTipsControllerName, "onTap", notOpenedLog);
         didShowTipsFinish();
         return;
     }
-    KXLogController::debugLog(kClass, "onTap", openedLog);
+    KXLogController::debugLog(kTipsControllerName, "onTap", openedLog);
     KXTipsWindow::shared()->setHidden(true);
     isTappedTips_ = true;
     std::weak_ptr<KXTipsController> weak = weak_from_this();
@@ -239,12 +239,12 @@ void KXTipsController::exitTipsView(const platform::Notification& notification) 
     if (isTappedTips_ && !isSameUrl(url ? *url : std::string(), loadUrl_)) {
         isTappedTips_ = false;
         loadUrl_.clear();
-        KXLogController::debugLog(kClass, "exitTipsView", "Tips 从业务页面退出");
+        KXLogController::debugLog(kTipsControllerName, "exitTipsView", "Tips 从业务页面退出");
         didShowTipsFinish();
         pageObservers_.clear();  // may drop this very handler: nothing after it
         return;
     }
-    KXLogController::debugLog(kClass, "exitTipsView", "Tips 加载到业务页面");
+    KXLogController::debugLog(kTipsControllerName, "exitTipsView", "Tips 加载到业务页面");
 }
 
 bool KXTipsController::isSameUrl(std::string_view newUrl, std::string_view link) {

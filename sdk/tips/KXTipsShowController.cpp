@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXTipsShowController";
+constexpr const char* kTipsShowControllerName = "KXTipsShowController";
 constexpr const char* kWaitFinished = "waitFinished";
 constexpr const char* kUpdateTips = "updateTips";
 constexpr const char* kStartPassword = "startshowPasswordTips";
@@ -143,7 +143,7 @@ void KXTipsShowController::willUpdateTips() {
             if (auto self = weak.lock()) self->checkTips(n);
         });
     const double seconds = getTipsInfoTime();
-    KXLogController::debugLog(kClass, "willUpdateTips",
+    KXLogController::debugLog(kTipsShowControllerName, "willUpdateTips",
                               std::to_string(static_cast<int64_t>(seconds)) + "秒后发起获取 Tips 请求");
     hop([seconds](KXTipsShowController& self) {
         std::weak_ptr<KXTipsShowController> weak = self.weak_from_this();
@@ -176,7 +176,7 @@ void KXTipsShowController::scheduleFirstBanner() {
     if (firstBannerGeneration_ == currentUpdateId_) return;
     firstBannerGeneration_ = currentUpdateId_;
     const double seconds = firstTipsDisplayTime();
-    KXLogController::debugLog(kClass, "updateTips", std::to_string(static_cast<int64_t>(seconds)) + "秒后准备显示 tips");
+    KXLogController::debugLog(kTipsShowControllerName, "updateTips", std::to_string(static_cast<int64_t>(seconds)) + "秒后准备显示 tips");
     hop([seconds](KXTipsShowController& self) {
         std::weak_ptr<KXTipsShowController> weak = self.weak_from_this();
         platform::RunLoop::main().performAfter(self.performs_, kStartPassword, platform::fromSeconds(seconds), [weak] {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXTipsUpdateController";
+constexpr const char* kTipsUpdateControllerName = "KXTipsUpdateController";
 constexpr int32_t kSessionGone = 11;
 
 const char* outcome(bool ok) {
@@ -54,19 +54,19 @@ void KXTipsUpdateController::updateTipsAccountToKxid() {
     const std::optional<KXUserModel> user = KXSharedInstance::sharedIns().userModel();
     if (!user || user->account == user->kxid) return;
     if (KXTipsDao::tipsDao()->updateTipsAccountToKxid(user->account, user->kxid))
-        KXLogController::debugLog(kClass, "updateTipsAccountToKxid", "Tips消息-更新旧的消息的kxid字段的account为kxid");
+        KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsAccountToKxid", "Tips消息-更新旧的消息的kxid字段的account为kxid");
 }
 
 void KXTipsUpdateController::cleanExpiredTips() {
-    KXLogController::debugLog(kClass, "cleanExpiredTips", "Tips消息-删除过期消息开始");
+    KXLogController::debugLog(kTipsUpdateControllerName, "cleanExpiredTips", "Tips消息-删除过期消息开始");
     const bool ok = KXTipsDao::tipsDao()->deleteTipsByKxid(currentKxid(), KXNumUtil::getTimeStamp());
-    KXLogController::debugLog(kClass, "cleanExpiredTips", std::string("Tips消息-删除过期消息结束,结果:") + outcome(ok));
+    KXLogController::debugLog(kTipsUpdateControllerName, "cleanExpiredTips", std::string("Tips消息-删除过期消息结束,结果:") + outcome(ok));
 }
 
 void KXTipsUpdateController::updateTipsNotDisplay() {
-    KXLogController::debugLog(kClass, "updateTipsNotDisplay", "Tips消息-更新消息为未显示");
+    KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsNotDisplay", "Tips消息-更新消息为未显示");
     const bool ok = KXTipsDao::tipsDao()->updateTipsDisplayStateByKxid(currentKxid(), 0);
-    KXLogController::debugLog(kClass, "updateTipsNotDisplay",
+    KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsNotDisplay",
                               std::string("Tips消息-更新消息为未显示结束,结果:") + outcome(ok));
 }
 
@@ -76,26 +76,26 @@ bool KXTipsUpdateController::updateTipsSyc() {
     updateTipsNotDisplay();
     while (m_requestNum < kMaxRequests) {
         ++m_requestNum;
-        KXLogController::debugLog(kClass, "updateTipsSyc",
+        KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsSyc",
                                   "Tips消息-开始向服务器发第 " + std::to_string(m_requestNum) + " 次请求");
         const std::string sid = KXSharedInstance::sharedIns().sid();
         if (sid.empty()) continue;
         const KXResponseModelPtr response = postdataSyc({{"sid", sid}}, "msg.tips.list", KXUrlUtil::msgUrlStr());
         const std::string shown = response ? response->description() : "null";
         if (response && response->isSuccess() && response->data().is_object()) {
-            KXLogController::debugLog(kClass, "updateTipsSyc", "Tips消息-服务器返回成功，数据:" + shown);
+            KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsSyc", "Tips消息-服务器返回成功，数据:" + shown);
             KXLogController::statPvLog("TIPS", "S", "获取Tips消息成功");
             storeMessages(response->data());
             break;
         }
-        KXLogController::debugLog(kClass, "updateTipsSyc", "Tips消息-服务器返回失败，数据:" + shown);
+        KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsSyc", "Tips消息-服务器返回失败，数据:" + shown);
         if (response && response->statusCode() == kSessionGone) {
             m_reloginStatus = 0;
             reloginCurrUser();
             const bool reported = platform::RunLoop::main().runUntil([this] { return (m_reloginStatus & 1) != 0; },
                                                                      kReloginWaitLimit);
             if (!reported) {
-                KXLogController::warnLog(kClass, "updateTipsSyc", "re-login did not report in time");
+                KXLogController::warnLog(kTipsUpdateControllerName, "updateTipsSyc", "re-login did not report in time");
                 m_reloginAnswer.reset();
                 if (m_controllerLogin) m_controllerLogin->cancelRequest();
                 m_reloginStatus |= 1;
@@ -110,10 +110,10 @@ bool KXTipsUpdateController::updateTipsSyc() {
 void KXTipsUpdateController::storeMessages(const nlohmann::json& data) {
     const auto msgs = data.find("msgs");
     if (msgs == data.end() || !msgs->is_array()) {
-        KXLogController::debugLog(kClass, "updateTipsSyc", "Tips消息-服务器返回数据为空，数据:" + KXStringUtil::logText(data));
+        KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsSyc", "Tips消息-服务器返回数据为空，数据:" + KXStringUtil::logText(data));
         return;
     }
-    KXLogController::debugLog(kClass, "updateTipsSyc", "Tips消息-开始更新数据库");
+    KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsSyc", "Tips消息-开始更新数据库");
     const std::string kxid = currentKxid();
     std::vector<KXTipsModel> tips;
     // Without a user (logged out meanwhile) nothing is stored for nobody.
@@ -132,7 +132,7 @@ void KXTipsUpdateController::storeMessages(const nlohmann::json& data) {
         }
     }
     const bool ok = !tips.empty() && KXTipsDao::tipsDao()->addTips(tips);
-    KXLogController::debugLog(kClass, "updateTipsSyc", std::string("Tips消息-更新数据库结果：") + outcome(ok));
+    KXLogController::debugLog(kTipsUpdateControllerName, "updateTipsSyc", std::string("Tips消息-更新数据库结果：") + outcome(ok));
 }
 
 void KXTipsUpdateController::setLoginAtWithExtend(std::string_view extend, int32_t tipsType) {

@@ -12,7 +12,7 @@
 #include "sdk/tips/KXTipsText.h"
 
 namespace {
-constexpr const char* kClass = "KXWelcomeTipsController";
+constexpr const char* kWelcomeTipsControllerName = "KXWelcomeTipsController";
 }
 
 std::string KXWelcomeTipsController::displayName(const std::string& name) {
@@ -32,7 +32,7 @@ void KXWelcomeTipsController::show() {
     makeBanner(welcomeModel(), KXTipsView::kWelcomeType, tipsType_ == kWelcomeBack ? allowChange : !allowChange);
     if (tipsType_ == kLoggingIn) writeStat("I_Tips_Loading_t", "登录 Tips 弹出");
     tipsViewFadeIn();
-    KXLogController::debugLog(kClass, "show", "显示Loging Tips");
+    KXLogController::debugLog(kWelcomeTipsControllerName, "show", "显示Loging Tips");
 }
 
 void KXWelcomeTipsController::showWelcomeMsg() {

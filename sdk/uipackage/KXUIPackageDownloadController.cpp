@@ -23,12 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kClass = "KXUIPackageDownloadController";
+constexpr const char* kUIPackageDownloadControllerName = "KXUIPackageDownloadController";
 constexpr int64_t kDefaultMaxPackageBytes = 32 << 20;
 constexpr std::array<uint8_t, 4> kZipSignature = {'P', 'K', 3, 4};
 
 void updateLog(std::string_view message) {
-    KXLogController::updateLog(kClass, "downloadFile", message);
+    KXLogController::updateLog(kUIPackageDownloadControllerName, "downloadFile", message);
 }
 
 // The SHA-256 of the file in lower-case hexadecimal; empty when it cannot be read.

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXUIProjectXMLUtil";
+constexpr const char* kUIProjectXMLUtilName = "KXUIProjectXMLUtil";
 constexpr off_t kMaxDescriptionBytes = 4 << 20;
 
 using Description = KXUIProjectXMLUtil::Description;
@@ -112,10 +112,10 @@ Description KXUIProjectXMLUtil::readDefaultXml() {
     const auto started = std::chrono::steady_clock::now();
     const char* name = VIDuvuVez::defaultSDK().orientation() == 1 ? "init_uiproj_landscape" : "init_uiproj_portrait";
     const std::filesystem::path path = KXUiPaths::bundleResourcePath(std::string(name) + ".xml");
-    KXLogController::updateLog(kClass, "readDefaultXml", "加载资源配置文件，asset path=" + path.string());
+    KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "加载资源配置文件，asset path=" + path.string());
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
-        KXLogController::updateLog(kClass, "readDefaultXml", "错误：资源配置文件不存在");
+        KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "错误：资源配置文件不存在");
         return nullptr;
     }
     std::string text;
@@ -125,9 +125,9 @@ Description KXUIProjectXMLUtil::readDefaultXml() {
         if (std::optional<KXUiProjectDescription> parsed = KXUiProjectDescription::parse(text, &error))
             description = std::make_shared<const KXUiProjectDescription>(std::move(*parsed));
     }
-    if (!description) KXLogController::updateLog(kClass, "readDefaultXml", "加载资源配置文件错误：" + error);
+    if (!description) KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "加载资源配置文件错误：" + error);
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    KXLogController::debugLog(kClass, "readDefaultXml", "读取UI资源XML配置文件,耗时：" + std::to_string(spent.count()));
+    KXLogController::debugLog(kUIProjectXMLUtilName, "readDefaultXml", "读取UI资源XML配置文件,耗时：" + std::to_string(spent.count()));
     return description;
 }
 
@@ -158,7 +158,7 @@ bool KXUIProjectXMLUtil::readDefaultXmlAndSaveToDb() {
         projects->clearTableData();
         const KXUiProjectModel model(project.nbr.value_or(""), 1, 0);
         lastName = model.name;
-        KXLogController::debugLog(kClass, "readDefaultXmlAndSaveToDb", "插入的项目内容：" + model.description());
+        KXLogController::debugLog(kUIProjectXMLUtilName, "readDefaultXmlAndSaveToDb", "插入的项目内容：" + model.description());
         if (projects->addUiProject(model)) {
             inserted = true;
             break;
@@ -166,7 +166,7 @@ bool KXUIProjectXMLUtil::readDefaultXmlAndSaveToDb() {
     }
     const int32_t projectId = inserted ? projects->getLastUiProjectId() : 0;
     if (projectId == 0) {
-        KXLogController::updateLog(kClass, "readDefaultXmlAndSaveToDb", "插入默认项目失败，项目名:" + lastName);
+        KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXmlAndSaveToDb", "插入默认项目失败，项目名:" + lastName);
         return false;
     }
     std::unique_ptr<KXUiNodeDao> nodes = KXUiNodeDao::uiNodeDao();
@@ -174,11 +174,11 @@ bool KXUIProjectXMLUtil::readDefaultXmlAndSaveToDb() {
     std::vector<KXUiNodeModel> records;
     for (const KXUiProjectDescription::Node& node : description->nodes) {
         records.emplace_back(projectId, node.nbr.value_or(""), 1, node.entry.value_or(""), node.ver.value_or(""));
-        KXLogController::debugLog(kClass, "readDefaultXmlAndSaveToDb", "插入的节点：" + records.back().description());
+        KXLogController::debugLog(kUIProjectXMLUtilName, "readDefaultXmlAndSaveToDb", "插入的节点：" + records.back().description());
     }
     if (!nodes->addUiNodes(records)) {
         projects->deleteProjectById(projectId);
-        KXLogController::updateLog(kClass, "readDefaultXmlAndSaveToDb", "插入默认项目节点失败");
+        KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXmlAndSaveToDb", "插入默认项目节点失败");
         return false;
     }
     return true;

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kClass = "KXUiInitController";
+constexpr const char* kUiInitControllerName = "KXUiInitController";
 
 void updateLog(std::string_view function, std::string_view message) {
-    KXLogController::updateLog(kClass, function, message);
+    KXLogController::updateLog(kUiInitControllerName, function, message);
 }
 
 // The step's outcome on the update log: "<step>成功" or "<step>失败".
@@ -92,7 +92,7 @@ bool KXUiInitController::copyDefaultUiDirToDocument() {
         return false;
     }
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    KXLogController::debugLog(kClass, "copyDefaultUiDirToDocument",
+    KXLogController::debugLog(kUiInitControllerName, "copyDefaultUiDirToDocument",
                               "UI资源更新，复制花费时间为：" + std::to_string(spent.count()));
     return true;
 }

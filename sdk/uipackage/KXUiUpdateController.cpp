@@ -32,12 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kClass = "KXUiUpdateController";
+constexpr const char* kUiUpdateControllerName = "KXUiUpdateController";
 constexpr int64_t kHourMs = 3'600'000;
 constexpr off_t kMaxNodeJsonBytes = 1 << 20;
 
 void updateLog(std::string_view function, std::string_view message) {
-    KXLogController::updateLog(kClass, function, message);
+    KXLogController::updateLog(kUiUpdateControllerName, function, message);
 }
 
 std::mutex& hookMutex() {

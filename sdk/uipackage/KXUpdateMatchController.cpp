@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr const char* kClass = "KXUpdateMatchController";
+constexpr const char* kUpdateMatchControllerName = "KXUpdateMatchController";
 
 void updateLog(std::string_view function, std::string_view message) {
-    KXLogController::updateLog(kClass, function, message);
+    KXLogController::updateLog(kUpdateMatchControllerName, function, message);
 }
 
 std::string textOf(const nlohmann::json& object, const char* key) {

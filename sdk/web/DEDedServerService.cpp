@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kClass = "DEDedServerService";
+constexpr const char* kDEDedServerServiceName = "DEDedServerService";
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void DEDedServerService::callSdkServer(const BridgeCommand& command) {
     const auto service = arguments.find("service");
     const auto data = arguments.find("data");
     if (service == arguments.end() || !service->is_string() || data == arguments.end() || data->is_null()) {
-        KXLogController::errorLog(kClass, "callSdkServer", "SDK_SERVER_SERVICE",
+        KXLogController::errorLog(kDEDedServerServiceName, "callSdkServer", "SDK_SERVER_SERVICE",
                                   "callSdkServer fail, command.arguments = " + KXStringUtil::logText(command.arguments));
         sendDefaultFailureWithCallbackId(command.callbackId);
         return;
@@ -33,7 +33,7 @@ void DEDedServerService::callSdkServer(const BridgeCommand& command) {
     call.observation = platform::NotificationCenter::defaultCenter().addObserver(
         controller->notificationName(), [this](const platform::Notification& n) { onCallSdkServerFinish(n); },
         static_cast<const KXBaseRequestController*>(controller.get()));
-    KXLogController::debugLog(kClass, "callSdkServer",
+    KXLogController::debugLog(kDEDedServerServiceName, "callSdkServer",
                               "callSdkServer , command.arguments = " + KXStringUtil::logText(command.arguments));
     controller->postData(*data, service->get<std::string>());
 }
@@ -50,5 +50,5 @@ void DEDedServerService::onCallSdkServerFinish(const platform::Notification& not
     m_callbackIdsDic.erase(it);
     ended.observation.reset();
     sendResultWithResponse(response, callbackId);
-    KXLogController::debugLog(kClass, "onCallSdkServerFinish", "callSdkServerFinish, response = " + response->description());
+    KXLogController::debugLog(kDEDedServerServiceName, "onCallSdkServerFinish", "callSdkServerFinish, response = " + response->description());
 }

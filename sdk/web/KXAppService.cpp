@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXAppService";
+constexpr const char* kAppServiceName = "KXAppService";
 
 bool mayLoadInView(const std::string& url) {
     if (KXUrlUtil::isHttpOrHttpsURL(url)) return true;
@@ -58,7 +58,7 @@ void KXAppService::loadUrl(const BridgeCommand& command) {
         done = true;
     }
     if (!done) {
-        KXLogController::warnLog(kClass, "loadUrl", "refused an address the page may not open");
+        KXLogController::warnLog(kAppServiceName, "loadUrl", "refused an address the page may not open");
         sendDefaultFailureWithCallbackId(command.callbackId);
         return;
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXBaseService";
+constexpr const char* kBaseServiceName = "KXBaseService";
 
 }  // namespace
 
@@ -34,7 +34,7 @@ nlohmann::json KXBaseService::h5JSONResultWithResponse(const KXResponseModel& re
 void KXBaseService::sendResultWithResponse(const KXResponseModelPtr& response, const std::string& callbackId) {
     const KXResponseModelPtr result = response ? response : KXResponseModel::failDefaultResponse();
     const nlohmann::json envelope = h5JSONResultWithResponse(*result);
-    KXLogController::debugLog(kClass, "sendResultWithResponse",
+    KXLogController::debugLog(kBaseServiceName, "sendResultWithResponse",
                               "Respond H5: callbackId:" + callbackId + ", result:" + KXStringUtil::logText(envelope));
     if (platform::web::BridgeCommandDelegate* delegate = commandDelegate())
         delegate->sendPluginResult(callbackId, envelope, true);

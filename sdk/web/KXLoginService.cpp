@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXLoginService";
+constexpr const char* kLoginServiceName = "KXLoginService";
 
 KXResponseModelPtr resultOf(const platform::Notification& notification) {
     const KXResponseModelPtr* result = notification.objectAs<KXResponseModelPtr>();
@@ -216,7 +216,7 @@ void KXLoginService::getLoginHistory(const BridgeCommand& command) {
     // Stored passwords stay with the package's own pages.
     const std::string page = webView() != nullptr ? webView()->currentURL() : std::string();
     if (!KXUrlUtil::isLocalURL(page) || !KXUrlUtil::canCallH5(page)) {
-        KXLogController::warnLog(kClass, "getLoginHistory", "refused for a page outside the UI package");
+        KXLogController::warnLog(kLoginServiceName, "getLoginHistory", "refused for a page outside the UI package");
         sendDefaultFailureWithCallbackId(command.callbackId);
         return;
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXPayService";
+constexpr const char* kPayServiceName = "KXPayService";
 
 void flattenInto(const nlohmann::json& object, nlohmann::json& flat) {
     for (const auto& [key, value] : object.items()) {
@@ -78,7 +78,7 @@ void KXPayService::brevPay(const BridgeCommand& command) {
         return;
     }
     const std::string payInfo = textArgument(command, "payInfo");
-    KXLogController::debugLog(kClass, "brevPay", "payInfo = " + payInfo);
+    KXLogController::debugLog(kPayServiceName, "brevPay", "payInfo = " + payInfo);
     if (!m_callbackIdBrevPay.empty()) {
         const std::string earlier = m_callbackIdBrevPay;
         m_callbackIdBrevPay.clear();
@@ -99,7 +99,7 @@ void KXPayService::onBrevPayFinish(const platform::Notification& notification) {
     m_brevPayObservation.reset();
     const std::string* text = notification.objectAs<std::string>();
     const std::string result = text != nullptr ? *text : std::string();
-    KXLogController::debugLog(kClass, "onBrevPayFinish", "result = " + result);
+    KXLogController::debugLog(kPayServiceName, "onBrevPayFinish", "result = " + result);
     const std::string callbackId = m_callbackIdBrevPay;
     m_callbackIdBrevPay.clear();
     sendSuccDictData(pageResultOfWalletText(result), callbackId);

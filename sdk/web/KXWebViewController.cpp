@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kClass = "KXWebViewController";
+constexpr const char* kWebViewControllerName = "KXWebViewController";
 constexpr const char* kURLChange = "kx_notification_name_url_change";
 // How often a page waiting for an update apply looks at the update state.
 constexpr double kUpdateWatchSeconds = 0.1;
@@ -145,7 +145,7 @@ bool KXWebViewController::commandsAllowed() const {
 void KXWebViewController::willExecuteCommand(const platform::web::BridgeCommand& command) {
     if (command.className.find("Service") == std::string::npos) return;
     const std::string arguments = command.arguments.is_null() ? "" : KXStringUtil::logText(command.arguments);
-    KXLogController::debugLog(kClass, "execute",
+    KXLogController::debugLog(kWebViewControllerName, "execute",
                               "H5 call: callbackId:" + command.callbackId + ", service:" + command.className + "." +
                                   command.methodName + ":, arguments:" + arguments);
 }
@@ -192,7 +192,7 @@ void KXWebViewController::webViewProgressChanged(double progress) {
 void KXWebViewController::onURLChange(const platform::Notification& notification) {
     const std::string* url = notification.objectAs<std::string>();
     if (!url || !isPageURL(*url)) return;
-    KXLogController::debugLog(kClass, "onURLChange", "URL变化:" + maskedURL(*url));
+    KXLogController::debugLog(kWebViewControllerName, "onURLChange", "URL变化:" + maskedURL(*url));
     showNavigationBarWithURL(*url);
     configTabBarWithURL(*url);
     KXSharedInstance::sharedIns().setCurrURLStr(*url);
