@@ -33,8 +33,8 @@ constexpr uint16_t kFusedIncrementCompareConstant = 411;  // + comparison index
 constexpr uint16_t kFusedLongPushLocalLocal = 417;        // + operator index
 constexpr uint16_t kFusedLongPushLocalConstant = 428;     // + operator index
 constexpr uint16_t kFusedLongStackStore = 439;            // + operator index
-constexpr uint16_t kFusedCompoundLocal = 450;             // + operator index; the outer operator in small
-constexpr uint16_t kFusedCompoundConstant = 461;          // + operator index; the outer operator in small
+constexpr uint16_t kFusedCompoundLocal = 450;             // + operator index; the outer one is a tail's
+constexpr uint16_t kFusedCompoundConstant = 461;          // + operator index; the outer one is a tail's
 constexpr uint16_t kQuickInvokeStatic = 472;
 constexpr uint16_t kQuickInvokeStaticInts = 473;
 constexpr uint16_t kProvenIntLoad = 474;
@@ -45,10 +45,10 @@ constexpr uint16_t kProvenIncrement = 478;
 constexpr uint16_t kProvenIntBinary = 479;   // + operator index
 constexpr uint16_t kProvenLongBinary = 490;  // + operator index
 constexpr uint16_t kProvenIntReturn = 501;
-constexpr uint16_t kFusedChainLocal = 502;         // + operator index; the outer operator in small
-constexpr uint16_t kFusedChainConstant = 513;      // + operator index; the outer operator in small
-constexpr uint16_t kFusedLongChainLocal = 524;     // + operator index; the outer operator in small
-constexpr uint16_t kFusedLongChainConstant = 535;  // + operator index; the outer operator in small
+constexpr uint16_t kFusedChainLocal = 502;         // + operator index; the outer one is a tail's
+constexpr uint16_t kFusedChainConstant = 513;      // + operator index; the outer one is a tail's
+constexpr uint16_t kFusedLongChainLocal = 524;     // + operator index; the outer one is a tail's
+constexpr uint16_t kFusedLongChainConstant = 535;  // + operator index; the outer one is a tail's
 constexpr uint16_t kFusedStackCompound = 546;      // + operator index
 constexpr uint16_t kFusedLongStackCompound = 557;  // + operator index
 constexpr uint16_t kFusedStaticCompound = 568;     // the operator in small
@@ -66,7 +66,8 @@ constexpr uint16_t kFusedLongOperateConstant = 636;
 constexpr uint16_t kTailOperate = 647;
 constexpr uint16_t kTailLongOperate = 658;
 constexpr uint16_t kOpcodeCount = 669;
-// In a chain's small, beside the outer operator: its right operand is a local, not a constant.
+// In a chain's small: its outer operator's right operand is a local, not a constant (and the
+// same for a static compound's k, beside its operator).
 constexpr uint8_t kChainLocal = 16;
 
 // The constants above follow the FUSED_OPCODE rows.

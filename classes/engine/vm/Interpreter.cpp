@@ -1199,7 +1199,8 @@ Slot PageRunner::invokeMethod(Method* method) {
         putInt(sp, r);               \
         AFTER(span);                 \
     } while (0)
-// local c = local c <small> (the run's operator), the compound assignment "c op= a op b".
+// The compound assignment "c e= a op b": a op b goes to e, the second instruction's handler
+// (tail_compound_*).
 #define FUSED_COMPOUND(expr) \
     do {                     \
         tailRight = (expr);  \

@@ -461,8 +461,7 @@ void Method::fuse() {
                 const bool secondLocal = isIntLoad(insns_[i + 3]);
                 first.op =
                     static_cast<uint16_t>((fromLocal ? kFusedChainLocal : kFusedChainConstant) + family);
-                first.small =
-                    static_cast<uint8_t>(binaryIndex(insns_[i + 4].op) | (secondLocal ? kChainLocal : 0));
+                first.small = secondLocal ? kChainLocal : 0;
                 insns_[i + 1].c = secondLocal ? insns_[i + 3].a : second;
                 insns_[i + 1].op = static_cast<uint16_t>(kTailChain + binaryIndex(insns_[i + 4].op));
                 first.c = insns_[i + 5].a;
@@ -501,8 +500,8 @@ void Method::fuse() {
                 first.op = static_cast<uint16_t>((fromLocal ? kFusedCompoundLocal : kFusedCompoundConstant) +
                                                  family);
                 first.c = insns_[i + 5].a;
-                first.small = static_cast<uint8_t>(binaryIndex(insns_[i + 4].op));
-                insns_[i + 1].op = static_cast<uint16_t>(kTailCompound + first.small);
+                first.small = 0;
+                insns_[i + 1].op = static_cast<uint16_t>(kTailCompound + binaryIndex(insns_[i + 4].op));
                 first.span = 6;
             } else if (free(i, 5) && intStore(i + 4)) {
                 first.c = insns_[i + 4].a;
@@ -616,7 +615,7 @@ void Method::fuse() {
                 // int chain above.
                 first.op = static_cast<uint16_t>(
                     (fromLocal ? kFusedLongChainLocal : kFusedLongChainConstant) + family);
-                first.small = static_cast<uint8_t>(outer | (secondLocal ? kChainLocal : 0));
+                first.small = secondLocal ? kChainLocal : 0;
                 insns_[i + 1].c = second;
                 insns_[i + 1].op = static_cast<uint16_t>(kTailLongChain + outer);
                 first.c = insns_[i + 5].a;
