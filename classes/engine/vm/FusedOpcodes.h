@@ -65,7 +65,17 @@ constexpr uint16_t kFusedLongOperateLocal = 625;
 constexpr uint16_t kFusedLongOperateConstant = 636;
 constexpr uint16_t kTailOperate = 647;
 constexpr uint16_t kTailLongOperate = 658;
-constexpr uint16_t kOpcodeCount = 669;
+// An array kept in its local while its index or value is worked out: the array's load (and
+// a plain index load) become a skip, the element instruction reads them from their locals.
+constexpr uint16_t kFusedSkipTwo = 669;
+constexpr uint16_t kFusedLocalArrayLoad = 670;
+constexpr uint16_t kFusedLocalArrayStore = 671;
+constexpr uint16_t kFusedLocalArrayStoreAt = 672;
+// fused_ll, fused_lc whose result is stored (Insn::c), apart from the pushed ones so that
+// neither checks which it is.
+constexpr uint16_t kFusedLocalLocalStore = 673;     // + operator index
+constexpr uint16_t kFusedLocalConstantStore = 684;  // + operator index
+constexpr uint16_t kOpcodeCount = 695;
 // In a chain's small: its outer operator's right operand is a local, not a constant (and the
 // same for a static compound's k, beside its operator).
 constexpr uint8_t kChainLocal = 16;
@@ -109,7 +119,11 @@ static_assert(tail_long_chain_ladd == kTailLongChain);
 static_assert(fused_llo_iadd == kFusedOperateLocal && fused_lco_iadd == kFusedOperateConstant);
 static_assert(fused_llo_ladd == kFusedLongOperateLocal && fused_lco_ladd == kFusedLongOperateConstant);
 static_assert(tail_operate_iadd == kTailOperate && tail_long_operate_ladd == kTailLongOperate);
-static_assert(tail_long_operate_lushr + 1 == kOpcodeCount);
+static_assert(fused_skip_two == kFusedSkipTwo && fused_local_array_load == kFusedLocalArrayLoad);
+static_assert(fused_local_array_store == kFusedLocalArrayStore);
+static_assert(fused_local_array_store_at == kFusedLocalArrayStoreAt);
+static_assert(fused_lls_iadd == kFusedLocalLocalStore && fused_lcs_iadd == kFusedLocalConstantStore);
+static_assert(fused_lcs_iushr + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

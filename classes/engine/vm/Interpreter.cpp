@@ -1210,12 +1210,28 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_fused_ll_##name : {               \
         int32_t a = locals[in->a].i;     \
         int32_t b = locals[in->b].i;     \
-        FUSED_RESULT(expr, 3);           \
+        ROOM(1);                         \
+        putInt(sp, (expr));              \
+        AFTER(3);                        \
     }                                    \
     op_fused_lc_##name : {               \
         int32_t a = locals[in->a].i;     \
         int32_t b = in->b;               \
-        FUSED_RESULT(expr, 3);           \
+        ROOM(1);                         \
+        putInt(sp, (expr));              \
+        AFTER(3);                        \
+    }                                    \
+    op_fused_lls_##name : {              \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = locals[in->b].i;     \
+        locals[in->c].i = (expr);        \
+        AFTER(4);                        \
+    }                                    \
+    op_fused_lcs_##name : {              \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = in->b;               \
+        locals[in->c].i = (expr);        \
+        AFTER(4);                        \
     }                                    \
     op_fused_pll_##name : {              \
         ROOM(1);                         \
@@ -1383,6 +1399,34 @@ Slot PageRunner::invokeMethod(Method* method) {
         if (!a) reportNullArray();
         putInt(sp, a ? a->getIntegerValue(index) : 0);
         GOTO(in + 3);
+    }
+    // An array kept in its local while its index or value is worked out
+    // (Method::keepArraysInLocals): its load, and a plain index load, are skipped and the
+    // element instruction reads them there, so the array's count is not touched.
+    op_fused_skip_two:
+        GOTO(in + 2);
+    op_fused_local_array_load : {
+        NSBaseArray* a = asArray(locals[in->a].o);
+        sp->i = a ? a->getIntegerValue(sp->i) : arrayops::nullArrayInt();
+        NEXT();
+    }
+    op_fused_local_array_store : {
+        NSBaseArray* a = asArray(locals[in->a].o);
+        if (a)
+            a->setValue(sp[-1].i, sp->i);
+        else
+            arrayops::nullArrayInt();
+        sp -= 2;
+        NEXT();
+    }
+    op_fused_local_array_store_at : {
+        NSBaseArray* a = asArray(locals[in->a].o);
+        if (a)
+            a->setValue(locals[in->b].i, sp->i);
+        else
+            arrayops::nullArrayInt();
+        --sp;
+        NEXT();
     }
     op_fused_iinc_goto : {
         PROVEN_INCREMENT(in->a, in->b);

@@ -742,6 +742,14 @@ void Method::fuse() {
         }
     }
     fuseCompoundAssignments(isTarget);
+    keepArraysInLocals(isTarget, proof);
+    // Runs that store their result take handlers of their own, so that no run checks at run
+    // time which it does (the passes above tell them apart by Insn::c).
+    static_assert(kFusedLocalConstant == kFusedLocalLocal + 11 &&
+                  kFusedLocalConstantStore == kFusedLocalLocalStore + 11);
+    for (Insn& insn : insns_)
+        if (insn.op >= kFusedLocalLocal && insn.op < kFusedLocalLocal + 22 && insn.c >= 0)
+            insn.op = static_cast<uint16_t>(kFusedLocalLocalStore + (insn.op - kFusedLocalLocal));
 }
 
 namespace {
@@ -841,6 +849,73 @@ void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget) {
             }
             // Reading or changing x ends the search.
             if (depth - needs < 1 || stored == x) break;
+            depth += effect;
+        }
+    }
+}
+
+void Method::keepArraysInLocals(const std::vector<bool>& isTarget, const KindProof& proof) {
+    // "a[index]" and "a[index] = value" push the array, with a count taken and later given
+    // back, before the index and value are worked out. Where nothing in between stores into
+    // a's local (so a is the same array at the element instruction) or reaches below the
+    // entries the array and the index leave, a stays in its local: its load becomes a skip
+    // and the element instruction reads a there (and a plain index load's local too, when
+    // that local is not stored either). Later arrays go first, so that an array element
+    // inside another's index is already in its short form when the outer one is looked at.
+    const size_t n = insns_.size();
+    auto isArrayLoad = [](uint16_t op) { return op == 25 || (op >= 42 && op <= 45); };
+    auto intKind = static_cast<uint8_t>(StackKind::Int);
+    std::vector<size_t> arrays;
+    for (size_t i = 0; i < n; i += insns_[i].span)
+        if (isArrayLoad(insns_[i].op) && proof.localKind(i) == static_cast<uint8_t>(StackKind::Reference))
+            arrays.push_back(i);
+    for (auto at = arrays.rbegin(); at != arrays.rend(); ++at) {
+        const size_t i = *at;
+        const int32_t array = insns_[i].a;
+        // A plain load of the index's local right after the array's, if there is one.
+        const int32_t index = i + 1 < n && insns_[i + 1].op == kProvenIntLoad ? insns_[i + 1].a : -1;
+        bool indexKept = index >= 0;
+        int depth = 1;  // the array
+        for (size_t j = i + 1; j < n && !isTarget[j]; j += insns_[j].span) {
+            Insn& insn = insns_[j];
+            const uint16_t op = insn.op;
+            // iaload, baload, saload
+            if ((op == 46 || op == 51 || op == 53) && depth == 2 && proof.stackKind(j, 0) == intKind) {
+                insns_[i].op = kFusedSkip;
+                insn.op = kFusedLocalArrayLoad;
+                insn.a = array;
+                break;
+            }
+            // iastore, bastore, sastore; the index is read from its local or proven an int
+            if ((op == 79 || op == 84 || op == 86) && depth == 3 && proof.stackKind(j, 0) == intKind &&
+                (indexKept || proof.stackKind(j, 1) == intKind)) {
+                insn.a = array;
+                if (indexKept) {
+                    insns_[i].op = kFusedSkipTwo;
+                    insns_[i].span = 2;
+                    insn.op = kFusedLocalArrayStoreAt;
+                    insn.b = index;
+                } else {
+                    insns_[i].op = kFusedSkip;
+                    insn.op = kFusedLocalArrayStore;
+                }
+                break;
+            }
+            int effect = 0, needs = 0;
+            int32_t stored = -1;
+            if (op == kFusedSkip || op == kFusedSkipTwo) {
+                effect = 0;
+            } else if (op == kFusedLocalArrayLoad) {
+                needs = 1;
+            } else if (op == 46 || op == 51 || op == 53) {
+                effect = -1;
+                needs = 2;
+            } else if (!stackEffect(insn, effect, needs, stored)) {
+                break;
+            }
+            if (depth - needs < 1 || stored == array) break;
+            // The index's entry must stay as its load left it, and its local unchanged.
+            if (j > i + 1 && (depth - needs < 2 || stored == index)) indexKept = false;
             depth += effect;
         }
     }

@@ -15,6 +15,7 @@
 #include "classes/engine/vm/Descriptor.h"
 #include "classes/engine/vm/Slot.h"
 
+class KindProof;
 class PageRunner;
 
 // One decoded instruction, or a fused run of them (see FUSED_OPCODE in Opcodes.def).
@@ -92,6 +93,9 @@ class Method {
     // Keeps the assigned local of "x op= <expression>" off the stack (after fuse).
     // isTarget: instructions a branch reaches.
     void fuseCompoundAssignments(const std::vector<bool>& isTarget);
+    // Leaves an int array in its local while its index or value is worked out (after
+    // fuseCompoundAssignments).
+    void keepArraysInLocals(const std::vector<bool>& isTarget, const KindProof& proof);
 
     int32_t returnType_;
     bool decoded_ = false;

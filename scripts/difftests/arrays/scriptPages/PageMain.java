@@ -57,6 +57,38 @@ public class PageMain {
         int[] copy = squares;
         copy[0] = 42;
         BaseUtil.println("alias " + squares[0]);
+        elementsFromExpressions();
+    }
+
+    // Elements read and written with worked-out indexes and values.
+    static void elementsFromExpressions() {
+        int[] prefix = new int[12];
+        byte[] marks = new byte[12];
+        short[] halves = new short[12];
+        for (int i = 2; i < 12; i += 3) marks[i] = 1;
+        for (int i = 1; i < 12; i++) prefix[i] = prefix[i - 1] + marks[i] * i;
+        for (int i = 0; i < 12; i++) halves[i] = (short) (prefix[11 - i] * 3000 - i);
+        BaseUtil.println("prefix " + prefix[11] + " " + prefix[5] + " " + halves[0] + " " + halves[11]);
+        int[] order = {3, 0, 2, 1};
+        int[] picked = new int[4];
+        for (int i = 0; i < 4; i++) picked[order[i]] = order[order[i]] * 10 + i;
+        BaseUtil.println("picked " + picked[0] + " " + picked[1] + " " + picked[2] + " " + picked[3]);
+        int k = 0;
+        int[] steps = new int[6];
+        steps[k] = k++ + 5;
+        steps[k++] = steps[0] * 2;
+        steps[k] = (k = 4) + steps[1];
+        steps[k] = k > 3 ? steps[2] - 1 : steps[3] + 1;
+        steps[5] = steps[steps.length - 2] << 2;
+        BaseUtil.println("steps " + steps[0] + " " + steps[1] + " " + steps[2] + " " + steps[3] + " " + steps[4] + " " + steps[5] + " " + k);
+        int[] first = {7, 8};
+        int[] other = {9, 10};
+        int[] current = first;
+        current[1] = (current = other)[0] + current[1];
+        BaseUtil.println("swap " + first[0] + " " + first[1] + " " + other[0] + " " + other[1]);
+        byte[] wrapped = new byte[3];
+        for (int i = 0; i < 3; i++) wrapped[i] = (byte) (wrapped[(i + 2) % 3] + 100 + i);
+        BaseUtil.println("wrapped " + wrapped[0] + " " + wrapped[1] + " " + wrapped[2]);
     }
 
     public static void run() {

@@ -822,6 +822,86 @@ TEST_F(Interp, OperatorsOnTheStackTopRunAsOneInstruction) {
     EXPECT_EQ(stack().top(), 0);
 }
 
+TEST_F(Interp, ArraysStayInTheirLocalsWhileTheirIndexAndValueAreWorkedOut) {
+    // "a[i] = ..." and "a[i - 1]" read a (and a plain index i) from their locals at the element
+    // instruction, unless something in between stores into them.
+    PageBuilder page(freshName());
+    // a[i] = a[i - 1] * 3 + a[i + 1]; return a[i]
+    page.method("shift", "([II)I",
+                {OP_aload_0,  OP_iload_1, OP_aload_0, OP_iload_1, OP_iconst_1, OP_isub,   OP_iaload,
+                 OP_iconst_3, OP_imul,    OP_aload_0, OP_iload_1, OP_iconst_1, OP_iadd,   OP_iaload,
+                 OP_iadd,     OP_iastore, OP_aload_0, OP_iload_1, OP_iaload,   OP_ireturn});
+    // a[i] = (i = i + 1) as two statements would leave it: i's store lies between its load and
+    // the element's, so the index comes from the stack: a[old i] = new i; return new i.
+    page.method("moved", "([II)I",
+                {OP_aload_0, OP_iload_1, OP_iload_1, OP_iconst_1, OP_iadd, OP_istore_1, OP_iload_1,
+                 OP_iastore, OP_iload_1, OP_ireturn});
+    // a[i] = j where i = 1 + j is stored between i's plain load and the element: a[old i] = j.
+    page.method("restored", "([III)I",
+                {OP_aload_0, OP_iload_1, OP_iconst_1, OP_iload_2, OP_iadd, OP_istore_1, OP_iload_2,
+                 OP_iastore, OP_iload_1, OP_ireturn});
+    // a[0] = 5 where a's local is given another array in between: the first array gets it.
+    page.method("replaced", "([I[I)V",
+                {OP_aload_0, OP_iconst_0, OP_aload_1, OP_astore_0, OP_iconst_5, OP_iastore, OP_return});
+    PageRunner* runner = load(page);
+    auto opAt = [&](const char* name, const char* desc, size_t index) {
+        return runner->getMethod(name, desc)->insns().at(index).op;
+    };
+    auto array = [](std::vector<int32_t> values) {
+        Ref<NSBaseArray> a = NSBaseArray::initWithInfo(NSBaseArray::Int, static_cast<int32_t>(values.size()));
+        for (size_t k = 0; k < values.size(); ++k)
+            a->setValue(static_cast<int32_t>(k), values[k]);
+        return a;
+    };
+    const struct {
+        int32_t index;
+        int32_t result;  // out-of-range elements read 0
+    } shifts[] = {{1, 10 * 3 + 12}, {0, 0 * 3 + 11}, {3, 12 * 3 + 0}, {4, 0}};
+    for (const auto& c : shifts) {
+        Ref<NSBaseArray> a = array({10, 11, 12, 13});
+        stack().push(a.get());
+        stack().pushInt(c.index);
+        EXPECT_EQ(call(runner, "shift", "([II)I").asInt(), c.result) << c.index;
+        EXPECT_EQ(a->getLength(), 4);
+    }
+    stack().push(nullptr);
+    stack().pushInt(1);
+    EXPECT_EQ(call(runner, "shift", "([II)I").asInt(), 0);  // a null array reads 0, stores nothing
+    EXPECT_EQ(opAt("shift", "([II)I", 0), kFusedSkipTwo);
+    EXPECT_EQ(opAt("shift", "([II)I", 2), kFusedSkip);
+    EXPECT_EQ(opAt("shift", "([II)I", 6), kFusedLocalArrayLoad);
+    EXPECT_EQ(opAt("shift", "([II)I", 13), kFusedLocalArrayLoad);
+    EXPECT_EQ(opAt("shift", "([II)I", 15), kFusedLocalArrayStoreAt);
+
+    Ref<NSBaseArray> moved = array({0, 0, 0});
+    stack().push(moved.get());
+    stack().pushInt(1);
+    EXPECT_EQ(call(runner, "moved", "([II)I").asInt(), 2);
+    EXPECT_EQ(moved->getIntegerValue(1), 2);
+    EXPECT_EQ(moved->getIntegerValue(2), 0);
+    EXPECT_EQ(opAt("moved", "([II)I", 0), kFusedSkip);
+    EXPECT_EQ(opAt("moved", "([II)I", 7), kFusedLocalArrayStore);
+
+    Ref<NSBaseArray> restored = array({0, 0, 0, 0});
+    stack().push(restored.get());
+    stack().pushInt(0);
+    stack().pushInt(2);
+    EXPECT_EQ(call(runner, "restored", "([III)I").asInt(), 3);
+    EXPECT_EQ(restored->getIntegerValue(0), 2);
+    EXPECT_EQ(restored->getIntegerValue(3), 0);
+    EXPECT_EQ(opAt("restored", "([III)I", 7), kFusedLocalArrayStore);
+
+    Ref<NSBaseArray> first = array({1}), second = array({2});
+    stack().push(first.get());
+    stack().push(second.get());
+    call(runner, "replaced", "([I[I)V");
+    EXPECT_EQ(first->getIntegerValue(0), 5);
+    EXPECT_EQ(second->getIntegerValue(0), 2);
+    EXPECT_EQ(first->refCount(), 1);
+    EXPECT_EQ(second->refCount(), 1);
+    EXPECT_EQ(stack().top(), 0);
+}
+
 TEST_F(Interp, CompoundAssignmentsOfStaticIntsRunAsOneInstruction) {
     // "f op= k" on an int static runs at once once f is resolved; a static that holds
     // another kind than the reference says keeps the plain instructions' behaviour.
