@@ -75,9 +75,12 @@ constexpr uint16_t kFusedLocalArrayStoreAt = 672;
 // neither checks which it is.
 constexpr uint16_t kFusedLocalLocalStore = 673;     // + operator index
 constexpr uint16_t kFusedLocalConstantStore = 684;  // + operator index
-constexpr uint16_t kOpcodeCount = 695;
-// In a chain's small: its outer operator's right operand is a local, not a constant (and the
-// same for a static compound's k, beside its operator).
+// The outer operators of chains whose right operand is a local (kTailChain, kTailLongChain: a
+// constant).
+constexpr uint16_t kTailChainLocal = 695;      // + operator index
+constexpr uint16_t kTailLongChainLocal = 706;  // + operator index
+constexpr uint16_t kOpcodeCount = 717;
+// In a static compound's small, beside its operator: k is a local, not a constant.
 constexpr uint8_t kChainLocal = 16;
 
 // The constants above follow the FUSED_OPCODE rows.
@@ -123,7 +126,8 @@ static_assert(fused_skip_two == kFusedSkipTwo && fused_local_array_load == kFuse
 static_assert(fused_local_array_store == kFusedLocalArrayStore);
 static_assert(fused_local_array_store_at == kFusedLocalArrayStoreAt);
 static_assert(fused_lls_iadd == kFusedLocalLocalStore && fused_lcs_iadd == kFusedLocalConstantStore);
-static_assert(fused_lcs_iushr + 1 == kOpcodeCount);
+static_assert(tail_chain_local_iadd == kTailChainLocal && tail_long_chain_local_ladd == kTailLongChainLocal);
+static_assert(tail_long_chain_local_lushr + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

@@ -1476,37 +1476,40 @@ Slot PageRunner::invokeMethod(Method* method) {
     PROVEN_BINARY(name, RIGHT_TAKE, l, expr)
         INT_OPERATORS(PROVEN_INT_BINARY)
         LONG_OPERATORS(PROVEN_LONG_BINARY)
-        // Chains "c = (a op b) e d": whether d is a local is in small; d is kept in the run's
-        // second instruction, whose handler is e's: the run hands it (a op b) and d
-        // (Method::fuse). Compound runs "c e= a op b" hand their tail a op b the same way.
-#define CHAIN_OPERAND(field, constant) ((in->small & kChainLocal) ? locals[in[1].c].field : constant(in[1].c))
-#define FUSED_CHAIN(name, expr)                     \
-    op_fused_chl_##name : {                         \
-        int32_t a = locals[in->a].i;                \
-        int32_t b = locals[in->b].i;                \
-        tailLeft = (expr);                          \
-        tailRight = CHAIN_OPERAND(i, INT_CONSTANT); \
-        goto* in[1].handler;                        \
-    }                                               \
-    op_fused_chc_##name : {                         \
-        int32_t a = locals[in->a].i;                \
-        int32_t b = in->b;                          \
-        tailLeft = (expr);                          \
-        tailRight = CHAIN_OPERAND(i, INT_CONSTANT); \
-        goto* in[1].handler;                        \
-    }                                               \
-    op_tail_chain_##name : {                        \
-        int32_t a = tailLeft;                       \
-        int32_t b = tailRight;                      \
-        locals[in->c].i = (expr);                   \
-        AFTER(6);                                   \
-    }                                               \
-    op_tail_compound_##name : {                     \
-        Slot& l = locals[in->c];                    \
-        int32_t a = l.i;                            \
-        int32_t b = tailRight;                      \
-        l.i = (expr);                               \
-        AFTER(6);                                   \
+        // Chains "c = (a op b) e d": d is kept in the run's second instruction, whose handler
+        // is e's for a local d or a constant one: the run hands it (a op b) (Method::fuse).
+        // Compound runs "c e= a op b" hand their tail a op b the same way.
+#define FUSED_CHAIN(name, expr)            \
+    op_fused_chl_##name : {                \
+        int32_t a = locals[in->a].i;       \
+        int32_t b = locals[in->b].i;       \
+        tailLeft = (expr);                 \
+        goto* in[1].handler;               \
+    }                                      \
+    op_fused_chc_##name : {                \
+        int32_t a = locals[in->a].i;       \
+        int32_t b = in->b;                 \
+        tailLeft = (expr);                 \
+        goto* in[1].handler;               \
+    }                                      \
+    op_tail_chain_##name : {               \
+        int32_t a = tailLeft;              \
+        int32_t b = INT_CONSTANT(in[1].c); \
+        locals[in->c].i = (expr);          \
+        AFTER(6);                          \
+    }                                      \
+    op_tail_chain_local_##name : {         \
+        int32_t a = tailLeft;              \
+        int32_t b = locals[in[1].c].i;     \
+        locals[in->c].i = (expr);          \
+        AFTER(6);                          \
+    }                                      \
+    op_tail_compound_##name : {            \
+        Slot& l = locals[in->c];           \
+        int32_t a = l.i;                   \
+        int32_t b = tailRight;             \
+        l.i = (expr);                      \
+        AFTER(6);                          \
     }
         INT_OPERATORS(FUSED_CHAIN)
 #define FUSED_LONG_CHAIN(name, RIGHT_LOCAL, RIGHT_CONSTANT, RIGHT_TAKE, expr) \
@@ -1514,19 +1517,23 @@ Slot PageRunner::invokeMethod(Method* method) {
         int64_t a = locals[in->a].l;                                          \
         auto b = RIGHT_LOCAL(in->b);                                          \
         tailLeftLong = (expr);                                                \
-        tailRightLong = CHAIN_OPERAND(l, LONG_CONSTANT);                      \
         goto* in[1].handler;                                                  \
     }                                                                         \
     op_fused_chc_##name : {                                                   \
         int64_t a = locals[in->a].l;                                          \
         auto b = RIGHT_CONSTANT(in->b);                                       \
         tailLeftLong = (expr);                                                \
-        tailRightLong = CHAIN_OPERAND(l, LONG_CONSTANT);                      \
         goto* in[1].handler;                                                  \
     }                                                                         \
     op_tail_long_chain_##name : {                                             \
         int64_t a = tailLeftLong;                                             \
-        int64_t b = tailRightLong;                                            \
+        int64_t b = LONG_CONSTANT(in[1].c);                                   \
+        locals[in->c].l = (expr);                                             \
+        AFTER(6);                                                             \
+    }                                                                         \
+    op_tail_long_chain_local_##name : {                                       \
+        int64_t a = tailLeftLong;                                             \
+        int64_t b = locals[in[1].c].l;                                        \
         locals[in->c].l = (expr);                                             \
         AFTER(6);                                                             \
     }

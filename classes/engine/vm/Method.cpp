@@ -455,15 +455,16 @@ void Method::fuse() {
                 ((isIntLoad(insns_[i + 3]) && proven(i + 3)) || constant(insns_[i + 3], second))) {
                 // ..., iload d | const d, <int operator e>, istore c: "c = (a op b) e d" with
                 // the first result kept in a register. The run's second instruction is never
-                // reached as itself: it keeps d (Insn::c), and its handler is e's (tail_chain_*),
-                // which the run jumps to: an indirect jump the CPU predicts, where a switch on e
-                // cost a bounds check and a table lookup besides.
+                // reached as itself: it keeps d (Insn::c), and its handler is e's for a local d or
+                // a constant one (tail_chain_local_*, tail_chain_*), which the run jumps to: an
+                // indirect jump the CPU predicts, where a switch on e cost a bounds check and a
+                // table lookup besides.
                 const bool secondLocal = isIntLoad(insns_[i + 3]);
                 first.op =
                     static_cast<uint16_t>((fromLocal ? kFusedChainLocal : kFusedChainConstant) + family);
-                first.small = secondLocal ? kChainLocal : 0;
                 insns_[i + 1].c = secondLocal ? insns_[i + 3].a : second;
-                insns_[i + 1].op = static_cast<uint16_t>(kTailChain + binaryIndex(insns_[i + 4].op));
+                insns_[i + 1].op = static_cast<uint16_t>((secondLocal ? kTailChainLocal : kTailChain) +
+                                                         binaryIndex(insns_[i + 4].op));
                 first.c = insns_[i + 5].a;
                 first.span = 6;
             } else if (free(i, 4) && binaryIndex(insns_[i + 3].op) >= 0 && stackIs(i, 0, StackKind::Int)) {
@@ -615,9 +616,9 @@ void Method::fuse() {
                 // int chain above.
                 first.op = static_cast<uint16_t>(
                     (fromLocal ? kFusedLongChainLocal : kFusedLongChainConstant) + family);
-                first.small = secondLocal ? kChainLocal : 0;
                 insns_[i + 1].c = second;
-                insns_[i + 1].op = static_cast<uint16_t>(kTailLongChain + outer);
+                insns_[i + 1].op =
+                    static_cast<uint16_t>((secondLocal ? kTailLongChainLocal : kTailLongChain) + outer);
                 first.c = insns_[i + 5].a;
                 first.span = 6;
             } else if (const int e = free(i, 4) ? longBinaryIndex(insns_[i + 3].op) : -1;

@@ -728,7 +728,7 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
         EXPECT_EQ(call(runner, "ints", "(II)I").asInt(), static_cast<int32_t>(ux + uy + uz)) << x << " " << y;
     }
     EXPECT_EQ(ops("ints", "(II)I").at(0).op, kFusedChainConstant + 2);  // imul, then iadd of a local
-    EXPECT_EQ(ops("ints", "(II)I").at(1).op, kTailChain + 0);           // the iadd, run from the second
+    EXPECT_EQ(ops("ints", "(II)I").at(1).op, kTailChainLocal + 0);      // the iadd, run from the second
     EXPECT_EQ(ops("ints", "(II)I").at(6).op, kFusedChainLocal + 7);     // ixor, then iushr of a constant
     EXPECT_EQ(ops("ints", "(II)I").at(12).op, kFusedChainLocal + 1);    // isub, then irem by 0
     for (auto [from, grown] :
