@@ -79,7 +79,14 @@ constexpr uint16_t kFusedLocalConstantStore = 684;  // + operator index
 // constant).
 constexpr uint16_t kTailChainLocal = 695;      // + operator index
 constexpr uint16_t kTailLongChainLocal = 706;  // + operator index
-constexpr uint16_t kOpcodeCount = 717;
+// The array forms of baload and bastore, which only byte arrays take.
+constexpr uint16_t kFusedArrayStoreLocalByte = 717;
+constexpr uint16_t kFusedArrayStoreConstantByte = 718;
+constexpr uint16_t kFusedArrayLoadByte = 719;
+constexpr uint16_t kFusedLocalArrayLoadByte = 720;
+constexpr uint16_t kFusedLocalArrayStoreByte = 721;
+constexpr uint16_t kFusedLocalArrayStoreAtByte = 722;
+constexpr uint16_t kOpcodeCount = 723;
 // In a static compound's small, beside its operator: k is a local, not a constant.
 constexpr uint8_t kChainLocal = 16;
 
@@ -127,7 +134,13 @@ static_assert(fused_local_array_store == kFusedLocalArrayStore);
 static_assert(fused_local_array_store_at == kFusedLocalArrayStoreAt);
 static_assert(fused_lls_iadd == kFusedLocalLocalStore && fused_lcs_iadd == kFusedLocalConstantStore);
 static_assert(tail_chain_local_iadd == kTailChainLocal && tail_long_chain_local_ladd == kTailLongChainLocal);
-static_assert(tail_long_chain_local_lushr + 1 == kOpcodeCount);
+static_assert(fused_array_store_local_byte == kFusedArrayStoreLocalByte);
+static_assert(fused_array_store_const_byte == kFusedArrayStoreConstantByte);
+static_assert(fused_array_load_byte == kFusedArrayLoadByte &&
+              fused_local_array_load_byte == kFusedLocalArrayLoadByte);
+static_assert(fused_local_array_store_byte == kFusedLocalArrayStoreByte);
+static_assert(fused_local_array_store_at_byte == kFusedLocalArrayStoreAtByte);
+static_assert(fused_local_array_store_at_byte + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

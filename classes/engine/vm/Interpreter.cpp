@@ -1381,53 +1381,63 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_IF_LOCAL(gt, >)
         FUSED_IF_LOCAL(le, <=)
 
-#define FUSED_ARRAY_STORE(name, value)             \
-    op_fused_array_store_##name : {                \
-        NSBaseArray* a = asArray(locals[in->a].o); \
-        if (a)                                     \
-            a->setValue(locals[in->b].i, (value)); \
-        else                                       \
-            arrayops::nullArrayInt();              \
-        GOTO(in + 4);                              \
+        // Int, short and byte elements. The byte forms stand for baload and bastore, which
+        // only byte arrays take: they try the byte array's fast path first.
+#define FUSED_ARRAY_ELEMENTS(suffix, GET, SET)                             \
+    op_fused_array_store_local##suffix : {                                 \
+        NSBaseArray* a = asArray(locals[in->a].o);                         \
+        if (a)                                                             \
+            a->SET(locals[in->b].i, locals[in->c].i);                      \
+        else                                                               \
+            arrayops::nullArrayInt();                                      \
+        GOTO(in + 4);                                                      \
+    }                                                                      \
+    op_fused_array_store_const##suffix : {                                 \
+        NSBaseArray* a = asArray(locals[in->a].o);                         \
+        if (a)                                                             \
+            a->SET(locals[in->b].i, in->c);                                \
+        else                                                               \
+            arrayops::nullArrayInt();                                      \
+        GOTO(in + 4);                                                      \
+    }                                                                      \
+    op_fused_array_load##suffix : {                                        \
+        NSBaseArray* a = asArray(locals[in->a].o);                         \
+        int32_t index = locals[in->b].i;                                   \
+        ROOM(1);                                                           \
+        putInt(sp, a ? a->GET(index) : arrayops::nullArrayInt());          \
+        GOTO(in + 3);                                                      \
+    }                                                                      \
+    /* An array kept in its local while its index or value is worked out   \
+       (Method::keepArraysInLocals): its load, and a plain index load, are \
+       skipped and the element instruction reads them there, so the        \
+       array's count is not touched. */                                    \
+    op_fused_local_array_load##suffix : {                                  \
+        NSBaseArray* a = asArray(locals[in->a].o);                         \
+        sp->i = a ? a->GET(sp->i) : arrayops::nullArrayInt();              \
+        NEXT();                                                            \
+    }                                                                      \
+    op_fused_local_array_store##suffix : {                                 \
+        NSBaseArray* a = asArray(locals[in->a].o);                         \
+        if (a)                                                             \
+            a->SET(sp[-1].i, sp->i);                                       \
+        else                                                               \
+            arrayops::nullArrayInt();                                      \
+        sp -= 2;                                                           \
+        NEXT();                                                            \
+    }                                                                      \
+    op_fused_local_array_store_at##suffix : {                              \
+        NSBaseArray* a = asArray(locals[in->a].o);                         \
+        if (a)                                                             \
+            a->SET(locals[in->b].i, sp->i);                                \
+        else                                                               \
+            arrayops::nullArrayInt();                                      \
+        --sp;                                                              \
+        NEXT();                                                            \
     }
-        FUSED_ARRAY_STORE(local, locals[in->c].i)
-        FUSED_ARRAY_STORE(const, in->c)
-    op_fused_array_load : {
-        NSBaseArray* a = asArray(locals[in->a].o);
-        int32_t index = locals[in->b].i;
-        ROOM(1);
-        if (!a) reportNullArray();
-        putInt(sp, a ? a->getIntegerValue(index) : 0);
-        GOTO(in + 3);
-    }
-    // An array kept in its local while its index or value is worked out
-    // (Method::keepArraysInLocals): its load, and a plain index load, are skipped and the
-    // element instruction reads them there, so the array's count is not touched.
+        FUSED_ARRAY_ELEMENTS(, getIntegerValue, setValue)
+        FUSED_ARRAY_ELEMENTS(_byte, getByteElement, setByteElement)
     op_fused_skip_two:
         GOTO(in + 2);
-    op_fused_local_array_load : {
-        NSBaseArray* a = asArray(locals[in->a].o);
-        sp->i = a ? a->getIntegerValue(sp->i) : arrayops::nullArrayInt();
-        NEXT();
-    }
-    op_fused_local_array_store : {
-        NSBaseArray* a = asArray(locals[in->a].o);
-        if (a)
-            a->setValue(sp[-1].i, sp->i);
-        else
-            arrayops::nullArrayInt();
-        sp -= 2;
-        NEXT();
-    }
-    op_fused_local_array_store_at : {
-        NSBaseArray* a = asArray(locals[in->a].o);
-        if (a)
-            a->setValue(locals[in->b].i, sp->i);
-        else
-            arrayops::nullArrayInt();
-        --sp;
-        NEXT();
-    }
     op_fused_iinc_goto : {
         PROVEN_INCREMENT(in->a, in->b);
         GOTO(code + in->c);

@@ -527,7 +527,7 @@ void Method::fuse() {
         if (free(i, 3) && (first.op == 25 || (first.op >= 42 && first.op <= 45)) && proven(i) &&
             isIntLoad(insns_[i + 1]) && proven(i + 1) && isArrayIntLoad(insns_[i + 2])) {
             first.b = insns_[i + 1].a;
-            first.op = kFusedArrayLoad;
+            first.op = insns_[i + 2].op == 51 ? kFusedArrayLoadByte : kFusedArrayLoad;
             first.span = 3;
             i += 2;
             continue;
@@ -540,7 +540,10 @@ void Method::fuse() {
             bool fromLocal = isIntLoad(insns_[i + 2]);
             first.b = insns_[i + 1].a;
             first.c = fromLocal ? insns_[i + 2].a : value;
-            first.op = fromLocal ? kFusedArrayStoreLocal : kFusedArrayStoreConstant;
+            if (insns_[i + 3].op == 84)
+                first.op = fromLocal ? kFusedArrayStoreLocalByte : kFusedArrayStoreConstantByte;
+            else
+                first.op = fromLocal ? kFusedArrayStoreLocal : kFusedArrayStoreConstant;
             first.span = 4;
             i += 3;
             continue;
@@ -790,7 +793,8 @@ bool stackEffect(const Insn& insn, int& effect, int& needs, int32_t& stored) {
         effect = -1;
         needs = 2;
     } else if (op == kProvenIntLoad || op == kProvenLongLoad || op == kFusedArrayLoad ||
-               (op >= 2 && op <= 10) || op == 16 || op == 17 || (op >= 21 && op <= 45)) {
+               op == kFusedArrayLoadByte || (op >= 2 && op <= 10) || op == 16 || op == 17 ||
+               (op >= 21 && op <= 45)) {
         effect = 1;
     } else if (in(kFusedCompoundLocal, 11) || in(kFusedCompoundConstant, 11) || in(kFusedChainLocal, 11) ||
                in(kFusedChainConstant, 11) || in(kFusedLongChainLocal, 11) ||
@@ -883,7 +887,7 @@ void Method::keepArraysInLocals(const std::vector<bool>& isTarget, const KindPro
             // iaload, baload, saload
             if ((op == 46 || op == 51 || op == 53) && depth == 2 && proof.stackKind(j, 0) == intKind) {
                 insns_[i].op = kFusedSkip;
-                insn.op = kFusedLocalArrayLoad;
+                insn.op = op == 51 ? kFusedLocalArrayLoadByte : kFusedLocalArrayLoad;
                 insn.a = array;
                 break;
             }
@@ -894,11 +898,11 @@ void Method::keepArraysInLocals(const std::vector<bool>& isTarget, const KindPro
                 if (indexKept) {
                     insns_[i].op = kFusedSkipTwo;
                     insns_[i].span = 2;
-                    insn.op = kFusedLocalArrayStoreAt;
+                    insn.op = op == 84 ? kFusedLocalArrayStoreAtByte : kFusedLocalArrayStoreAt;
                     insn.b = index;
                 } else {
                     insns_[i].op = kFusedSkip;
-                    insn.op = kFusedLocalArrayStore;
+                    insn.op = op == 84 ? kFusedLocalArrayStoreByte : kFusedLocalArrayStore;
                 }
                 break;
             }
@@ -906,7 +910,7 @@ void Method::keepArraysInLocals(const std::vector<bool>& isTarget, const KindPro
             int32_t stored = -1;
             if (op == kFusedSkip || op == kFusedSkipTwo) {
                 effect = 0;
-            } else if (op == kFusedLocalArrayLoad) {
+            } else if (op == kFusedLocalArrayLoad || op == kFusedLocalArrayLoadByte) {
                 needs = 1;
             } else if (op == 46 || op == 51 || op == 53) {
                 effect = -1;

@@ -49,6 +49,19 @@ class NSBaseArray : public ScriptObject {
             setValueSlow(index, value);
         }
     }
+    // The same for an instruction that names a byte array (baload, bastore): the byte
+    // array's fast path first, then every other case as above.
+    [[gnu::always_inline]] int32_t getByteElement(int32_t index) {
+        if (fastBytes_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_))
+            return fastBytes_[index];
+        return getIntegerValueSlow(index);
+    }
+    [[gnu::always_inline]] void setByteElement(int32_t index, int32_t value) {
+        if (fastBytes_ && static_cast<uint32_t>(index) < static_cast<uint32_t>(length_))
+            fastBytes_[index] = static_cast<int8_t>(value);
+        else
+            setValueSlow(index, value);
+    }
     int64_t getLongValue(int32_t index);
     void setValue(int32_t index, int64_t value);
     ScriptString* getStringValue(int32_t index);

@@ -840,6 +840,11 @@ TEST_F(Interp, ArraysStayInTheirLocalsWhileTheirIndexAndValueAreWorkedOut) {
     page.method("restored", "([III)I",
                 {OP_aload_0, OP_iload_1, OP_iconst_1, OP_iload_2, OP_iadd, OP_istore_1, OP_iload_2,
                  OP_iastore, OP_iload_1, OP_ireturn});
+    // b[i] = b[i - 1] + 100 with baload and bastore, whose forms try a byte array's fast path
+    // first; any other array they are given still reads and stores as its own type does.
+    page.method("bytes", "([BI)V",
+                {OP_aload_0, OP_iload_1, OP_aload_0, OP_iload_1, OP_iconst_1, OP_isub, OP_baload, OP_bipush,
+                 100, OP_iadd, OP_bastore, OP_return});
     // a[0] = 5 where a's local is given another array in between: the first array gets it.
     page.method("replaced", "([I[I)V",
                 {OP_aload_0, OP_iconst_0, OP_aload_1, OP_astore_0, OP_iconst_5, OP_iastore, OP_return});
@@ -890,6 +895,28 @@ TEST_F(Interp, ArraysStayInTheirLocalsWhileTheirIndexAndValueAreWorkedOut) {
     EXPECT_EQ(restored->getIntegerValue(0), 2);
     EXPECT_EQ(restored->getIntegerValue(3), 0);
     EXPECT_EQ(opAt("restored", "([III)I", 7), kFusedLocalArrayStore);
+
+    const struct {
+        const char* kind;
+        Ref<NSBaseArray> array;
+        int32_t stored;
+    } byteCases[] = {
+        {"byte array", NSBaseArray::initWithInfo(NSBaseArray::Byte, 3), -116},
+        {"data-backed byte array",
+         NSBaseArray::initWithData(NSBaseArray::Byte, platform::makeBytes({0, 40, 0})), -116},
+        {"int array", array({0, 40, 0}), 140},
+    };
+    for (const auto& c : byteCases) {
+        c.array->setValue(1, 40);
+        stack().push(c.array.get());
+        stack().pushInt(2);
+        call(runner, "bytes", "([BI)V");
+        EXPECT_EQ(c.array->getIntegerValue(2), c.stored) << c.kind;
+        EXPECT_EQ(c.array->getIntegerValue(1), 40) << c.kind;
+    }
+    EXPECT_EQ(opAt("bytes", "([BI)V", 0), kFusedSkipTwo);
+    EXPECT_EQ(opAt("bytes", "([BI)V", 6), kFusedLocalArrayLoadByte);
+    EXPECT_EQ(opAt("bytes", "([BI)V", 9), kFusedLocalArrayStoreAtByte);
 
     Ref<NSBaseArray> first = array({1}), second = array({2});
     stack().push(first.get());
