@@ -1293,6 +1293,25 @@ Slot PageRunner::invokeMethod(Method* method) {
         if (taken) GOTO(code + test->c);                     \
         GOTO(test + 3);                                      \
     }
+#define FUSED_GOTO_COMPARE(name, op)                         \
+    op_fused_goto_cmp_ll_##name : {                          \
+        const Insn* test = code + in->a;                     \
+        bool taken = locals[test->a].i op locals[test->b].i; \
+        if (taken) GOTO(code + test->c);                     \
+        GOTO(test + 3);                                      \
+    }                                                        \
+    op_fused_goto_cmp_lc_##name : {                          \
+        const Insn* test = code + in->a;                     \
+        bool taken = locals[test->a].i op test->b;           \
+        if (taken) GOTO(code + test->c);                     \
+        GOTO(test + 3);                                      \
+    }
+        FUSED_GOTO_COMPARE(eq, ==)
+        FUSED_GOTO_COMPARE(ne, !=)
+        FUSED_GOTO_COMPARE(lt, <)
+        FUSED_GOTO_COMPARE(ge, >=)
+        FUSED_GOTO_COMPARE(gt, >)
+        FUSED_GOTO_COMPARE(le, <=)
         FUSED_COMPARE(eq, ==)
         FUSED_COMPARE(ne, !=)
         FUSED_COMPARE(lt, <)

@@ -751,9 +751,19 @@ void Method::fuse() {
     // time which it does (the passes above tell them apart by Insn::c).
     static_assert(kFusedLocalConstant == kFusedLocalLocal + 11 &&
                   kFusedLocalConstantStore == kFusedLocalLocalStore + 11);
-    for (Insn& insn : insns_)
+    // A goto to a fused loop test (the end of a loop's body) runs the test itself and jumps
+    // straight to the body or out of the loop.
+    for (Insn& insn : insns_) {
         if (insn.op >= kFusedLocalLocal && insn.op < kFusedLocalLocal + 22 && insn.c >= 0)
             insn.op = static_cast<uint16_t>(kFusedLocalLocalStore + (insn.op - kFusedLocalLocal));
+        if (insn.op == 167 || insn.op == 200) {
+            const uint16_t test = insns_[static_cast<size_t>(insn.a)].op;
+            if (test >= kFusedCompareLocals && test < kFusedCompareLocals + 6)
+                insn.op = static_cast<uint16_t>(kFusedGotoCompareLocals + (test - kFusedCompareLocals));
+            else if (test >= kFusedCompareConstant && test < kFusedCompareConstant + 6)
+                insn.op = static_cast<uint16_t>(kFusedGotoCompareConstant + (test - kFusedCompareConstant));
+        }
+    }
 }
 
 namespace {

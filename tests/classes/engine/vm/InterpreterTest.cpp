@@ -612,6 +612,7 @@ TEST_F(Interp, FusedRunsBehaveAsTheirInstructions) {
     EXPECT_EQ(opAt("count", "(II)I", 9), kFusedIncrementCompareLocals + 3);     // ge
     EXPECT_EQ(opAt("countTo", "(I)I", 9), kFusedIncrementCompareConstant + 3);  // ge
     EXPECT_EQ(call(runner, "loop", "()I").asInt(), 63);
+    EXPECT_EQ(opAt("loop", "()I", 15), kFusedGotoCompareConstant + 3);  // the goto runs the test
     EXPECT_EQ(call(runner, "ints", "()I").asInt(), 23);
     stack().pushInt(0);
     EXPECT_EQ(call(runner, "target", "(I)I").asInt(), 105);
