@@ -89,7 +89,10 @@ constexpr uint16_t kFusedLocalArrayStoreAtByte = 722;
 // A goto to a fused loop test runs the test itself (+ comparison index).
 constexpr uint16_t kFusedGotoCompareLocals = 723;
 constexpr uint16_t kFusedGotoCompareConstant = 729;
-constexpr uint16_t kOpcodeCount = 735;
+// Branches on proven ints (+ comparison index).
+constexpr uint16_t kProvenIf = 735;
+constexpr uint16_t kProvenIfCompare = 741;
+constexpr uint16_t kOpcodeCount = 747;
 // In a static compound's small, beside its operator: k is a local, not a constant.
 constexpr uint8_t kChainLocal = 16;
 
@@ -145,7 +148,8 @@ static_assert(fused_local_array_store_byte == kFusedLocalArrayStoreByte);
 static_assert(fused_local_array_store_at_byte == kFusedLocalArrayStoreAtByte);
 static_assert(fused_goto_cmp_ll_eq == kFusedGotoCompareLocals &&
               fused_goto_cmp_lc_eq == kFusedGotoCompareConstant);
-static_assert(fused_goto_cmp_lc_le + 1 == kOpcodeCount);
+static_assert(proven_ifeq == kProvenIf && proven_if_icmpeq == kProvenIfCompare);
+static_assert(proven_if_icmple + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

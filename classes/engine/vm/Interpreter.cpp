@@ -1490,6 +1490,19 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_proven_lstore:
         locals[in->a].l = provenLong(sp);
         NEXT();
+#define PROVEN_IF(name, op)                        \
+    op_proven_if##name : JUMP(provenInt(sp) op 0); \
+    op_proven_if_icmp##name : {                    \
+        int32_t b = provenInt(sp);                 \
+        int32_t a = provenInt(sp);                 \
+        JUMP(a op b);                              \
+    }
+        PROVEN_IF(eq, ==)
+        PROVEN_IF(ne, !=)
+        PROVEN_IF(lt, <)
+        PROVEN_IF(ge, >=)
+        PROVEN_IF(gt, >)
+        PROVEN_IF(le, <=)
     op_proven_iinc:
         PROVEN_INCREMENT(in->a, in->b);
         NEXT();

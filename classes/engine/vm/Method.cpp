@@ -737,6 +737,10 @@ void Method::fuse() {
                    family >= 0 && stackIs(i, 0, family >= 8 ? StackKind::Int : StackKind::Long) &&
                    stackIs(i, 1, StackKind::Long)) {
             first.op = static_cast<uint16_t>(kProvenLongBinary + family);
+        } else if (first.op >= 153 && first.op <= 158 && stackIs(i, 0, StackKind::Int)) {
+            first.op = static_cast<uint16_t>(kProvenIf + (first.op - 153));
+        } else if (isIntCompare(first) && stackIs(i, 0, StackKind::Int) && stackIs(i, 1, StackKind::Int)) {
+            first.op = static_cast<uint16_t>(kProvenIfCompare + (first.op - 159));
         } else if (first.op == 172 && stackIs(i, 0, StackKind::Int) && isIntReturn(returnType_)) {
             first.op = kProvenIntReturn;
         } else if (first.op == 184) {

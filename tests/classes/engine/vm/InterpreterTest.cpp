@@ -930,6 +930,29 @@ TEST_F(Interp, ArraysStayInTheirLocalsWhileTheirIndexAndValueAreWorkedOut) {
     EXPECT_EQ(stack().top(), 0);
 }
 
+TEST_F(Interp, BranchesOnProvenIntsSkipTheirChecks) {
+    // if (a + b > 0) return 1; return a + b >= a * b ? 3 : 2; both tests take entries that
+    // fused runs pushed, so they run without the stack's checks.
+    PageBuilder page(freshName());
+    page.method("sign", "(II)I",
+                {OP_iload_0,   OP_iload_1, OP_iadd,    OP_ifle,     0,          5,           OP_iconst_1,
+                 OP_ireturn,   OP_iload_0, OP_iload_1, OP_iadd,     OP_iload_0, OP_iload_1,  OP_imul,
+                 OP_if_icmpge, 0,          5,          OP_iconst_2, OP_ireturn, OP_iconst_3, OP_ireturn});
+    PageRunner* runner = load(page);
+    const struct {
+        int32_t a, b, result;
+    } cases[] = {{1, 2, 1}, {0, 0, 3}, {-1, -2, 2}, {-5, 1, 3}, {INT_MAX, 1, 2}};
+    for (const auto& c : cases) {
+        stack().pushInt(c.a);
+        stack().pushInt(c.b);
+        EXPECT_EQ(call(runner, "sign", "(II)I").asInt(), c.result) << c.a << " " << c.b;
+    }
+    const auto& insns = runner->getMethod("sign", "(II)I")->insns();
+    EXPECT_EQ(insns.at(3).op, kProvenIf + 5);          // ifle
+    EXPECT_EQ(insns.at(12).op, kProvenIfCompare + 3);  // if_icmpge
+    EXPECT_EQ(stack().top(), 0);
+}
+
 TEST_F(Interp, CompoundAssignmentsOfStaticIntsRunAsOneInstruction) {
     // "f op= k" on an int static runs at once once f is resolved; a static that holds
     // another kind than the reference says keeps the plain instructions' behaviour.
