@@ -92,7 +92,12 @@ constexpr uint16_t kFusedGotoCompareConstant = 729;
 // Branches on proven ints (+ comparison index).
 constexpr uint16_t kProvenIf = 735;
 constexpr uint16_t kProvenIfCompare = 741;
-constexpr uint16_t kOpcodeCount = 747;
+// The run of "x op= a op b ...": x's load is part of it but not pushed (+ operator index).
+constexpr uint16_t kFusedCompoundRunLocal = 747;
+constexpr uint16_t kFusedCompoundRunConstant = 758;
+constexpr uint16_t kFusedLongCompoundRunLocal = 769;
+constexpr uint16_t kFusedLongCompoundRunConstant = 780;
+constexpr uint16_t kOpcodeCount = 791;
 // In a static compound's small, beside its operator: k is a local, not a constant.
 constexpr uint8_t kChainLocal = 16;
 
@@ -149,7 +154,10 @@ static_assert(fused_local_array_store_at_byte == kFusedLocalArrayStoreAtByte);
 static_assert(fused_goto_cmp_ll_eq == kFusedGotoCompareLocals &&
               fused_goto_cmp_lc_eq == kFusedGotoCompareConstant);
 static_assert(proven_ifeq == kProvenIf && proven_if_icmpeq == kProvenIfCompare);
-static_assert(proven_if_icmple + 1 == kOpcodeCount);
+static_assert(fused_xll_iadd == kFusedCompoundRunLocal && fused_xlc_iadd == kFusedCompoundRunConstant);
+static_assert(fused_xll_ladd == kFusedLongCompoundRunLocal &&
+              fused_xlc_ladd == kFusedLongCompoundRunConstant);
+static_assert(fused_xlc_lushr + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

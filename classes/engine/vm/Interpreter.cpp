@@ -1247,6 +1247,20 @@ Slot PageRunner::invokeMethod(Method* method) {
         int32_t b = in->b;               \
         FUSED_RESULT(expr, 4);           \
     }                                    \
+    op_fused_xll_##name : {              \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = locals[in->b].i;     \
+        ROOM(1);                         \
+        putInt(sp, (expr));              \
+        AFTER(4);                        \
+    }                                    \
+    op_fused_xlc_##name : {              \
+        int32_t a = locals[in->a].i;     \
+        int32_t b = in->b;               \
+        ROOM(1);                         \
+        putInt(sp, (expr));              \
+        AFTER(4);                        \
+    }                                    \
     op_fused_cll_##name : {              \
         int32_t a = locals[in->a].i;     \
         int32_t b = locals[in->b].i;     \
@@ -1358,6 +1372,20 @@ Slot PageRunner::invokeMethod(Method* method) {
         int64_t a = locals[in->a].l;                                    \
         auto b = RIGHT_CONSTANT(in->b);                                 \
         FUSED_LONG_RESULT(expr, 4);                                     \
+    }                                                                   \
+    op_fused_xll_##name : {                                             \
+        int64_t a = locals[in->a].l;                                    \
+        auto b = RIGHT_LOCAL(in->b);                                    \
+        ROOM(1);                                                        \
+        putLong(sp, (expr));                                            \
+        AFTER(4);                                                       \
+    }                                                                   \
+    op_fused_xlc_##name : {                                             \
+        int64_t a = locals[in->a].l;                                    \
+        auto b = RIGHT_CONSTANT(in->b);                                 \
+        ROOM(1);                                                        \
+        putLong(sp, (expr));                                            \
+        AFTER(4);                                                       \
     }                                                                   \
     op_fused_ss_##name : {                                              \
         auto b = RIGHT_TAKE(sp);                                        \

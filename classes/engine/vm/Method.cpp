@@ -788,6 +788,9 @@ bool stackEffect(const Insn& insn, int& effect, int& needs, int32_t& stored) {
     if (in(kFusedLocalLocal, 11) || in(kFusedLocalConstant, 11) || in(kFusedLongLocalLocal, 11) ||
         in(kFusedLongLocalConstant, 11)) {
         effect = insn.c < 0 ? 1 : 0;
+    } else if (in(kFusedCompoundRunLocal, 22) || in(kFusedLongCompoundRunLocal, 22)) {
+        effect = 1;
+        return true;
     } else if (in(kFusedPushLocalLocal, 11) || in(kFusedPushLocalConstant, 11) ||
                in(kFusedLongPushLocalLocal, 11) || in(kFusedLongPushLocalConstant, 11)) {
         effect = insn.c < 0 ? 2 : 1;
@@ -828,14 +831,13 @@ void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget) {
     // first of a pushed run (fused_pll/plc) and the op and store a stack store (fused_ss):
     // where nothing between changes x or reaches below the expression's own entries, x
     // stays off the stack and the store reads it from its local (fused_sx), which takes one
-    // trip through memory off a loop-carried x. The run then starts one instruction later,
-    // as a plain one (fused_ll/lc); its first instruction, x's load, becomes a skip.
-    // The pushed runs' two families (local, then constant operand) stand side by side, as do
-    // the plain runs' they become.
-    static_assert(kFusedPushLocalConstant == kFusedPushLocalLocal + 11 &&
-                  kFusedLocalConstant == kFusedLocalLocal + 11);
+    // trip through memory off a loop-carried x. The run becomes one that leaves x's load out
+    // (fused_xll/xlc). The pushed runs' two families (local, then constant operand) stand
+    // side by side, as do those they become.
+    static_assert(kFusedPushLocalConstant == kFusedPushLocalLocal + 11);
     static_assert(kFusedLongPushLocalConstant == kFusedLongPushLocalLocal + 11 &&
-                  kFusedLongLocalConstant == kFusedLongLocalLocal + 11);
+                  kFusedLongCompoundRunConstant == kFusedLongCompoundRunLocal + 11);
+    static_assert(kFusedCompoundRunConstant == kFusedCompoundRunLocal + 11);
     const size_t n = insns_.size();
     for (size_t i = 0; i < n; i += insns_[i].span) {
         Insn& first = insns_[i];
@@ -852,16 +854,9 @@ void Method::fuseCompoundAssignments(const std::vector<bool>& isTarget) {
             int32_t stored = -1;
             if (!stackEffect(insn, effect, needs, stored)) break;
             if (inRange(insn.op, stackStore, 11) && stored == x && depth == 2) {
-                Insn& run = insns_[i + 1];
-                run.op =
-                    static_cast<uint16_t>((isInt ? kFusedLocalLocal : kFusedLongLocalLocal) + (op - pushed));
-                run.a = first.a;
-                run.b = first.b;
-                run.c = -1;
-                run.small = 0;
-                run.span = static_cast<uint8_t>(first.span - 1);
-                first.op = kFusedSkip;
-                first.span = 1;
+                first.op = static_cast<uint16_t>(
+                    (isInt ? kFusedCompoundRunLocal : kFusedLongCompoundRunLocal) + (op - pushed));
+                first.small = 0;
                 insn.op = static_cast<uint16_t>((isInt ? kFusedStackCompound : kFusedLongStackCompound) +
                                                 (insn.op - stackStore));
                 break;

@@ -711,12 +711,10 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
                   static_cast<int32_t>(static_cast<uint32_t>(c) + static_cast<uint32_t>(a) * 3u +
                                        static_cast<uint32_t>(b > 0 ? b : 1)));
     }
-    // c's load is skipped, the run starts after it; the store reads c.
-    EXPECT_EQ(ops("sums", "(III)I").at(0).op, kFusedSkip);
-    EXPECT_EQ(ops("sums", "(III)I").at(1).op, kFusedLocalConstant + 5);
+    // The run leaves c's load out; the store reads c.
+    EXPECT_EQ(ops("sums", "(III)I").at(0).op, kFusedCompoundRunConstant + 5);
     EXPECT_EQ(ops("sums", "(III)I").at(8).op, kFusedStackCompound + 0);  // c = c + pop
-    EXPECT_EQ(ops("longSums", "(JJJ)J").at(0).op, kFusedSkip);
-    EXPECT_EQ(ops("longSums", "(JJJ)J").at(1).op, kFusedLongLocalConstant + 5);
+    EXPECT_EQ(ops("longSums", "(JJJ)J").at(0).op, kFusedLongCompoundRunConstant + 5);
     EXPECT_EQ(ops("longSums", "(JJJ)J").at(8).op, kFusedLongStackCompound + 0);
     EXPECT_EQ(ops("branchy", "(III)I").at(0).op, kFusedPushLocalConstant + 2);  // c pushed as written
 
@@ -816,8 +814,8 @@ TEST_F(Interp, OperatorsOnTheStackTopRunAsOneInstruction) {
         stack().pushInt(c);
         EXPECT_EQ(call(runner, "countdown", "(II)I").asInt(), static_cast<int32_t>(expected)) << n;
     }
-    // c's load skipped, n & 7 pushed, then "top - n % 3", then c = c + pop.
-    EXPECT_EQ(insn("countdown", "(II)I", 3).op, kFusedSkip);
+    // n & 7 pushed with c's load left out, then "top - n % 3", then c = c + pop.
+    EXPECT_EQ(insn("countdown", "(II)I", 3).op, kFusedCompoundRunConstant + 5);
     EXPECT_EQ(insn("countdown", "(II)I", 7).op, kFusedOperateConstant + 4);
     EXPECT_EQ(insn("countdown", "(II)I", 11).op, kFusedStackCompound + 0);
     EXPECT_EQ(stack().top(), 0);
