@@ -751,12 +751,12 @@ void Method::fuse() {
     }
     fuseCompoundAssignments(isTarget);
     keepArraysInLocals(isTarget, proof);
-    // Runs that store their result take handlers of their own, so that no run checks at run
-    // time which it does (the passes above tell them apart by Insn::c).
+    // Last, two forms the passes above do not look for: runs that store their result take
+    // handlers of their own, so that no run checks at run time which it does (the passes tell
+    // them apart by Insn::c); and a goto to a fused loop test (the end of a loop's body) runs
+    // the test itself and jumps straight to the body or out of the loop.
     static_assert(kFusedLocalConstant == kFusedLocalLocal + 11 &&
                   kFusedLocalConstantStore == kFusedLocalLocalStore + 11);
-    // A goto to a fused loop test (the end of a loop's body) runs the test itself and jumps
-    // straight to the body or out of the loop.
     for (Insn& insn : insns_) {
         if (insn.op >= kFusedLocalLocal && insn.op < kFusedLocalLocal + 22 && insn.c >= 0)
             insn.op = static_cast<uint16_t>(kFusedLocalLocalStore + (insn.op - kFusedLocalLocal));
