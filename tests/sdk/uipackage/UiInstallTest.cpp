@@ -2,6 +2,7 @@
 // installed copy, and the reset that makes the next start install again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "sdk/core/KXUserDefaultUtil.h"
@@ -21,9 +22,12 @@ class UiInstallTest : public sdktest::UiPackageTest {
   protected:
     // Waits (bounded) for the installation that runs on the global queue.
     bool waitForInstalled() {
-        for (int i = 0; i < 2000 && !KXUiInitController::isInit(); ++i)
+        return waitUntil([] { return KXUiInitController::isInit(); });
+    }
+    static bool waitUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return KXUiInitController::isInit();
+        return done();
     }
 };
 
@@ -36,7 +40,8 @@ TEST_F(UiInstallTest, FirstStartInstallsTheBundlesPackageAndRecordsIt) {
     ASSERT_TRUE(waitForInstalled());
 
     EXPECT_EQ(readText(installed("main/js/app.js")), "var app = 1;");
-    EXPECT_EQ(readText(installed("conf/client_api.json")), readText(bundle / "kxgame/ui/p1/conf/client_api.json"));
+    EXPECT_EQ(readText(installed("conf/client_api.json")),
+              readText(bundle / "kxgame/ui/p1/conf/client_api.json"));
     EXPECT_EQ(KXUiPaths::uiRootFilePath("p1"), fs::path(documents().string() + "/kxgame/ui/p1"));
     const std::optional<KXUiProjectModel> valid = KXUiProjectDao::uiProjectDao()->getValidUiProject();
     ASSERT_TRUE(valid);
@@ -44,7 +49,8 @@ TEST_F(UiInstallTest, FirstStartInstallsTheBundlesPackageAndRecordsIt) {
     EXPECT_EQ(KXUiNodeDao::uiNodeDao()->getIsValidUiNodesByProjectId(valid->projectId).size(), 3u);
     EXPECT_EQ(KXUserDefaultUtil::stringForKey(KXUiInitController::kPackTimeKey), "20240101");
     EXPECT_TRUE(KXUserDefaultUtil::isObjectExistForKey(KXUiInitController::kUiDirSizeKey));
-    EXPECT_TRUE(console.contains("UI初始化成功"));
+    // The installing thread logs its success just after it sets the flag waited for above.
+    EXPECT_TRUE(waitUntil([&] { return console.contains("UI初始化成功"); }));
     EXPECT_TRUE(KXUiInitController::checkIntegrity());
 }
 
@@ -54,17 +60,20 @@ TEST_F(UiInstallTest, AnyMismatchFailsTheIntegrityCheckAndTheNextStartInstallsAg
         std::function<void(UiInstallTest&)> change;
     };
     const Case cases[] = {
-        {"a byte added to a page", [](UiInstallTest& t) { writeText(t.installed("main/index.html"), "<html>main</html>!"); }},
+        {"a byte added to a page",
+         [](UiInstallTest& t) { writeText(t.installed("main/index.html"), "<html>main</html>!"); }},
         {"a file added", [](UiInstallTest& t) { writeText(t.installed("conf/extra.json"), "{}"); }},
         {"the pack time of a new version",
          [](UiInstallTest& t) {
              t.writeDefaultPackage("20250101");
              KXUIProjectXMLUtil::resetForTesting();
          }},
-        {"no stored pack time", [](UiInstallTest&) { KXUserDefaultUtil::removeObjectForKey(KXUiInitController::kPackTimeKey); }},
+        {"no stored pack time",
+         [](UiInstallTest&) { KXUserDefaultUtil::removeObjectForKey(KXUiInitController::kPackTimeKey); }},
         {"no installed tree", [](UiInstallTest& t) { fs::remove_all(t.documents() / "kxgame/ui"); }},
         {"no valid project row", [](UiInstallTest&) { KXUiProjectDao::uiProjectDao()->clearTableData(); }},
-        {"no stored size", [](UiInstallTest&) { KXUserDefaultUtil::removeObjectForKey(KXUiInitController::kUiDirSizeKey); }},
+        {"no stored size",
+         [](UiInstallTest&) { KXUserDefaultUtil::removeObjectForKey(KXUiInitController::kUiDirSizeKey); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
