@@ -65,6 +65,12 @@ std::optional<int64_t> integerOf(const Json& value) {
     }
 }
 
+// Whether the file would hold the same bytes for either value: an integer and a double of
+// the same number are told apart, as the file tells them apart.
+bool storedAlike(const Json& stored, const Json& value) {
+    return stored.type() == value.type() && Json::to_cbor(stored) == Json::to_cbor(value);
+}
+
 struct StandardStore {
     std::mutex mutex;
     std::optional<std::filesystem::path> home;
@@ -303,6 +309,8 @@ bool UserDefaults::storeLocked(std::string_view key, Value value) {
         values_.erase(found);
     } else {
         normaliseIntegers(value);
+        auto found = values_.find(key);
+        if (found != values_.end() && storedAlike(*found, value)) return dirty_ ? writeLocked() : true;
         values_[std::string(key)] = std::move(value);
     }
     return writeLocked();
