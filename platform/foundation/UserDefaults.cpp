@@ -23,7 +23,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Far above anything the runtime stores; a larger file is not ours.
-constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr off_t kMaxDefaultsFileBytes = 64 * 1024 * 1024;
 // The CBOR reader gives non-negative integers back as unsigned; the store holds signed
 // integers, as they were written.
 void normaliseIntegers(Json& value) {
@@ -149,7 +149,7 @@ void UserDefaults::load() {
 
     std::string text;
     std::string problem;
-    if (readWholeFile(file_, kMaxFileBytes, text, problem)) {
+    if (readWholeFile(file_, kMaxDefaultsFileBytes, text, problem)) {
         const std::vector<uint8_t> bytes(text.begin(), text.end());
         if (!checkCbor(bytes).ok()) {
             problem = "not a readable defaults file";
