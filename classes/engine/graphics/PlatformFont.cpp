@@ -124,8 +124,7 @@ struct Library {
 
     // A file set in code wins, then one named in the settings, then the file named when the
     // build was configured while it still holds the family, then fontconfig's answer: setting
-    // fontconfig up reads its whole configuration, which costs a start more than the rest of
-    // the text drawing.
+    // fontconfig up reads its whole configuration, some milliseconds of every start.
     FT_Face load(const std::string& override, const FontRole& font, FontFile& file) {
         const std::string path = override.empty() ? Settings::current()->getString(font.setting, "") : override;
         if (!path.empty()) {
