@@ -23,7 +23,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Far above anything the runtime stores; a larger file is not ours.
-constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr off_t kMaxDefaultsFileBytes = 64 * 1024 * 1024;
 // The CBOR reader gives non-negative integers back as unsigned; the store holds signed
 // integers, as they were written.
 void normaliseIntegers(Json& value) {
@@ -63,6 +63,12 @@ std::optional<int64_t> integerOf(const Json& value) {
         default:
             return std::nullopt;
     }
+}
+
+// Whether the file would hold the same bytes for either value: an integer and a double of
+// the same number are told apart, as the file tells them apart.
+bool storedAlike(const Json& stored, const Json& value) {
+    return stored.type() == value.type() && Json::to_cbor(stored) == Json::to_cbor(value);
 }
 
 struct StandardStore {
@@ -143,7 +149,7 @@ void UserDefaults::load() {
 
     std::string text;
     std::string problem;
-    if (readWholeFile(file_, kMaxFileBytes, text, problem)) {
+    if (readWholeFile(file_, kMaxDefaultsFileBytes, text, problem)) {
         const std::vector<uint8_t> bytes(text.begin(), text.end());
         if (!checkCbor(bytes).ok()) {
             problem = "not a readable defaults file";
@@ -303,6 +309,8 @@ bool UserDefaults::storeLocked(std::string_view key, Value value) {
         values_.erase(found);
     } else {
         normaliseIntegers(value);
+        auto found = values_.find(key);
+        if (found != values_.end() && storedAlike(*found, value)) return dirty_ ? writeLocked() : true;
         values_[std::string(key)] = std::move(value);
     }
     return writeLocked();

@@ -73,7 +73,9 @@ class UserDefaults {
 
     // Writes store the value and write the file at once; they answer whether the file
     // now holds it (a failure is also reported on the console; the value is still kept
-    // in memory and written with the next write). A null value removes the key.
+    // in memory and written with the next write). A null value removes the key. Storing
+    // the value a key already holds, or removing a missing key, leaves the file as it is
+    // (unless an earlier write failed, which is then retried).
     bool setObject(Value value, std::string_view key);
     bool setBool(bool value, std::string_view key);
     bool setInt(int32_t value, std::string_view key);

@@ -211,10 +211,9 @@ void KXLogController::statPvLog(std::string_view business, std::string_view stat
 }
 
 void KXLogController::statProcessLogStartTime(std::string_view business) {
-    if (std::optional<nlohmann::json> mark = markOf(business)) {
+    // An unfinished mark is reported and then replaced by the new one in the same write.
+    if (std::optional<nlohmann::json> mark = markOf(business))
         writeLogWithContent(statLine(business, "K", markTime(*mark), 0, ""), "stat");
-        KXUserDefaultUtil::removeObjectForKey(markKey(business));
-    }
     KXUserDefaultUtil::setObject({{"time", platform::Clock::current().wallMillis()}, {"status", "START"}},
                                  markKey(business));
 }

@@ -1,12 +1,12 @@
 #include "sdk/core/KXNumUtil.h"
 
-#include <unicode/udat.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/IcuI18nLibrary.h"
 
 int64_t KXNumUtil::getTimeStamp() {
     const int64_t millis = platform::Clock::current().wallMillis();
@@ -24,6 +24,8 @@ int32_t KXNumUtil::currentUnixTime() {
 }
 
 std::string KXNumUtil::getDateStringWithFormat(std::string_view format) {
+    const platform::IcuI18nApi* icu = platform::loadIcuI18n();
+    if (icu == nullptr) return {};
     UErrorCode status = U_ZERO_ERROR;
     std::vector<UChar> pattern(format.size() + 1);
     int32_t patternLength = 0;
@@ -31,17 +33,17 @@ std::string KXNumUtil::getDateStringWithFormat(std::string_view format) {
                   static_cast<int32_t>(format.size()), &status);
     if (U_FAILURE(status)) return {};
     UDateFormat* formatter =
-        udat_open(UDAT_PATTERN, UDAT_PATTERN, uloc_getDefault(), nullptr, 0, pattern.data(), patternLength, &status);
+        icu->udat_open(UDAT_PATTERN, UDAT_PATTERN, uloc_getDefault(), nullptr, 0, pattern.data(), patternLength, &status);
     if (U_FAILURE(status)) return {};
     const UDate now = static_cast<UDate>(platform::Clock::current().wallMillis());
     std::vector<UChar> text(64);
-    int32_t length = udat_format(formatter, now, text.data(), static_cast<int32_t>(text.size()), nullptr, &status);
+    int32_t length = icu->udat_format(formatter, now, text.data(), static_cast<int32_t>(text.size()), nullptr, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         status = U_ZERO_ERROR;
         text.resize(static_cast<size_t>(length) + 1);
-        length = udat_format(formatter, now, text.data(), static_cast<int32_t>(text.size()), nullptr, &status);
+        length = icu->udat_format(formatter, now, text.data(), static_cast<int32_t>(text.size()), nullptr, &status);
     }
-    udat_close(formatter);
+    icu->udat_close(formatter);
     if (U_FAILURE(status)) return {};
     std::string utf8(static_cast<size_t>(length) * 3 + 1, '\0');
     int32_t utf8Length = 0;

@@ -11,11 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unicode/uversion.h>
-
-U_NAMESPACE_BEGIN
-class RegexPattern;
-U_NAMESPACE_END
+struct URegularExpression;
 
 class KXUrlPattern {
   public:
@@ -35,6 +31,9 @@ class KXUrlPattern {
     static std::string describe(const std::vector<KXUrlPattern>& patterns);
 
   private:
+    struct Closer {
+        void operator()(URegularExpression* expression) const;
+    };
     std::string pattern_;
-    std::unique_ptr<icu::RegexPattern> compiled_;
+    std::unique_ptr<URegularExpression, Closer> compiled_;
 };

@@ -1,15 +1,17 @@
 #include "classes/engine/api/PriceFormatter.h"
 
-#include <unicode/unum.h>
 #include <unicode/ustring.h>
 
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/IcuI18nLibrary.h"
+
 namespace {
 
 struct FormatCloser {
-    void operator()(UNumberFormat* format) const { unum_close(format); }
+    const platform::IcuI18nApi* icu;
+    void operator()(UNumberFormat* format) const { icu->unum_close(format); }
 };
 
 }  // namespace
@@ -17,19 +19,22 @@ struct FormatCloser {
 std::string PriceFormatter::format(std::string_view price, std::string_view priceLocale) {
     const std::string fallback(price);
     if (price.empty()) return fallback;
+    const platform::IcuI18nApi* icu = platform::loadIcuI18n();
+    if (icu == nullptr) return fallback;
     const std::string locale(priceLocale);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UNumberFormat, FormatCloser> formatter(
-        unum_open(UNUM_CURRENCY, nullptr, 0, locale.empty() ? nullptr : locale.c_str(), nullptr, &status));
+        icu->unum_open(UNUM_CURRENCY, nullptr, 0, locale.empty() ? nullptr : locale.c_str(), nullptr, &status),
+        FormatCloser{icu});
     if (U_FAILURE(status) || !formatter) return fallback;
 
     std::vector<UChar> text(64);
-    int32_t length = unum_formatDecimal(formatter.get(), price.data(), static_cast<int32_t>(price.size()),
+    int32_t length = icu->unum_formatDecimal(formatter.get(), price.data(), static_cast<int32_t>(price.size()),
                                         text.data(), static_cast<int32_t>(text.size()), nullptr, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         status = U_ZERO_ERROR;
         text.resize(static_cast<size_t>(length) + 1);
-        length = unum_formatDecimal(formatter.get(), price.data(), static_cast<int32_t>(price.size()),
+        length = icu->unum_formatDecimal(formatter.get(), price.data(), static_cast<int32_t>(price.size()),
                                     text.data(), static_cast<int32_t>(text.size()), nullptr, &status);
     }
     if (U_FAILURE(status)) return fallback;

@@ -28,6 +28,26 @@ struct FontFile {
     int index = 0;
 };
 
+// The files fontconfig named for the two families when the build was configured (none when
+// it could not be asked then).
+#ifndef STAGE_CONFIGURED_PRIMARY_FONT
+#define STAGE_CONFIGURED_PRIMARY_FONT ""
+#define STAGE_CONFIGURED_PRIMARY_FONT_INDEX 0
+#endif
+#ifndef STAGE_CONFIGURED_FALLBACK_FONT
+#define STAGE_CONFIGURED_FALLBACK_FONT ""
+#define STAGE_CONFIGURED_FALLBACK_FONT_INDEX 0
+#endif
+
+// One of the two fonts: its family, its part in log lines, its setting and the file named
+// when the build was configured.
+struct FontRole {
+    const char* family;
+    const char* role;
+    const char* setting;
+    FontFile configured;
+};
+
 // The file fontconfig picks for a family, only when the match really is that family.
 FontFile findFamily(const char* family) {
     FontFile found;
@@ -64,6 +84,10 @@ struct Library {
     FontFile fallbackFile;
     std::string overridePrimary;
     std::string overrideFallback;
+    FontRole primaryRole{"Liberation Sans", "primary (Liberation Sans)", "fonts.primary",
+                         {STAGE_CONFIGURED_PRIMARY_FONT, STAGE_CONFIGURED_PRIMARY_FONT_INDEX}};
+    FontRole fallbackRole{"WenQuanYi Micro Hei", "fallback (WenQuanYi Micro Hei)", "fonts.fallback",
+                          {STAGE_CONFIGURED_FALLBACK_FONT, STAGE_CONFIGURED_FALLBACK_FONT_INDEX}};
     bool loaded = false;
 
     FT_Face open(const FontFile& file, const char* role) {
@@ -94,16 +118,32 @@ struct Library {
             library = nullptr;
             return;
         }
-        // A file set in code wins, then one named in the settings, then fontconfig's answer.
-        const auto settings = Settings::current();
-        const std::string primaryPath =
-            overridePrimary.empty() ? settings->getString("fonts.primary", "") : overridePrimary;
-        const std::string fallbackPath =
-            overrideFallback.empty() ? settings->getString("fonts.fallback", "") : overrideFallback;
-        primaryFile = primaryPath.empty() ? findFamily("Liberation Sans") : FontFile{primaryPath, 0};
-        fallbackFile = fallbackPath.empty() ? findFamily("WenQuanYi Micro Hei") : FontFile{fallbackPath, 0};
-        primary = open(primaryFile, "primary (Liberation Sans)");
-        fallback = open(fallbackFile, "fallback (WenQuanYi Micro Hei)");
+        primary = load(overridePrimary, primaryRole, primaryFile);
+        fallback = load(overrideFallback, fallbackRole, fallbackFile);
+    }
+
+    // A file set in code wins, then one named in the settings, then the file named when the
+    // build was configured while it still holds the family, then fontconfig's answer: setting
+    // fontconfig up reads its whole configuration, some milliseconds of every start.
+    FT_Face load(const std::string& override, const FontRole& font, FontFile& file) {
+        const std::string path = override.empty() ? Settings::current()->getString(font.setting, "") : override;
+        if (!path.empty()) {
+            file = {path, 0};
+        } else if (FT_Face face = openIfFamily(font.configured, font.family)) {
+            file = font.configured;
+            return face;
+        } else {
+            file = findFamily(font.family);
+        }
+        return open(file, font.role);
+    }
+
+    FT_Face openIfFamily(const FontFile& file, std::string_view family) {
+        FT_Face face = nullptr;
+        if (file.path.empty() || FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) return nullptr;
+        if (face->family_name != nullptr && face->family_name == family) return face;
+        FT_Done_Face(face);
+        return nullptr;
     }
 };
 
@@ -159,6 +199,15 @@ PlatformFont::~PlatformFont() {
     Library& l = lib();
     if (sizes_->primary && l.primary == sizes_->primary->face) FT_Done_Size(sizes_->primary);
     if (sizes_->fallback && l.fallback == sizes_->fallback->face) FT_Done_Size(sizes_->fallback);
+}
+
+void PlatformFont::setConfiguredFontFiles(const std::string& primary, const std::string& fallback) {
+    std::lock_guard lock(freetypeMutex());
+    Library& l = lib();
+    l.primaryRole.configured = {primary, 0};
+    l.fallbackRole.configured = {fallback, 0};
+    l.primary = l.fallback = nullptr;
+    l.loaded = false;
 }
 
 void PlatformFont::setFontFiles(const std::string& primary, const std::string& fallback) {

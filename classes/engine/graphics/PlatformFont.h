@@ -2,7 +2,8 @@
 // advance widths) and WenQuanYi Micro Hei covers the characters it lacks, so Chinese text
 // has widths and glyphs. Widths are unhinted advances in pixels (one point is one
 // pixel). The font files are found through fontconfig unless set in code or named in the
-// settings ("fonts.primary", "fonts.fallback").
+// settings ("fonts.primary", "fonts.fallback"); the files fontconfig named when the build was
+// configured are taken without asking it again while they still hold their families.
 //
 // FreeType is not thread-safe per face: every call here takes one process-wide lock.
 #pragma once
@@ -25,6 +26,9 @@ class PlatformFont {
     // Font files to use instead of the fontconfig lookup (empty: look up again). Takes
     // effect for fonts made afterwards.
     static void setFontFiles(const std::string& primary, const std::string& fallback);
+    // Replaces the files named when the build was configured (index 0; "" for none), for
+    // tests of the look-up. Takes effect for fonts made afterwards.
+    static void setConfiguredFontFiles(const std::string& primary, const std::string& fallback);
     // The files in use ("" when none was found).
     static std::string primaryFile();
     static std::string fallbackFile();

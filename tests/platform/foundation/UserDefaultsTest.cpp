@@ -160,6 +160,46 @@ TEST_F(UserDefaultsTest, RemovalIsWrittenToo) {
     EXPECT_EQ(reopened->dictionaryRepresentation(), (Json{{"kept", "a"}}));
 }
 
+// Each write puts a new file in place, so an unchanged inode means the file was not written.
+TEST_F(UserDefaultsTest, StoringTheStoredValueAgainLeavesTheFile) {
+    const Json position = {{"centerX", 12.5}, {"centerY", 300}};
+    auto defaults = open();
+    ASSERT_TRUE(defaults->setInt(7, "number"));
+    ASSERT_TRUE(defaults->setString("s", "string"));
+    ASSERT_TRUE(defaults->setObject(position, "position"));
+    ASSERT_TRUE(defaults->setData({1, 2}, "data"));
+    auto inode = [&] {
+        struct stat info {};
+        EXPECT_EQ(::lstat(file().c_str(), &info), 0);
+        return info.st_ino;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        bool rewrites;
+    } cases[] = {
+        {"same integer", [&] { return defaults->setInt64(7, "number"); }, false},
+        {"same string", [&] { return defaults->setString("s", "string"); }, false},
+        {"same dictionary", [&] { return defaults->setObject(position, "position"); }, false},
+        {"same bytes", [&] { return defaults->setData({1, 2}, "data"); }, false},
+        {"missing key removed", [&] { return defaults->removeObjectForKey("missing"); }, false},
+        {"same number as a double", [&] { return defaults->setDouble(7.0, "number"); }, true},
+        {"other string", [&] { return defaults->setString("t", "string"); }, true},
+        {"nested number as a double",
+         [&] { return defaults->setObject({{"centerX", 12.5}, {"centerY", 300.0}}, "position"); }, true},
+        {"other bytes", [&] { return defaults->setData({1, 3}, "data"); }, true},
+    };
+    for (const auto& c : cases) {
+        const auto before = inode();
+        EXPECT_TRUE(c.write()) << c.what;
+        EXPECT_EQ(inode() != before, c.rewrites) << c.what;
+    }
+    auto reopened = open();
+    EXPECT_TRUE(reopened->objectForKey("number")->is_number_float());
+    EXPECT_TRUE((*reopened->objectForKey("position"))["centerY"].is_number_float());
+    EXPECT_EQ(reopened->stringForKey("string"), "t");
+}
+
 TEST_F(UserDefaultsTest, FileIsOwnerOnlyWhateverTheUmask) {
     mode_t saved = ::umask(0);
     auto defaults = open();
@@ -268,6 +308,8 @@ TEST_F(UserDefaultsTest, FailedWriteIsReportedAndRetriedBySynchronize) {
     EXPECT_TRUE(console.contains("could not write"));
     EXPECT_EQ(defaults.stringForKey("k"), "kept in memory");
     EXPECT_FALSE(defaults.synchronize());
+    // The same value again still owes the file its write.
+    EXPECT_FALSE(defaults.setString("kept in memory", "k"));
 
     std::filesystem::remove(blocked);
     EXPECT_TRUE(defaults.synchronize());

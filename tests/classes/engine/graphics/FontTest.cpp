@@ -120,6 +120,33 @@ TEST(Font, FontFilesCanBeNamedInTheSettings) {
     EXPECT_GT(Font::FontWithSize(44)->unicharWidth(u'宽'), 0);
 }
 
+// The files named when the build was configured are fontconfig's answers; one that no longer
+// holds its family, or is gone, is passed over silently for fontconfig's answer.
+TEST(Font, ConfiguredFontFilesAreFontconfigsAnswers) {
+    const std::string liberation = platform::PlatformFont::primaryFile();
+    const std::string wenquanyi = platform::PlatformFont::fallbackFile();
+    ASSERT_FALSE(liberation.empty());
+    ASSERT_FALSE(wenquanyi.empty());
+    struct Case {
+        const char* what;
+        std::string primary, fallback;
+    } cases[] = {
+        {"none configured", "", ""},
+        {"another family, a missing file", wenquanyi, ::testing::TempDir() + "gone.ttc"},
+        {"the families' files", liberation, wenquanyi},
+    };
+    for (const auto& c : cases) {
+        platform::ConsoleCapture capture;
+        platform::PlatformFont::setConfiguredFontFiles(c.primary, c.fallback);
+        EXPECT_EQ(platform::PlatformFont::primaryFile(), liberation) << c.what;
+        EXPECT_EQ(platform::PlatformFont::fallbackFile(), wenquanyi) << c.what;
+        auto font = Font::FontWithSize(46 + static_cast<int>(&c - cases));  // a size not made before
+        EXPECT_GT(font->unicharWidth(u'H'), 0) << c.what;
+        EXPECT_GT(font->unicharWidth(u'宽'), 0) << c.what;
+        EXPECT_TRUE(capture.lines().empty()) << c.what;
+    }
+}
+
 class FontGlyphs : public ::testing::Test {
   protected:
     void SetUp() override { fixtures::resetScreen(); }
