@@ -7,9 +7,9 @@
 # time it used (user and system, every thread, from the kernel's accounting of the
 # finished process) in place of the wall clock: on a busy machine a run waits for a core
 # without the wait being counted. Start-up, measured the same way with the "empty"
-# program, is taken off every side. A port whose output differs from stage's is
-# reported: the ports must do the same work.
-# Usage: tools/scriptbench.sh [--cpu] BUILD_DIR [runs, default 5]
+# program in the same turns as each program, is taken off every side. A port whose output
+# differs from stage's is reported: the ports must do the same work.
+# Usage: tools/scriptbench.sh [--cpu] BUILD_DIR [runs, default 7]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 clock=wall
@@ -18,7 +18,7 @@ if [[ "${1:-}" == --cpu ]]; then
     shift
 fi
 build="$1"
-runs="${2:-5}"
+runs="${2:-7}"
 classes="$build/script-classes"
 bundles="$build/bundles"
 lua="$(command -v lua5.4 || true)"
@@ -46,20 +46,27 @@ lua_run() { "$lua" "$root/scripts/bench/$1/$1.lua"; }
 # script API's own).
 has_lua_port() { [[ -n "$lua" && -f "$root/scripts/bench/$1/$1.lua" ]]; }
 
-# Sets stage_best, java_best and lua_best for program $1: the best of $runs turns of each.
+# keep_best VAR MS: VAR becomes MS when it is empty or larger.
+keep_best() {
+    local -n best=$1
+    if [[ -z "$best" || $2 -lt $best ]]; then best=$2; fi
+}
+
+# Sets stage_best, java_best and lua_best for program $1, and stage_base, java_base and
+# lua_base for each side's start-up (the "empty" program): the best of $runs turns of each.
+# The start-up is measured in the same turns as each program, so that a change in the
+# machine's load between programs does not fall on a program and not on its start-up.
 measure() {
-    stage_best=""
-    java_best=""
-    lua_best=""
-    local i s j l
+    stage_best="" java_best="" lua_best="" stage_base="" java_base="" lua_base=""
+    local i
     for ((i = 0; i < runs; i++)); do
-        s=$(run_ms stage_run "$1")
-        j=$(run_ms java_run "$1")
-        if [[ -z "$stage_best" || $s -lt $stage_best ]]; then stage_best=$s; fi
-        if [[ -z "$java_best" || $j -lt $java_best ]]; then java_best=$j; fi
+        keep_best stage_best "$(run_ms stage_run "$1")"
+        keep_best stage_base "$(run_ms stage_run empty)"
+        keep_best java_best "$(run_ms java_run "$1")"
+        keep_best java_base "$(run_ms java_run empty)"
         if has_lua_port "$1"; then
-            l=$(run_ms lua_run "$1")
-            if [[ -z "$lua_best" || $l -lt $lua_best ]]; then lua_best=$l; fi
+            keep_best lua_best "$(run_ms lua_run "$1")"
+            keep_best lua_base "$(run_ms lua_run empty)"
         fi
     done
 }
@@ -71,11 +78,8 @@ ratio() {
 }
 
 [[ -n "$lua" ]] || echo "lua5.4 not found: the Lua column stays empty" >&2
-measure empty
-stage_base=$stage_best
-java_base=$java_best
-lua_base=${lua_best:-0}
-printf '%-10s %9s %14s %8s %11s %10s\n' program "stage ms" "java -Xint ms" "lua ms" "stage/java" "stage/lua"
+printf '%-10s %9s %14s %8s %11s %10s %s\n' program "stage ms" "java -Xint ms" "lua ms" "stage/java" "stage/lua" \
+    "start-up stage/java/lua ms"
 for dir in "$bundles"/bench_*; do
     [[ -d "$dir" ]] || continue
     name="${dir##*/bench_}"
@@ -89,6 +93,7 @@ for dir in "$bundles"/bench_*; do
     l=""
     [[ -n "$lua_best" ]] && l=$((lua_best - lua_base))
     ((s < 1)) && s=1
-    printf '%-10s %9d %14d %8s %11s %10s\n' "$name" "$s" "$j" "${l:--}" "$(ratio "$s" "$j")" "$(ratio "$s" "$l")"
+    printf '%-10s %9d %14d %8s %11s %10s %s\n' "$name" "$s" "$j" "${l:--}" "$(ratio "$s" "$j")" "$(ratio "$s" "$l")" \
+        "${stage_base}/${java_base}/${lua_base:--}"
 done
-echo "(best of $runs, $clock time; start-up taken off: stage ${stage_base} ms, java ${java_base} ms, lua ${lua_base} ms)"
+echo "(best of $runs, $clock time; each side's start-up, measured in the same turns, taken off)"
