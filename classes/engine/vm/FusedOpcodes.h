@@ -97,7 +97,10 @@ constexpr uint16_t kFusedCompoundRunLocal = 747;
 constexpr uint16_t kFusedCompoundRunConstant = 758;
 constexpr uint16_t kFusedLongCompoundRunLocal = 769;
 constexpr uint16_t kFusedLongCompoundRunConstant = 780;
-constexpr uint16_t kOpcodeCount = 791;
+// Chains "c = a * b + d" run whole, with no tail: + 2 when b is a constant, + 1 when d is.
+constexpr uint16_t kFusedMultiplyAdd = 791;
+constexpr uint16_t kFusedLongMultiplyAdd = 795;
+constexpr uint16_t kOpcodeCount = 799;
 // In a static compound's small, beside its operator: k is a local, not a constant.
 constexpr uint8_t kChainLocal = 16;
 
@@ -157,7 +160,8 @@ static_assert(proven_ifeq == kProvenIf && proven_if_icmpeq == kProvenIfCompare);
 static_assert(fused_xll_iadd == kFusedCompoundRunLocal && fused_xlc_iadd == kFusedCompoundRunConstant);
 static_assert(fused_xll_ladd == kFusedLongCompoundRunLocal &&
               fused_xlc_ladd == kFusedLongCompoundRunConstant);
-static_assert(fused_xlc_lushr + 1 == kOpcodeCount);
+static_assert(fused_madd_ll == kFusedMultiplyAdd && fused_lmadd_ll == kFusedLongMultiplyAdd);
+static_assert(fused_lmadd_cc + 1 == kOpcodeCount);
 
 // The rows stand in code order (the interpreter's table is built in row order): the
 // page's opcodes 0-201, then the fused and quickened forms from 256.

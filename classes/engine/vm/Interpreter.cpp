@@ -1608,6 +1608,21 @@ Slot PageRunner::invokeMethod(Method* method) {
         AFTER(6);                                                             \
     }
         LONG_OPERATORS(FUSED_LONG_CHAIN)
+        // "c = a * b + d" (a hash step, a linear congruence, an index from a row and a
+        // column) keeps a * b in a register: no tail, no trip through memory.
+#define MULTIPLY_ADD(name, TYPE, field, B, D)                                          \
+    op_fused_##name : {                                                                \
+        locals[in->c].field = wrapAdd(wrapMul(locals[in->a].field, TYPE(B)), TYPE(D)); \
+        AFTER(6);                                                                      \
+    }
+        MULTIPLY_ADD(madd_ll, int32_t, i, locals[in->b].i, locals[in[1].c].i)
+        MULTIPLY_ADD(madd_lc, int32_t, i, locals[in->b].i, in[1].c)
+        MULTIPLY_ADD(madd_cl, int32_t, i, in->b, locals[in[1].c].i)
+        MULTIPLY_ADD(madd_cc, int32_t, i, in->b, in[1].c)
+        MULTIPLY_ADD(lmadd_ll, int64_t, l, locals[in->b].l, locals[in[1].c].l)
+        MULTIPLY_ADD(lmadd_lc, int64_t, l, locals[in->b].l, LONG_CONSTANT(in[1].c))
+        MULTIPLY_ADD(lmadd_cl, int64_t, l, LONG_CONSTANT(in->b), locals[in[1].c].l)
+        MULTIPLY_ADD(lmadd_cc, int64_t, l, LONG_CONSTANT(in->b), LONG_CONSTANT(in[1].c))
         // "x op= <expression>" with x kept off the stack (Method::fuseCompoundAssignments).
 #define FUSED_STACK_COMPOUND(name, TAKE, field, expr) \
     op_fused_sx_##name : {                            \

@@ -467,6 +467,9 @@ void Method::fuse() {
                                                          binaryIndex(insns_[i + 4].op));
                 first.c = insns_[i + 5].a;
                 first.span = 6;
+                if (family == 2 && binaryIndex(insns_[i + 4].op) == 0)  // imul, then iadd
+                    first.op = static_cast<uint16_t>(kFusedMultiplyAdd + (fromLocal ? 0 : 2) +
+                                                     (secondLocal ? 0 : 1));
             } else if (free(i, 4) && binaryIndex(insns_[i + 3].op) >= 0 && stackIs(i, 0, StackKind::Int)) {
                 // ..., <int operator e> whose left operand is on the stack: "top e (a op b)",
                 // e run by the second instruction's handler as in chains.
@@ -624,6 +627,9 @@ void Method::fuse() {
                     static_cast<uint16_t>((secondLocal ? kTailLongChainLocal : kTailLongChain) + outer);
                 first.c = insns_[i + 5].a;
                 first.span = 6;
+                if (family == 2 && outer == 0)  // lmul, then ladd
+                    first.op = static_cast<uint16_t>(kFusedLongMultiplyAdd + (fromLocal ? 0 : 2) +
+                                                     (secondLocal ? 0 : 1));
             } else if (const int e = free(i, 4) ? longBinaryIndex(insns_[i + 3].op) : -1;
                        e >= 0 && e < 8 && stackIs(i, 0, StackKind::Long)) {
                 // ..., <long operator e other than a shift>: as the int form above.
@@ -815,7 +821,7 @@ bool stackEffect(const Insn& insn, int& effect, int& needs, int32_t& stored) {
         effect = 1;
     } else if (in(kFusedCompoundLocal, 11) || in(kFusedCompoundConstant, 11) || in(kFusedChainLocal, 11) ||
                in(kFusedChainConstant, 11) || in(kFusedLongChainLocal, 11) ||
-               in(kFusedLongChainConstant, 11)) {
+               in(kFusedLongChainConstant, 11) || in(kFusedMultiplyAdd, 8)) {
         effect = 0;
     } else {
         return false;

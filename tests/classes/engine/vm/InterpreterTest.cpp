@@ -726,16 +726,15 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
         stack().pushInt(y);
         EXPECT_EQ(call(runner, "ints", "(II)I").asInt(), static_cast<int32_t>(ux + uy + uz)) << x << " " << y;
     }
-    EXPECT_EQ(ops("ints", "(II)I").at(0).op, kFusedChainConstant + 2);  // imul, then iadd of a local
-    EXPECT_EQ(ops("ints", "(II)I").at(1).op, kTailChainLocal + 0);      // the iadd, run from the second
-    EXPECT_EQ(ops("ints", "(II)I").at(6).op, kFusedChainLocal + 7);     // ixor, then iushr of a constant
-    EXPECT_EQ(ops("ints", "(II)I").at(12).op, kFusedChainLocal + 1);    // isub, then irem by 0
+    EXPECT_EQ(ops("ints", "(II)I").at(0).op, kFusedMultiplyAdd + 2);  // x * 31 + y, whole
+    EXPECT_EQ(ops("ints", "(II)I").at(6).op, kFusedChainLocal + 7);   // ixor, then iushr of a constant
+    EXPECT_EQ(ops("ints", "(II)I").at(12).op, kFusedChainLocal + 1);  // isub, then irem by 0
     for (auto [from, grown] :
          std::vector<std::pair<int32_t, int32_t>>{{1, 127}, {0, 127}, {200, 200}, {99, 199}}) {
         stack().pushInt(from);
         EXPECT_EQ(call(runner, "grow", "(I)I").asInt(), grown) << from;
     }
-    EXPECT_EQ(ops("grow", "(I)I").at(3).op, kFusedChainConstant + 2);
+    EXPECT_EQ(ops("grow", "(I)I").at(3).op, kFusedMultiplyAdd + 3);
     {
         auto wrap = [](uint64_t v) { return static_cast<int64_t>(v); };
         const int64_t a0 = -987654321012345LL, b0 = 0x0123456789ABCDEFLL;
@@ -745,7 +744,7 @@ TEST_F(Interp, TwoOperatorStatementsAndProvenCallsBehaveAsTheirInstructions) {
         stack().pushLong(a0);
         stack().pushLong(b0);
         EXPECT_EQ(call(runner, "longs", "(JJ)J").asLong(), wrap(a + b2));
-        EXPECT_EQ(ops("longs", "(JJ)J").at(0).op, kFusedLongChainConstant + 2);   // lmul, then ladd
+        EXPECT_EQ(ops("longs", "(JJ)J").at(0).op, kFusedLongMultiplyAdd + 3);     // a * k + m, whole
         EXPECT_EQ(ops("longs", "(JJ)J").at(6).op, kFusedLongChainLocal + 7);      // lxor, then lsub
         EXPECT_EQ(ops("longs", "(JJ)J").at(12).op, kFusedLongChainConstant + 8);  // lshl, then ladd
     }
@@ -948,6 +947,56 @@ TEST_F(Interp, BranchesOnProvenIntsSkipTheirChecks) {
     const auto& insns = runner->getMethod("sign", "(II)I")->insns();
     EXPECT_EQ(insns.at(3).op, kProvenIf + 5);          // ifle
     EXPECT_EQ(insns.at(12).op, kProvenIfCompare + 3);  // if_icmpge
+    EXPECT_EQ(stack().top(), 0);
+}
+
+TEST_F(Interp, MultiplyAddChainsRunWholeWithLocalOrConstantOperands) {
+    // x = x * b + d for each of b and d a local or a constant, in ints and longs, wrapping.
+    PageBuilder page(freshName());
+    const int64_t k = 6364136223846793005LL, m = 1442695040888963407LL;
+    const std::vector<uint8_t> intStore = {OP_iadd, OP_istore_0, OP_iload_0, OP_ireturn};
+    const std::vector<uint8_t> longStore = {OP_ladd, OP_lstore_0, OP_lload_0, OP_lreturn};
+    page.method("ll", "(III)I", op::code({{OP_iload_0, OP_iload_1, OP_imul, OP_iload_2}, intStore}));
+    page.method("lc", "(III)I",
+                op::code({{OP_iload_0, OP_iload_1, OP_imul, OP_sipush, 0x30, 0x39}, intStore}));
+    page.method("cl", "(III)I", op::code({{OP_iload_0, OP_bipush, 31, OP_imul, OP_iload_2}, intStore}));
+    page.method("cc", "(III)I", op::code({{OP_iload_0, OP_bipush, 0xF9, OP_imul, OP_iconst_m1}, intStore}));
+    page.method("ll", "(JJJ)J", op::code({{OP_lload_0, OP_lload_2, OP_lmul, OP_lload, 4}, longStore}));
+    page.method("lc", "(JJJ)J", op::code({{OP_lload_0, OP_lload_2, OP_lmul}, ldcLong(page, m), longStore}));
+    page.method("cl", "(JJJ)J",
+                op::code({{OP_lload_0}, ldcLong(page, k), {OP_lmul, OP_lload, 4}, longStore}));
+    page.method("cc", "(JJJ)J",
+                op::code({{OP_lload_0}, ldcLong(page, k), {OP_lmul}, ldcLong(page, m), longStore}));
+    PageRunner* runner = load(page);
+    auto wrapped = [](uint64_t a, uint64_t b, uint64_t d) { return a * b + d; };
+    const char* names[] = {"ll", "lc", "cl", "cc"};
+    for (int form = 0; form < 4; ++form) {
+        const bool bConstant = form >= 2, dConstant = form % 2 == 1;
+        for (auto [x, y, z] : std::vector<std::tuple<int32_t, int32_t, int32_t>>{
+                 {7, -3, 11}, {INT_MAX, 2, INT_MIN}, {-1, INT_MIN, -1}}) {
+            const uint32_t b =
+                bConstant ? static_cast<uint32_t>(form == 2 ? 31 : -7) : static_cast<uint32_t>(y);
+            const uint32_t d =
+                dConstant ? static_cast<uint32_t>(form == 1 ? 12345 : -1) : static_cast<uint32_t>(z);
+            stack().pushInt(x);
+            stack().pushInt(y);
+            stack().pushInt(z);
+            EXPECT_EQ(call(runner, names[form], "(III)I").asInt(),
+                      static_cast<int32_t>(static_cast<uint32_t>(wrapped(static_cast<uint32_t>(x), b, d))))
+                << names[form] << " " << x;
+            const int64_t lx = x * 1000003LL, ly = y * -77LL, lz = z * 31LL;
+            const uint64_t lb = bConstant ? static_cast<uint64_t>(k) : static_cast<uint64_t>(ly);
+            const uint64_t ld = dConstant ? static_cast<uint64_t>(m) : static_cast<uint64_t>(lz);
+            stack().pushLong(lx);
+            stack().pushLong(ly);
+            stack().pushLong(lz);
+            EXPECT_EQ(call(runner, names[form], "(JJJ)J").asLong(),
+                      static_cast<int64_t>(wrapped(static_cast<uint64_t>(lx), lb, ld)))
+                << names[form] << " " << lx;
+        }
+        EXPECT_EQ(runner->getMethod(names[form], "(III)I")->insns().at(0).op, kFusedMultiplyAdd + form);
+        EXPECT_EQ(runner->getMethod(names[form], "(JJJ)J")->insns().at(0).op, kFusedLongMultiplyAdd + form);
+    }
     EXPECT_EQ(stack().top(), 0);
 }
 
