@@ -1,7 +1,5 @@
 #include "platform/audio/OpenAlLibrary.h"
 
-#include "platform/foundation/Console.h"
-
 namespace platform::audio {
 namespace {
 
@@ -17,12 +15,7 @@ LazyLibrary<OpenAlApi>& library() {
 }  // namespace
 
 const OpenAlApi* loadOpenal() {
-    static const OpenAlApi* const api = [] {
-        const OpenAlApi* table = library().load();
-        if (table == nullptr) Console::logf("sound: %s; sound is silent", library().problem().c_str());
-        return table;
-    }();
-    return api;
+    return library().loadOrReport("sound", "; sound is silent");
 }
 
 const OpenAlApi& openal() {

@@ -1,7 +1,5 @@
 #include "platform/audio/SndfileLibrary.h"
 
-#include "platform/foundation/Console.h"
-
 namespace platform::audio {
 namespace {
 
@@ -13,12 +11,7 @@ bool bindSndfile(SharedLibrary& library, SndfileApi& api) {
 
 const SndfileApi* sndfile() {
     static LazyLibrary<SndfileApi> library("libsndfile.so.1", bindSndfile);
-    static const SndfileApi* const api = [] {
-        const SndfileApi* loaded = library.load();
-        if (loaded == nullptr) Console::logf("sound: %s; sound files do not play", library.problem().c_str());
-        return loaded;
-    }();
-    return api;
+    return library.loadOrReport("sound", "; sound files do not play");
 }
 
 }  // namespace platform::audio

@@ -1,7 +1,5 @@
 #include "platform/foundation/CryptoLibrary.h"
 
-#include "platform/foundation/Console.h"
-
 namespace platform {
 namespace {
 
@@ -13,12 +11,7 @@ bool bindCrypto(SharedLibrary& library, CryptoApi& api) {
 
 const CryptoApi* loadCrypto() {
     static LazyLibrary<CryptoApi> library("libcrypto.so.3", bindCrypto);
-    static const CryptoApi* const api = [] {
-        const CryptoApi* table = library.load();
-        if (table == nullptr) Console::logf("digests: %s", library.problem().c_str());
-        return table;
-    }();
-    return api;
+    return library.loadOrReport("digests");
 }
 
 }  // namespace platform

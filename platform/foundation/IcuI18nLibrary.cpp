@@ -2,8 +2,6 @@
 
 #include <unicode/uvernum.h>
 
-#include "platform/foundation/Console.h"
-
 // The name after macro expansion: the versioned symbol.
 #define STAGE_ICU_SYMBOL_TEXT(name) #name
 #define STAGE_ICU_SYMBOL(name) STAGE_ICU_SYMBOL_TEXT(name)
@@ -20,12 +18,7 @@ bool bindIcuI18n(SharedLibrary& library, IcuI18nApi& api) {
 
 const IcuI18nApi* loadIcuI18n() {
     static LazyLibrary<IcuI18nApi> library("libicui18n.so." U_ICU_VERSION_SHORT, bindIcuI18n);
-    static const IcuI18nApi* const api = [] {
-        const IcuI18nApi* table = library.load();
-        if (table == nullptr) Console::logf("formats and patterns: %s", library.problem().c_str());
-        return table;
-    }();
-    return api;
+    return library.loadOrReport("formats and patterns");
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/foundation/Console.h"
+
 namespace platform {
 
 bool SharedLibrary::open() {
@@ -18,6 +20,10 @@ void* SharedLibrary::symbol(const char* name) {
     void* found = handle_ != nullptr ? dlsym(handle_, name) : nullptr;
     if (found == nullptr) problem_ = std::string(soname_) + " has no " + name;
     return found;
+}
+
+void reportUnloadable(const char* what, const std::string& problem, const char* then) {
+    Console::logf("%s: %s%s", what, problem.c_str(), then);
 }
 
 }  // namespace platform

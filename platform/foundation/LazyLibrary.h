@@ -49,6 +49,9 @@ class SharedLibrary {
     std::string problem_;
 };
 
+// Logs that a library cannot be loaded (LazyLibrary::loadOrReport).
+void reportUnloadable(const char* what, const std::string& problem, const char* then);
+
 // The table of a library's functions, filled by `bind` on the first load(); safe from any thread.
 template <typename Api>
 class LazyLibrary {
@@ -62,6 +65,12 @@ class LazyLibrary {
         std::call_once(once_, [this] { loaded_ = library_.open() && bind_(library_, api_); });
         return loaded_ ? &api_ : nullptr;
     }
+    // load(), the reason the library cannot be loaded logged once, as "<what>: <problem><then>".
+    const Api* loadOrReport(const char* what, const char* then = "") {
+        const Api* api = load();
+        if (api == nullptr && !reported_.exchange(true)) reportUnloadable(what, problem(), then);
+        return api;
+    }
     // The table if an earlier load() succeeded, without loading anything.
     const Api* loaded() const { return loaded_ ? &api_ : nullptr; }
     const std::string& problem() const { return library_.problem(); }
@@ -72,6 +81,7 @@ class LazyLibrary {
     Api api_;
     std::once_flag once_;
     std::atomic<bool> loaded_ = false;
+    std::atomic<bool> reported_ = false;
 };
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/window/SdlLibrary.h"
 
-#include "platform/foundation/Console.h"
-
 namespace platform {
 namespace {
 
@@ -17,12 +15,7 @@ LazyLibrary<SdlApi>& sdlLibrary() {
 }  // namespace
 
 const SdlApi* sdl() {
-    static const SdlApi* const api = [] {
-        const SdlApi* loaded = sdlLibrary().load();
-        if (loaded == nullptr) Console::logf("window: %s", sdlLibrary().problem().c_str());
-        return loaded;
-    }();
-    return api;
+    return sdlLibrary().loadOrReport("window");
 }
 
 const SdlApi* sdlIfLoaded() {

@@ -1187,6 +1187,13 @@ Slot PageRunner::invokeMethod(Method* method) {
 // run cost more than its dispatch at the end of a loop.
 #define AFTER(span) GOTO(in + (span))
 // span: the run's length without the store.
+#define FUSED_PUSH(expr, span)   \
+    do {                         \
+        int32_t pushed = (expr); \
+        ROOM(1);                 \
+        putInt(sp, pushed);      \
+        AFTER(span);             \
+    } while (0)
 #define FUSED_RESULT(expr, span)     \
     do {                             \
         int32_t r = (expr);          \
@@ -1195,9 +1202,7 @@ Slot PageRunner::invokeMethod(Method* method) {
             l.i = r;                 \
             AFTER((span) + 1);       \
         }                            \
-        ROOM(1);                     \
-        putInt(sp, r);               \
-        AFTER(span);                 \
+        FUSED_PUSH(r, span);         \
     } while (0)
 // The compound assignment "c e= a op b": a op b goes to e, the second instruction's handler
 // (tail_compound_*).
@@ -1210,16 +1215,12 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_fused_ll_##name : {               \
         int32_t a = locals[in->a].i;     \
         int32_t b = locals[in->b].i;     \
-        ROOM(1);                         \
-        putInt(sp, (expr));              \
-        AFTER(3);                        \
+        FUSED_PUSH(expr, 3);             \
     }                                    \
     op_fused_lc_##name : {               \
         int32_t a = locals[in->a].i;     \
         int32_t b = in->b;               \
-        ROOM(1);                         \
-        putInt(sp, (expr));              \
-        AFTER(3);                        \
+        FUSED_PUSH(expr, 3);             \
     }                                    \
     op_fused_lls_##name : {              \
         int32_t a = locals[in->a].i;     \
@@ -1250,16 +1251,12 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_fused_xll_##name : {              \
         int32_t a = locals[in->a].i;     \
         int32_t b = locals[in->b].i;     \
-        ROOM(1);                         \
-        putInt(sp, (expr));              \
-        AFTER(4);                        \
+        FUSED_PUSH(expr, 4);             \
     }                                    \
     op_fused_xlc_##name : {              \
         int32_t a = locals[in->a].i;     \
         int32_t b = in->b;               \
-        ROOM(1);                         \
-        putInt(sp, (expr));              \
-        AFTER(4);                        \
+        FUSED_PUSH(expr, 4);             \
     }                                    \
     op_fused_cll_##name : {              \
         int32_t a = locals[in->a].i;     \
@@ -1282,56 +1279,48 @@ Slot PageRunner::invokeMethod(Method* method) {
         FUSED_RESULT(expr, 2);           \
     }
         INT_OPERATORS(FUSED_BINARY)
-#define FUSED_COMPARE(name, op)                              \
-    op_fused_cmp_ll_##name : {                               \
-        bool taken = locals[in->a].i op locals[in->b].i;     \
-        if (taken) GOTO(code + in->c);                       \
-        GOTO(in + 3);                                        \
-    }                                                        \
-    op_fused_cmp_lc_##name : {                               \
-        bool taken = locals[in->a].i op in->b;               \
-        if (taken) GOTO(code + in->c);                       \
-        GOTO(in + 3);                                        \
-    }                                                        \
-    op_fused_iinc_cmp_ll_##name : {                          \
-        PROVEN_INCREMENT(in->a, in->b);                      \
-        const Insn* test = code + in->c;                     \
-        bool taken = locals[test->a].i op locals[test->b].i; \
-        if (taken) GOTO(code + test->c);                     \
-        GOTO(test + 3);                                      \
-    }                                                        \
-    op_fused_iinc_cmp_lc_##name : {                          \
-        PROVEN_INCREMENT(in->a, in->b);                      \
-        const Insn* test = code + in->c;                     \
-        bool taken = locals[test->a].i op test->b;           \
-        if (taken) GOTO(code + test->c);                     \
-        GOTO(test + 3);                                      \
+// The fused test `test` of the form "local a op right" (fused_cmp_ll, fused_cmp_lc): on to
+// its target when it holds, else past it. Run by the test itself, and at a loop's end by the
+// increment or goto before it (Method::fuse).
+#define RUN_TEST(test, op, right)                                  \
+    do {                                                           \
+        if (locals[(test)->a].i op(right)) GOTO(code + (test)->c); \
+        GOTO((test) + 3);                                          \
+    } while (0)
+#define FUSED_COMPARE(name, op)                                 \
+    op_fused_cmp_ll_##name : RUN_TEST(in, op, locals[in->b].i); \
+    op_fused_cmp_lc_##name : RUN_TEST(in, op, in->b);           \
+    op_fused_iinc_cmp_ll_##name : {                             \
+        PROVEN_INCREMENT(in->a, in->b);                         \
+        const Insn* test = code + in->c;                        \
+        RUN_TEST(test, op, locals[test->b].i);                  \
+    }                                                           \
+    op_fused_iinc_cmp_lc_##name : {                             \
+        PROVEN_INCREMENT(in->a, in->b);                         \
+        const Insn* test = code + in->c;                        \
+        RUN_TEST(test, op, test->b);                            \
+    }                                                           \
+    op_fused_goto_cmp_ll_##name : {                             \
+        const Insn* test = code + in->a;                        \
+        RUN_TEST(test, op, locals[test->b].i);                  \
+    }                                                           \
+    op_fused_goto_cmp_lc_##name : {                             \
+        const Insn* test = code + in->a;                        \
+        RUN_TEST(test, op, test->b);                            \
     }
-#define FUSED_GOTO_COMPARE(name, op)                         \
-    op_fused_goto_cmp_ll_##name : {                          \
-        const Insn* test = code + in->a;                     \
-        bool taken = locals[test->a].i op locals[test->b].i; \
-        if (taken) GOTO(code + test->c);                     \
-        GOTO(test + 3);                                      \
-    }                                                        \
-    op_fused_goto_cmp_lc_##name : {                          \
-        const Insn* test = code + in->a;                     \
-        bool taken = locals[test->a].i op test->b;           \
-        if (taken) GOTO(code + test->c);                     \
-        GOTO(test + 3);                                      \
-    }
-        FUSED_GOTO_COMPARE(eq, ==)
-        FUSED_GOTO_COMPARE(ne, !=)
-        FUSED_GOTO_COMPARE(lt, <)
-        FUSED_GOTO_COMPARE(ge, >=)
-        FUSED_GOTO_COMPARE(gt, >)
-        FUSED_GOTO_COMPARE(le, <=)
         FUSED_COMPARE(eq, ==)
         FUSED_COMPARE(ne, !=)
         FUSED_COMPARE(lt, <)
         FUSED_COMPARE(ge, >=)
         FUSED_COMPARE(gt, >)
         FUSED_COMPARE(le, <=)
+#define FUSED_LONG_PUSH(expr, span) \
+    do {                            \
+        int64_t pushed = (expr);    \
+        ROOM(1);                    \
+        putLong(sp, pushed);        \
+        AFTER(span);                \
+    } while (0)
 #define FUSED_LONG_RESULT(expr, span) \
     do {                              \
         int64_t r = (expr);           \
@@ -1340,9 +1329,7 @@ Slot PageRunner::invokeMethod(Method* method) {
             l.l = r;                  \
             AFTER((span) + 1);        \
         }                             \
-        ROOM(1);                      \
-        putLong(sp, r);               \
-        AFTER(span);                  \
+        FUSED_LONG_PUSH(r, span);     \
     } while (0)
 #define LONG_LOCAL(x) locals[x].l
 #define LONG_CONSTANT(x) longConstants[x]
@@ -1376,16 +1363,12 @@ Slot PageRunner::invokeMethod(Method* method) {
     op_fused_xll_##name : {                                             \
         int64_t a = locals[in->a].l;                                    \
         auto b = RIGHT_LOCAL(in->b);                                    \
-        ROOM(1);                                                        \
-        putLong(sp, (expr));                                            \
-        AFTER(4);                                                       \
+        FUSED_LONG_PUSH(expr, 4);                                       \
     }                                                                   \
     op_fused_xlc_##name : {                                             \
         int64_t a = locals[in->a].l;                                    \
         auto b = RIGHT_CONSTANT(in->b);                                 \
-        ROOM(1);                                                        \
-        putLong(sp, (expr));                                            \
-        AFTER(4);                                                       \
+        FUSED_LONG_PUSH(expr, 4);                                       \
     }                                                                   \
     op_fused_ss_##name : {                                              \
         auto b = RIGHT_TAKE(sp);                                        \

@@ -358,6 +358,17 @@ int longBinaryIndex(uint16_t op) {
     }
 }
 
+// The form of a jump to an instruction whose opcode is `target` that runs target's fused loop
+// test itself (fused_cmp_ll, fused_cmp_lc): the one of family `locals` or `constant` (6
+// comparisons each) for that test, or `plain` when the target is no such test.
+uint16_t runningTest(uint16_t target, uint16_t locals, uint16_t constant, uint16_t plain) {
+    if (target >= kFusedCompareLocals && target < kFusedCompareLocals + 6)
+        return static_cast<uint16_t>(locals + (target - kFusedCompareLocals));
+    if (target >= kFusedCompareConstant && target < kFusedCompareConstant + 6)
+        return static_cast<uint16_t>(constant + (target - kFusedCompareConstant));
+    return plain;
+}
+
 bool isIntReturn(int32_t returnType) {
     return returnType == descriptor::ReturnInt || returnType == descriptor::ReturnBoolean ||
            returnType == descriptor::ReturnByte || returnType == descriptor::ReturnShort;
@@ -714,13 +725,8 @@ void Method::fuse() {
         if (free(i, 2) && first.op == 132 && proven(i) &&
             (insns_[i + 1].op == 167 || insns_[i + 1].op == 200)) {
             first.c = insns_[i + 1].a;
-            first.op = kFusedIncrementGoto;
-            const uint16_t test = insns_[static_cast<size_t>(first.c)].op;
-            if (test >= kFusedCompareLocals && test < kFusedCompareLocals + 6)
-                first.op = static_cast<uint16_t>(kFusedIncrementCompareLocals + (test - kFusedCompareLocals));
-            else if (test >= kFusedCompareConstant && test < kFusedCompareConstant + 6)
-                first.op =
-                    static_cast<uint16_t>(kFusedIncrementCompareConstant + (test - kFusedCompareConstant));
+            first.op = runningTest(insns_[static_cast<size_t>(first.c)].op, kFusedIncrementCompareLocals,
+                                   kFusedIncrementCompareConstant, kFusedIncrementGoto);
             first.span = 2;
             i += 1;
             continue;
@@ -766,13 +772,9 @@ void Method::fuse() {
     for (Insn& insn : insns_) {
         if (insn.op >= kFusedLocalLocal && insn.op < kFusedLocalLocal + 22 && insn.c >= 0)
             insn.op = static_cast<uint16_t>(kFusedLocalLocalStore + (insn.op - kFusedLocalLocal));
-        if (insn.op == 167 || insn.op == 200) {
-            const uint16_t test = insns_[static_cast<size_t>(insn.a)].op;
-            if (test >= kFusedCompareLocals && test < kFusedCompareLocals + 6)
-                insn.op = static_cast<uint16_t>(kFusedGotoCompareLocals + (test - kFusedCompareLocals));
-            else if (test >= kFusedCompareConstant && test < kFusedCompareConstant + 6)
-                insn.op = static_cast<uint16_t>(kFusedGotoCompareConstant + (test - kFusedCompareConstant));
-        }
+        if (insn.op == 167 || insn.op == 200)
+            insn.op = runningTest(insns_[static_cast<size_t>(insn.a)].op, kFusedGotoCompareLocals,
+                                  kFusedGotoCompareConstant, insn.op);
     }
 }
 
