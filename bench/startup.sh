@@ -4,7 +4,8 @@
 # context and the offscreen screen and draws one frame. Release build; each is run `runs`
 # times (default 30, the two in turn) after one warm-up run. Both the median wall time and the
 # least CPU time (user + system, all threads) are compared: on a shared machine the least CPU
-# time is the steadier figure.
+# time is the steadier figure. The median CPU time is shown beside it, as a check on a least
+# that one lucky run has set.
 #   bench/startup.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -44,7 +45,10 @@ bareWall=$(printf '%s\n' "${bareWalls[@]}" | median)
 bareCpu=$(printf '%s\n' "${bareCpus[@]}" | least)
 stageWall=$(printf '%s\n' "${stageWalls[@]}" | median)
 stageCpu=$(printf '%s\n' "${stageCpus[@]}" | least)
-echo "bare EGL program, one frame: wall ${bareWall} ms (median), CPU ${bareCpu} ms (least of $runs)"
-echo "stage --headless --frames 1:  wall ${stageWall} ms (median), CPU ${stageCpu} ms (least of $runs)"
+bareCpuMedian=$(printf '%s\n' "${bareCpus[@]}" | median)
+stageCpuMedian=$(printf '%s\n' "${stageCpus[@]}" | median)
+echo "bare EGL program, one frame: wall ${bareWall} ms (median), CPU ${bareCpu} ms (least of $runs), ${bareCpuMedian} ms (median)"
+echo "stage --headless --frames 1:  wall ${stageWall} ms (median), CPU ${stageCpu} ms (least of $runs), ${stageCpuMedian} ms (median)"
 awk -v sw="$stageWall" -v bw="$bareWall" -v sc="$stageCpu" -v bc="$bareCpu" \
   'BEGIN { printf "ratio stage / bare: wall %.2f, CPU %.2f (goal: at most 1.3)\n", sw / bw, sc / bc }'
+awk -v sc="$stageCpuMedian" -v bc="$bareCpuMedian" 'BEGIN { printf "ratio of the median CPU times: %.2f\n", sc / bc }'

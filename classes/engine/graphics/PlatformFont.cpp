@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/Settings.h"
 
 namespace platform {
@@ -48,30 +49,47 @@ struct FontRole {
     FontFile configured;
 };
 
+// fontconfig, loaded the first time a family's file must be looked up: a start that has the
+// files found when the build was configured, or set in the settings, never loads it.
+// clang-format off
+#define STAGE_FONTCONFIG_FUNCTIONS(X) \
+    X(FcInit) X(FcNameParse) X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFontMatch) \
+    X(FcPatternGetString) X(FcPatternGetInteger) X(FcPatternDestroy)
+// clang-format on
+struct FontconfigApi {
+    STAGE_FONTCONFIG_FUNCTIONS(STAGE_LIBRARY_FUNCTION)
+};
+bool bindFontconfig(SharedLibrary& library, FontconfigApi& api) {
+    return STAGE_FONTCONFIG_FUNCTIONS(STAGE_FIND_FUNCTION) true;
+}
+
 // The file fontconfig picks for a family, only when the match really is that family.
 FontFile findFamily(const char* family) {
+    static LazyLibrary<FontconfigApi> library("libfontconfig.so.1", bindFontconfig);
     FontFile found;
-    if (!FcInit()) return found;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    const FontconfigApi* fc =
+        library.loadOrReport("font", "; font files are found only through the settings");
+    if (fc == nullptr || !fc->FcInit()) return found;
+    FcPattern* pattern = fc->FcNameParse(reinterpret_cast<const FcChar8*>(family));
     if (pattern == nullptr) return found;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = fc->FcFontMatch(nullptr, pattern, &result);
     if (match != nullptr) {
         FcChar8* file = nullptr;
         FcChar8* matchedFamily = nullptr;
         int index = 0;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
+        if (fc->FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+            fc->FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
             std::string_view(reinterpret_cast<const char*>(matchedFamily)) == family) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            fc->FcPatternGetInteger(match, FC_INDEX, 0, &index);
             found.path = reinterpret_cast<const char*>(file);
             found.index = index;
         }
-        FcPatternDestroy(match);
+        fc->FcPatternDestroy(match);
     }
-    FcPatternDestroy(pattern);
+    fc->FcPatternDestroy(pattern);
     return found;
 }
 

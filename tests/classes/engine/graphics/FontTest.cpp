@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,19 +122,23 @@ TEST(Font, FontFilesCanBeNamedInTheSettings) {
 }
 
 // The files named when the build was configured are fontconfig's answers; one that no longer
-// holds its family, or is gone, is passed over silently for fontconfig's answer.
+// holds its family, or is gone, is passed over silently for fontconfig's answer. fontconfig is
+// loaded only then: the configured files alone do without it.
 TEST(Font, ConfiguredFontFilesAreFontconfigsAnswers) {
     const std::string liberation = platform::PlatformFont::primaryFile();
     const std::string wenquanyi = platform::PlatformFont::fallbackFile();
     ASSERT_FALSE(liberation.empty());
     ASSERT_FALSE(wenquanyi.empty());
+    auto fontconfigLoaded = [] { return dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+    const bool loadedBefore = fontconfigLoaded();
     struct Case {
         const char* what;
         std::string primary, fallback;
+        bool asksFontconfig;
     } cases[] = {
-        {"none configured", "", ""},
-        {"another family, a missing file", wenquanyi, ::testing::TempDir() + "gone.ttc"},
-        {"the families' files", liberation, wenquanyi},
+        {"the families' files", liberation, wenquanyi, false},
+        {"none configured", "", "", true},
+        {"another family, a missing file", wenquanyi, ::testing::TempDir() + "gone.ttc", true},
     };
     for (const auto& c : cases) {
         platform::ConsoleCapture capture;
@@ -144,7 +149,13 @@ TEST(Font, ConfiguredFontFilesAreFontconfigsAnswers) {
         EXPECT_GT(font->unicharWidth(u'H'), 0) << c.what;
         EXPECT_GT(font->unicharWidth(u'宽'), 0) << c.what;
         EXPECT_TRUE(capture.lines().empty()) << c.what;
+        if (c.asksFontconfig) {
+            EXPECT_TRUE(fontconfigLoaded()) << c.what;
+        } else if (!loadedBefore) {
+            EXPECT_FALSE(fontconfigLoaded()) << c.what;
+        }
     }
+    platform::PlatformFont::setConfiguredFontFiles(liberation, wenquanyi);
 }
 
 class FontGlyphs : public ::testing::Test {
