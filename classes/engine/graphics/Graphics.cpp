@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -169,9 +170,54 @@ void Graphics::fillRect(int x, int y, int w, int h) {
     const int64_t top = isScreen_ ? int64_t{screenH} - y : int64_t{y} + h;
     const int64_t right = int64_t{x} + w;
     const int64_t corners[8] = {x, top, x, top - h, right, top - h, right, top};
+    // An opaque fill of every pixel of the screen (a frame's background, usually) is a clear:
+    // the same pixels, without shading each one through the blending the fill is drawn with.
+    // Not in an image: its texture reaches past the picture to power-of-two sides, and a clear
+    // would colour that margin too, which a scaled drawing of the image samples at its edges.
+    if (isScreen_ && alpha >= 100 && coversWholeTarget(corners)) {
+        GLfloat previous[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+        glClearColor(r, g, b, 1);
+        // The clip holds the whole target, so it is set aside: with it on, the renderer would
+        // make the clear a shaded rectangle of its own (shaders and all) instead of a plain fill.
+        const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (scissored) glEnable(GL_SCISSOR_TEST);
+        glClearColor(previous[0], previous[1], previous[2], previous[3]);
+        return;
+    }
     setGLColor(r, g, b, alpha / 100.0f);
     drawShorts(GL_TRIANGLE_FAN, corners, 4);
     setGLColor(1, 1, 1, 1);
+}
+
+bool Graphics::coversWholeTarget(const int64_t* corners) const {
+    // The corners as drawShorts passes them on: 16-bit, wrapped.
+    GLshort left = INT16_MAX, right = INT16_MIN, bottom = INT16_MAX, top = INT16_MIN;
+    for (int i = 0; i < 8; i += 2) {
+        const auto cx = static_cast<GLshort>(corners[i]);
+        const auto cy = static_cast<GLshort>(corners[i + 1]);
+        left = std::min(left, cx);
+        right = std::max(right, cx);
+        bottom = std::min(bottom, cy);
+        top = std::max(top, cy);
+    }
+    if (left > 0 || bottom > 0 || right < frameWidth || top < frameHeight) return false;
+    // Drawn as bindSelfBuffer set up the target: the whole of it in view, no other transform,
+    // and a clip that cuts nothing off.
+    GLint view[4];
+    glGetIntegerv(GL_VIEWPORT, view);
+    if (view[0] != 0 || view[1] != 0 || view[2] != frameWidth || view[3] != frameHeight) return false;
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    for (int i = 0; i < 16; ++i)
+        if (modelview[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+    if (!glIsEnabled(GL_SCISSOR_TEST)) return true;
+    GLint clip[4];
+    glGetIntegerv(GL_SCISSOR_BOX, clip);
+    return clip[0] <= 0 && clip[1] <= 0 && int64_t{clip[0]} + clip[2] >= frameWidth &&
+           int64_t{clip[1]} + clip[3] >= frameHeight;
 }
 
 void Graphics::drawRect(int x, int y, int w, int h) {

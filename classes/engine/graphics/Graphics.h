@@ -101,6 +101,9 @@ class Graphics {
     void drawTextureRegion(const Texture2D& texture, int subX, int subY, int subW, int subH, int flip,
                            int toX, int toY);
     void drawShorts(GLenum mode, const int64_t* xy, int count) const;
+    // Whether a fill of the four corners (as fillRect gives them to drawShorts) would draw
+    // every pixel of the bound target.
+    bool coversWholeTarget(const int64_t* corners) const;
 
     std::shared_ptr<Font> curFont;
     int rectX = 0, rectY = 0, rectW = 0, rectH = 0;

@@ -281,6 +281,75 @@ TEST_F(GraphicsTest, FlatColoursGiveThePixelsOfUntexturedDrawing) {
     }
 }
 
+// An opaque fill of the whole screen is made as a clear: every pixel takes exactly the colour a
+// drawn fill gives. A fill that covers less of the screen (under a transform or a clip), a
+// translucent one and one filling a whole image stay what a drawn fill makes them: the image's
+// texture beyond its picture is left as it was.
+TEST_F(GraphicsTest, OpaqueFillsOfTheWholeTargetGiveTheFilledPixels) {
+    using fixtures::kScreenW;
+    auto everyPixelIs = [](const std::vector<uint8_t>& bytes, const Rgba& colour) {
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            if (!std::equal(colour.begin(), colour.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i)))
+                return false;
+        }
+        return true;
+    };
+    for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0x123456u, 0xFF80FF01u, 0x64ABCDEFu}) {
+        SCOPED_TRACE(testing::Message() << std::hex << colour);
+        fixtures::resetScreen();
+        screen->setColor(colour);
+        screen->fillRect(10, 10, 4, 4);  // drawn: the reference pixel
+        const Rgba drawn = screenPixel(11, 11);
+        screen->fillRect(0, 0, kScreenW, kScreenH);
+        EXPECT_TRUE(everyPixelIs(fixtures::screenBytes(), drawn));
+        screen->setColor(0);
+        screen->fillRect(-5, -7, kScreenW + 65536 + 9, kScreenH + 20);  // beyond, and wrapping
+        EXPECT_TRUE(everyPixelIs(fixtures::screenBytes(), kBlack));
+    }
+
+    // Less than the whole target: a scaled transform, then a clip.
+    fixtures::resetScreen();
+    screen->setColor(0xFF0000);
+    glMatrixMode(GL_MODELVIEW);
+    glScalef(0.5f, 0.5f, 1);
+    screen->fillRect(0, 0, kScreenW, kScreenH);
+    glLoadIdentity();
+    EXPECT_TRUE(near(screenPixel(kScreenW / 4, kScreenH * 3 / 4), kRed, 0));
+    EXPECT_TRUE(near(screenPixel(kScreenW * 3 / 4, kScreenH / 4), kBlack, 0));
+    fixtures::resetScreen();
+    screen->setClip(0, 0, 100, 50);
+    screen->fillRect(0, 0, kScreenW, kScreenH);
+    screen->setClip(0, 0, kScreenW, kScreenH);
+    EXPECT_TRUE(near(screenPixel(99, 49), kRed, 0));
+    EXPECT_TRUE(near(screenPixel(100, 10), kBlack, 0));
+    EXPECT_TRUE(near(screenPixel(10, 50), kBlack, 0));
+
+    // Translucent: blended over what is there.
+    screen->fillRect(0, 0, kScreenW, kScreenH);
+    screen->setColor(0x3200FF00);
+    screen->fillRect(0, 0, kScreenW, kScreenH);
+    const Rgba blended = screenPixel(200, 200);
+    EXPECT_GT(blended[0], 100);
+    EXPECT_LT(blended[0], 160);
+    EXPECT_GT(blended[1], 100);
+
+    // An image target, filled whole, leaves its texture's margin and the screen alone.
+    fixtures::resetScreen();
+    auto image = Image::ImageWithSize(40, 24, true);
+    auto g = image->getGraphics();
+    g->bindSelfBuffer();
+    g->setColor(0x00FF00);
+    g->fillRect(0, 0, 40, 24);
+    auto stored =
+        platform::readFramebufferRGBA(g->getFramebuffer(), 0, 0, 40, 24, platform::RowOrder::bottomFirst);
+    EXPECT_TRUE(everyPixelIs(stored, kGreen));
+    auto margin =
+        platform::readFramebufferRGBA(g->getFramebuffer(), 40, 0, 24, 32, platform::RowOrder::bottomFirst);
+    EXPECT_TRUE(everyPixelIs(margin, {0, 0, 0, 0}));
+    screen->bindSelfBuffer();
+    EXPECT_TRUE(everyPixelIs(fixtures::screenBytes(), kBlack));
+}
+
 TEST_F(GraphicsTest, PremultipliedPicturesBlendTheirTranslucentEdges) {
     // Blue at half alpha next to opaque green, over black.
     auto picture = imageFromPng(fixtures::encodeRgba(2, 1, {0, 0, 255, 128, 0, 255, 0, 255}));
