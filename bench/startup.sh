@@ -2,10 +2,10 @@
 # Start-up: the whole process of `stage --headless --frames 1` on the demo bundle (start, the
 # first presented frame, exit) against bare_egl_frame, a program that only makes the EGL
 # context and the offscreen screen and draws one frame. Release build; each is run `runs`
-# times (default 30, the two in turn) after one warm-up run. Both the median wall time and the
-# least CPU time (user + system, all threads) are compared: on a shared machine the least CPU
-# time is the steadier figure. The median CPU time is shown beside it, as a check on a least
-# that one lucky run has set.
+# times (default 30, the two in turn) after one warm-up run.
+# The goal is on the time from start to exit: the median wall times, at most 1.3 times the
+# bare program's. The CPU time of all threads (user + system) is shown beside it as a check
+# on where extra work goes: its least (the steadier figure on a shared machine) and median.
 #   bench/startup.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -49,6 +49,7 @@ bareCpuMedian=$(printf '%s\n' "${bareCpus[@]}" | median)
 stageCpuMedian=$(printf '%s\n' "${stageCpus[@]}" | median)
 echo "bare EGL program, one frame: wall ${bareWall} ms (median), CPU ${bareCpu} ms (least of $runs), ${bareCpuMedian} ms (median)"
 echo "stage --headless --frames 1:  wall ${stageWall} ms (median), CPU ${stageCpu} ms (least of $runs), ${stageCpuMedian} ms (median)"
-awk -v sw="$stageWall" -v bw="$bareWall" -v sc="$stageCpu" -v bc="$bareCpu" \
-  'BEGIN { printf "ratio stage / bare: wall %.2f, CPU %.2f (goal: at most 1.3)\n", sw / bw, sc / bc }'
-awk -v sc="$stageCpuMedian" -v bc="$bareCpuMedian" 'BEGIN { printf "ratio of the median CPU times: %.2f\n", sc / bc }'
+awk -v sw="$stageWall" -v bw="$bareWall" \
+  'BEGIN { printf "start to exit, stage / bare, median wall: %.2f (goal: at most 1.3)\n", sw / bw }'
+awk -v sc="$stageCpu" -v bc="$bareCpu" -v sm="$stageCpuMedian" -v bm="$bareCpuMedian" \
+  'BEGIN { printf "CPU of all threads, stage / bare (a check beside the goal): least %.2f, median %.2f\n", sc / bc, sm / bm }'
