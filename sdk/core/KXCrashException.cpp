@@ -11,12 +11,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -270,8 +275,8 @@ void onFatalSignal(int sig, siginfo_t*, void* context) {
     raise(sig);
 }
 
-// The class and method of the nearest frame of this program's own code, from its exported
-// symbol ("Class::method(args)"); both empty when there is none.
+// The class and method of the nearest frame of this program's own classes, from its exported
+// symbols (the executables export theirs); both empty when there is none.
 void findApplicationFrame(std::string& cls, std::string& method) {
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
@@ -283,18 +288,13 @@ void findApplicationFrame(std::string& cls, std::string& method) {
         if (realpath(info.dli_fname, resolved) == nullptr || std::strcmp(resolved, g_executable) != 0) continue;
         int status = 0;
         char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-        std::string name = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
+        const std::string name = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
         std::free(demangled);
-        const size_t paren = name.find('(');
-        if (paren != std::string::npos) name.resize(paren);
-        const size_t split = name.rfind("::");
-        if (split == std::string::npos) {
-            method = name;
-        } else {
-            cls = name.substr(0, split);
-            method = name.substr(split + 2);
+        if (auto found = KXCrashException::classAndMethodOfSymbol(name)) {
+            cls = std::move(found->first);
+            method = std::move(found->second);
+            return;
         }
-        return;
     }
 }
 
@@ -404,4 +404,68 @@ void KXCrashException::cancelCacheSignals() {
 
 bool KXCrashException::isCaching() {
     return g_caching.load();
+}
+
+std::optional<std::pair<std::string, std::string>> KXCrashException::classAndMethodOfSymbol(
+    std::string_view symbol) {
+    std::string plain;
+    int depth = 0;
+    for (size_t i = 0; i < symbol.size(); ++i) {
+        // An operator's own name ("operator<<", "operator()") is no bracket.
+        if (symbol.substr(i).starts_with("operator")) {
+            size_t end = i + 8;
+            if (symbol.substr(end).starts_with("()")) end += 2;
+            while (end < symbol.size() &&
+                   std::string_view("<>=!+-*/%^&|~[],").find(symbol[end]) != std::string_view::npos)
+                ++end;
+            if (depth == 0) plain += symbol.substr(i, end - i);
+            i = end - 1;
+            continue;
+        }
+        const char c = symbol[i];
+        if (c == '(' || c == '<') ++depth;
+        if (depth == 0) plain += c;
+        if ((c == ')' || c == '>') && depth > 0) --depth;
+    }
+    std::vector<std::string_view> parts;
+    std::string_view rest = plain;
+    for (size_t at; (at = rest.find("::")) != std::string_view::npos; rest.remove_prefix(at + 2))
+        parts.push_back(rest.substr(0, at));
+    parts.push_back(rest);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].starts_with("{lambda") || parts[i].starts_with("{unnamed")) {
+            parts.resize(i);
+            break;
+        }
+    }
+    if (parts.size() < 2) return std::nullopt;
+    // Tags and qualifiers after the name ("name[abi:cxx11]", "run const").
+    std::string_view& last = parts.back();
+    if (const size_t tag = last.find("[abi:"); tag != std::string_view::npos) last = last.substr(0, tag);
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (std::string_view qualifier : {" const", " volatile", " &&", " &", " noexcept"}) {
+            if (last.ends_with(qualifier)) {
+                last.remove_suffix(qualifier.size());
+                trimmed = true;
+            }
+        }
+    }
+    // A template function's return type before the name ("void A::run<int>(int)").
+    for (size_t i = parts.size() - 1; i-- > 0;) {
+        if (const size_t space = parts[i].rfind(' '); space != std::string_view::npos) {
+            parts[i].remove_prefix(space + 1);
+            parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        parts[i] = parts[i].substr(0, parts[i].find('['));
+    if (parts.size() < 2) return std::nullopt;
+    for (const char* library : {"std", "__gnu_cxx", "__cxxabiv1", "nlohmann", "SQLite"})
+        if (parts.front() == library) return std::nullopt;
+    std::string cls(parts.front());
+    for (size_t i = 1; i + 1 < parts.size(); ++i)
+        cls += "::" + std::string(parts[i]);
+    return std::make_pair(std::move(cls), std::string(parts.back()));
 }

@@ -1,7 +1,8 @@
 // KXCrashException: writes one fatal line into the SDK's error log when the game crashes,
 // so the next upload carries the crash. Fatal signals (SIGBUS, SIGSEGV, SIGALRM) give the
 // registers and the call stack; an uncaught C++ exception gives "name:reason" with the
-// class and method of the nearest frame of the executable itself. The process then ends
+// class and method of the nearest frame of the executable's own classes (named from the
+// symbols the executables export; see cmake/StageExecutable.cmake). The process then ends
 // as it would have without the hooks (the signal again with its default action; abort).
 //
 // Nothing is hooked until cacheSignals, which the public API calls at start-up when the
@@ -12,7 +13,10 @@
 // a thread that already has one, such as the sanitizer's, keeps it.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 class KXCrashException {
   public:
@@ -32,4 +36,10 @@ class KXCrashException {
     // The account id and network type written into crash lines (kept in static buffers,
     // refreshed at install and after each login or logout).
     static void noteContext(std::string_view kxid, std::string_view networkType);
+
+    // The class and method a demangled symbol names ("A::B::run(int) const" gives "A::B" and
+    // "run"; a lambda counts as the method it is written in); nullopt for a function outside
+    // any class or namespace and for the libraries compiled into the program (std, nlohmann,
+    // SQLite), which are no frame of the application's own.
+    static std::optional<std::pair<std::string, std::string>> classAndMethodOfSymbol(std::string_view symbol);
 };

@@ -4,18 +4,19 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sdk/core/KXCrashException.h"
 #include "sdk/core/KXLogController.h"
 #include "tests/sdk/SdkTestSupport.h"
 
-// Exported (the test program links with its symbols visible), so the exception's line
-// names this class and method.
+// Exported (the test program links as the executables do), so the exception's line names
+// this class and method.
 struct CrashThrower {
     [[gnu::noinline]] static void throwNow() { throw std::runtime_error("boom `here`"); }
 };
@@ -24,27 +25,8 @@ namespace {
 
 class CrashCapture : public sdktest::SdkTest {
   protected:
-    // Every line of every error log file.
-    std::vector<std::string> errorLines() const {
-        std::vector<std::string> lines;
-        const std::filesystem::path folder = KXLogController::logRoot() / "errorlog";
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            std::ifstream in(it->path());
-            for (std::string line; std::getline(in, line);)
-                lines.push_back(line);
-        }
-        return lines;
-    }
-
-    static std::vector<std::string> fields(const std::string& line) {
-        std::vector<std::string> parts;
-        size_t start = 0;
-        for (size_t at; (at = line.find('`', start)) != std::string::npos; start = at + 1)
-            parts.push_back(line.substr(start, at - start));
-        parts.push_back(line.substr(start));
-        return parts;
-    }
+    static std::vector<std::string> errorLines() { return sdktest::logLines("error"); }
+    static std::vector<std::string> fields(const std::string& line) { return sdktest::logFields(line); }
 };
 
 // Recurses until the stack runs out (the counter keeps the compiler from seeing that).
@@ -116,6 +98,33 @@ TEST_F(CrashCapture, UncaughtExceptionGivesNameReasonAndTheApplicationFrame) {
     EXPECT_EQ(f[4], "1");
     EXPECT_EQ(f[5], "Crash Unknow Exception Error");
     EXPECT_EQ(f[7], "std::runtime_error:boom 'here'");
+}
+
+TEST(CrashFrameName, TheClassAndMethodOfADemangledSymbol) {
+    using Named = std::optional<std::pair<std::string, std::string>>;
+    auto named = [](const char* cls, const char* method) { return Named(std::make_pair(cls, method)); };
+    const std::pair<const char*, Named> cases[] = {
+        {"KXBaseRequestController::updateMatchAndDownloadPackage()",
+         named("KXBaseRequestController", "updateMatchAndDownloadPackage")},
+        {"platform::RunLoop::runOnce(std::chrono::duration<long, std::ratio<1l, 1000l> >) const",
+         named("platform::RunLoop", "runOnce")},
+        {"KXBaseRequestController::postData(nlohmann::json const&, std::basic_string_view<char, "
+         "std::char_traits<char> >, std::string)::{lambda(platform::HttpResponse)#1}::operator()"
+         "(platform::HttpResponse) const",
+         named("KXBaseRequestController", "postData")},
+        {"void KXJsonValue::read<int>(std::map<int, int> const&)", named("KXJsonValue", "read")},
+        {"std::string KXUserModel::describe<int>(int) const", named("KXUserModel", "describe")},
+        {"KXUserModel::description[abi:cxx11]() const", named("KXUserModel", "description")},
+        {"Table<int>::operator<<(int)", named("Table", "operator<<")},
+        {"Table<int>::operator()(int) const", named("Table", "operator()")},
+        {"main", std::nullopt},
+        {"throwFromTheHook()", std::nullopt},
+        {"main::{lambda()#1}::operator()() const", std::nullopt},
+        {"std::function<void ()>::operator()() const", std::nullopt},
+        {"nlohmann::json_abi_v3_11_2::basic_json<std::map, std::vector>::at(char const*)", std::nullopt},
+    };
+    for (const auto& [symbol, expected] : cases)
+        EXPECT_EQ(KXCrashException::classAndMethodOfSymbol(symbol), expected) << symbol;
 }
 
 TEST_F(CrashCapture, WithoutTheHooksOrAfterCancellingNothingIsWritten) {

@@ -35,14 +35,7 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t at; (at = line.find('`', start)) != std::string::npos; start = at + 1)
-        fields.push_back(line.substr(start, at - start));
-    fields.push_back(line.substr(start));
-    return fields;
-}
+using sdktest::logFields;
 
 class LogTest : public sdktest::SdkServerTest {
   protected:
@@ -122,11 +115,11 @@ TEST_F(LogTest, LinesCarryTheirFieldsWithSecretsHiddenAndSeparatorsReplaced) {
 
     const std::vector<std::string> errors = linesOf("error");
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(splitFields(errors[0]), (std::vector<std::string>{"2023-11-14 22:13:20.000", "KXLogin", "login", "0", "2",
-                                                                "LOGIN", "wifi",
-                                                                "reply {\"password\":\"******\",\"sid\":\"******\"}next'x"}));
-    EXPECT_EQ(splitFields(errors[1])[3], "1001");
-    EXPECT_EQ(splitFields(errors[1])[4], "1");
+    EXPECT_EQ(logFields(errors[0]),
+              (std::vector<std::string>{"2023-11-14 22:13:20.000", "KXLogin", "login", "0", "2", "LOGIN",
+                                        "wifi", "reply {\"password\":\"******\",\"sid\":\"******\"}next'x"}));
+    EXPECT_EQ(logFields(errors[1])[3], "1001");
+    EXPECT_EQ(logFields(errors[1])[4], "1");
     EXPECT_EQ(linesOf("debug"), std::vector<std::string>{"2023-11-14 22:13:20.000`C`f`ab"});
     EXPECT_TRUE(console.contains("22:13:20.000`C`f`ab"));
 
@@ -147,11 +140,11 @@ TEST_F(LogTest, ProcessMarksMeasureFromStartToEnd) {
     const int64_t t0 = 1700000000000;
     std::vector<std::string> stat = linesOf("stat");
     ASSERT_EQ(stat.size(), 2u);
-    EXPECT_EQ(splitFields(stat[0]), (std::vector<std::string>{"2023-11-14 22:13:21.500", "LOGIN", "K",
-                                                              std::to_string(t0), "0", "0", ""}));
-    EXPECT_EQ(splitFields(stat[1]), (std::vector<std::string>{"2023-11-14 22:13:21.750", "LOGIN", "C",
-                                                              std::to_string(t0 + 1500), std::to_string(t0 + 1750), "0",
-                                                              "done [250 ms]"}));
+    EXPECT_EQ(logFields(stat[0]), (std::vector<std::string>{"2023-11-14 22:13:21.500", "LOGIN", "K",
+                                                            std::to_string(t0), "0", "0", ""}));
+    EXPECT_EQ(logFields(stat[1]),
+              (std::vector<std::string>{"2023-11-14 22:13:21.750", "LOGIN", "C", std::to_string(t0 + 1500),
+                                        std::to_string(t0 + 1750), "0", "done [250 ms]"}));
     EXPECT_FALSE(KXUserDefaultUtil::isObjectExistForKey("stat_log_business_LOGIN"));
 
     // An interim status without a start is ignored, so no end line reports a start of 0.
@@ -164,7 +157,7 @@ TEST_F(LogTest, ProcessMarksMeasureFromStartToEnd) {
     KXLogController::statProcessLogStatus("PAY", "S");
     KXLogController::statProcessLogStatus("PAY", "C");
     KXLogController::writeStatLog("PAY", "ok");
-    EXPECT_EQ(splitFields(linesOf("stat").back())[2], "S");
+    EXPECT_EQ(logFields(linesOf("stat").back())[2], "S");
 }
 
 TEST_F(LogTest, CleaningDeletesExpiredAndStrayFiles) {
@@ -250,12 +243,12 @@ TEST_F(LogTest, AnUploadRunSendsTheConfiguredKindsOnce) {
 TEST_F(LogTest, AnImmediateEventFallsBackToTheStatLog) {
     KXLogController::uploadLog("PAGE", "S", "shown");
     ASSERT_TRUE(pumpUntil([&] { return server.logUploads().size() == 1; }));
-    EXPECT_EQ(splitFields(splitLines(server.logUploads()[0].text)[0])[1], "PAGE");
+    EXPECT_EQ(logFields(splitLines(server.logUploads()[0].text)[0])[1], "PAGE");
 
     server.script("system.sdklog", SdkReply::httpError());
     KXLogController::uploadLog("PAGE", "S", "again");
     ASSERT_TRUE(pumpUntil([&] { return !linesOf("stat").empty(); }));
-    EXPECT_EQ(splitFields(linesOf("stat")[0]).back(), "again");
+    EXPECT_EQ(logFields(linesOf("stat")[0]).back(), "again");
 }
 
 TEST_F(LogTest, WritersOnManyThreadsNeverInterleaveWithinALine) {
@@ -271,7 +264,7 @@ TEST_F(LogTest, WritersOnManyThreadsNeverInterleaveWithinALine) {
     const std::vector<std::string> lines = linesOf("update");
     ASSERT_EQ(lines.size(), 300u);
     for (const std::string& line : lines) {
-        const auto fields = splitFields(line);
+        const auto fields = logFields(line);
         ASSERT_EQ(fields.size(), 4u);
         EXPECT_EQ(fields[3], payload);
     }
