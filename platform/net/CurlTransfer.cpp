@@ -185,6 +185,10 @@ bool CurlTransfer::prepare() {
     set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     set(CURLOPT_HEADERDATA, this);
     set(CURLOPT_ERRORBUFFER, errorBuffer_);
+    if (request_.sendOnce) {
+        set(CURLOPT_PREREQFUNCTION, &CurlTransfer::onRequestReady);
+        set(CURLOPT_PREREQDATA, this);
+    }
     if (headerList_ != nullptr) set(CURLOPT_HTTPHEADER, headerList_);
     if (request_.method == HttpMethod::Post) {
         static const char emptyBody[] = "";
@@ -228,6 +232,7 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self)
     }
     std::string_view line(data, bytes);
     if (line.starts_with("HTTP/")) {
+        transfer->awaitingAnswer_ = false;
         // A new reply begins (after a redirect or an interim reply): keep the final one's headers.
         transfer->response_.headers.clear();
         return bytes;
@@ -237,6 +242,18 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t count, void* self)
     transfer->response_.headers.push_back(
         {std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
     return bytes;
+}
+
+// Called each time the request is about to go out: first, after a redirect (an answer came),
+// and when libcurl would send it again because its connection died without an answer.
+int CurlTransfer::onRequestReady(void* self, char*, char*, int, int) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    if (transfer->awaitingAnswer_) {
+        transfer->resendStopped_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    transfer->awaitingAnswer_ = true;
+    return CURL_PREREQFUNC_OK;
 }
 
 void CurlTransfer::appendHeaderLine(const std::string& line) {
@@ -270,6 +287,10 @@ HttpResponse CurlTransfer::finish(CURLcode code) {
     if (message.empty() || message.find(request_.url) != std::string::npos)
         message = curl().curl_easy_strerror(code);
     if (overCap_) message = "the reply passed the cap of " + std::to_string(bodyCap_) + " body bytes";
+    if (resendStopped_) {
+        error = HttpError::TransferFailed;
+        message = "the connection closed before an answer; the request is not sent again";
+    }
     return fail(error, std::move(message));
 }
 

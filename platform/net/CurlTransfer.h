@@ -46,6 +46,7 @@ class CurlTransfer {
   private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static int onRequestReady(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
     void appendHeaderLine(const std::string& line);
     HttpResponse fail(HttpError error, std::string message);
 
@@ -61,6 +62,8 @@ class CurlTransfer {
     size_t headerBytes_ = 0;
     size_t bodyBytes_ = 0;
     bool overCap_ = false;
+    bool awaitingAnswer_ = false;  // the request went out and no status line came back yet
+    bool resendStopped_ = false;   // a sendOnce request was about to go out a second time
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 

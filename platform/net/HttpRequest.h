@@ -36,6 +36,10 @@ struct HttpRequest {
     size_t maxBodySize = 0;                       // response body bytes, after decoding
     bool acceptCompressed = false;                // offer gzip and deflate, and decode what comes
     bool omitDefaultAccept = false;               // send no "Accept" header unless one is given
+    // Sent at most once: a connection that closes before any answer fails the request.
+    // Otherwise libcurl sends it again on a new connection when a reused one turns out dead,
+    // which a server must not see for requests that change something (an order, a password).
+    bool sendOnce = false;
     // When set, the response body goes here piece by piece (on the thread that runs the
     // transfer, under the same cap) and the response's body stays empty; false stops the
     // transfer as failed. Large downloads go to a file this way.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -100,6 +101,10 @@ class HttpClientTest : public ::testing::Test {
         routes.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/loop");
         });
+        routes.Post("/vanish", [this](const httplib::Request& request, httplib::Response&) {
+            ++vanished;
+            fixtures::LoopbackServer::closeWithoutAnswer(request);
+        });
     }
 
     void SetUp() override { ASSERT_TRUE(server.start()); }
@@ -112,6 +117,7 @@ class HttpClientTest : public ::testing::Test {
     }
 
     fixtures::LoopbackServer server;
+    std::atomic<size_t> vanished{0};  // requests to "/vanish", each closed without an answer
     fixtures::RecordingPoster mainQueue;
     HttpClient client{mainQueue.poster(), quickSettings()};
 };
@@ -146,6 +152,42 @@ TEST_F(HttpClientTest, GetAndPostRoundTripHeadersAndBinaryBodies) {
     // Only the headers the caller gave: no form content type is made up.
     EXPECT_EQ(seen[2].headers.count("Content-Type"), 0u);
     EXPECT_EQ(seen[2].body, "a=1");
+}
+
+// A server that closes the connection on a request without answering: libcurl sends the
+// request again by itself when the connection was a reused one, which a sendOnce request
+// never allows, on a fresh connection or a reused one.
+TEST_F(HttpClientTest, ASendOnceRequestIsNeverSentAgainAfterAConnectionDies) {
+    auto asyncOnAReusedConnection = [&](HttpRequest request) {
+        std::optional<HttpResponse> warmUp, answer;
+        client.start(HttpRequest::post(server.url("/echo"), bytesOf("keep")),
+                     [&](HttpResponse response) { warmUp = std::move(response); });
+        EXPECT_TRUE(mainQueue.runUntil([&] { return warmUp.has_value(); }, 5s));
+        client.start(std::move(request), [&](HttpResponse response) { answer = std::move(response); });
+        EXPECT_TRUE(mainQueue.runUntil([&] { return answer.has_value(); }, 5s));
+        return answer.value_or(HttpResponse());
+    };
+    struct Case {
+        const char* name;
+        bool sendOnce;
+        bool reused;
+        size_t sent;
+    };
+    const Case cases[] = {
+        {"fresh connection", true, false, 1},
+        {"reused connection", true, true, 1},
+        {"reused connection, may be sent again", false, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = vanished;
+        HttpRequest request = HttpRequest::post(server.url("/vanish"), bytesOf("order"));
+        request.sendOnce = c.sendOnce;
+        const HttpResponse response =
+            c.reused ? asyncOnAReusedConnection(std::move(request)) : client.send(request);
+        EXPECT_EQ(vanished - before, c.sent);
+        EXPECT_EQ(response.error, HttpError::TransferFailed);
+    }
 }
 
 TEST_F(HttpClientTest, StatusesOtherThan2xxAreRepliesWithTheirBody) {
@@ -518,8 +560,6 @@ TEST(HttpClient, NeedsAPoster) {
     EXPECT_THROW(HttpClient(HttpClient::MainPoster{}), std::invalid_argument);
 }
 
-}  // namespace
-
 // A run loop on the virtual clock jumps time forward when it has nothing to do; a request
 // in flight must make it wait for the real reply instead of timing out in virtual time.
 TEST_F(HttpClientTest, RunLoopOnTheVirtualClockWaitsForAReplyInFlight) {
@@ -536,3 +576,5 @@ TEST_F(HttpClientTest, RunLoopOnTheVirtualClockWaitsForAReplyInFlight) {
     EXPECT_EQ(body, "slow");
     EXPECT_LT(clock.now() - startedAt, platform::fromSeconds(60));
 }
+
+}  // namespace
