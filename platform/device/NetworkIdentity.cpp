@@ -59,4 +59,8 @@ std::optional<NetworkIdentity::Address> NetworkIdentity::hardwareAddress(
     return std::nullopt;
 }
 
+std::optional<NetworkIdentity::Address> NetworkIdentity::deviceAddress() {
+    return hardwareAddress(preferredInterface(), listInterfaces());
+}
+
 }  // namespace platform

@@ -31,6 +31,8 @@ class NetworkIdentity {
     // The address of the preferred interface, else of the stand-in; nullopt when none.
     static std::optional<Address> hardwareAddress(const std::string& preferred,
                                                   const std::vector<NetworkInterfaceInfo>& interfaces);
+    // This machine's device address: hardwareAddress of the preferred interface among its own.
+    static std::optional<Address> deviceAddress();
 };
 
 }  // namespace platform

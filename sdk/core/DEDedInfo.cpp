@@ -2,9 +2,11 @@
 
 #include <sys/utsname.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/device/NetworkIdentity.h"
 #include "platform/foundation/Settings.h"
 #include "sdk/core/KXNetUtil.h"
 #include "sdk/core/KXPackParamsController.h"
@@ -70,7 +72,15 @@ std::string DEDedInfo::orient() {
 }
 
 std::string DEDedInfo::mac() {
-    return settingOr("sdk.device.mac", "02:00:00:00:00:00");
+    std::string configured = platform::Settings::current()->getString("sdk.device.mac");
+    if (!configured.empty()) return configured;
+    const std::optional<platform::NetworkIdentity::Address> address =
+        platform::NetworkIdentity::deviceAddress();
+    if (!address) return kNoMac;
+    char text[18];
+    const auto& a = *address;
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+    return text;
 }
 
 std::string DEDedInfo::exWithIsAdd(bool isAdd) {

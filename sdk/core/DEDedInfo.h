@@ -2,7 +2,9 @@
 // device: {"ve", "os", "fr", "ex", "si", "model", "resX", "resY"}. The device's values come
 // from the device profile and the system; settings may replace them:
 //   "sdk.device.modelName"  readable model name ("iPhone 4S"); else the profile's model
-//   "sdk.device.mac"        the MAC address reported in "ex"; else "02:00:00:00:00:00"
+//   "sdk.device.mac"        the MAC address reported in "ex"; else the device's hardware
+//                           address (NetworkIdentity, as the script's device id), else
+//                           "02:00:00:00:00:00" when the machine has none
 #pragma once
 
 #include <string>
@@ -27,7 +29,9 @@ class DEDedInfo {
     static int resY();
     // "P" for orientation setting 0, else "L".
     static std::string orient();
+    // "%02X:%02X:%02X:%02X:%02X:%02X".
     static std::string mac();
+    static constexpr const char* kNoMac = "02:00:00:00:00:00";
     // "model:%@|net:%@|resX:%d|resY:%d|mac:%@|orient:%@", then "|k:v" per extended packaged
     // parameter when isAdd and the packaged file counts as changed.
     static std::string exWithIsAdd(bool isAdd);

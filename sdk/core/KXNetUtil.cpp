@@ -1,39 +1,35 @@
 #include "sdk/core/KXNetUtil.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-
-#include <mutex>
-
 #include "platform/device/DeviceProfile.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/NetworkReachability.h"
+#include "platform/web/BridgeWhitelist.h"
 #include "sdk/core/DEDedInfo.h"
-
-namespace {
-
-std::string probeNetworkType() {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return {};
-    bool up = false;
-    for (ifaddrs* entry = list; entry != nullptr && !up; entry = entry->ifa_next) {
-        const unsigned flags = entry->ifa_flags;
-        up = entry->ifa_addr != nullptr && (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
-    }
-    freeifaddrs(list);
-    return up ? "wifi" : "";
-}
-
-}  // namespace
 
 std::string KXNetUtil::getUAValue() {
     return "DEDED(" + platform::DeviceProfile::current().model + "; " + DEDedInfo::systemName() + " " +
            DEDedInfo::systemVersion() + "; " + DEDedInfo::localeIdentifier() + ")";
 }
 
+std::string KXNetUtil::reachabilityHost() {
+    const auto settings = platform::Settings::current();
+    std::string host = settings->getString("sdk.network.reachabilityHost");
+    if (!host.empty()) return host;
+    std::string scheme;
+    platform::web::splitSchemeAndHost(settings->getString("sdk.server.release"), scheme, host);
+    return host;
+}
+
 std::string KXNetUtil::getNetworkInfo() {
     const nlohmann::json* forced = platform::Settings::current()->find("sdk.device.networkType");
     if (forced != nullptr && forced->is_string()) return forced->get<std::string>();
-    // Error lines and every envelope ask; the interfaces are looked at once.
-    static const std::string probed = probeNetworkType();
-    return probed;
+    switch (platform::NetworkReachability::reachabilityOfHost(reachabilityHost())) {
+        case platform::Reachability::ViaWiFi:
+            return "wifi";
+        case platform::Reachability::ViaWWAN:
+            return "3g/gprs";
+        case platform::Reachability::NotReachable:
+            break;
+    }
+    return {};
 }

@@ -23,8 +23,8 @@ Ref<ScriptString> BaseExt::getIMEI() {
 }
 
 Ref<ScriptString> BaseExt::getMacId() {
-    std::optional<platform::NetworkIdentity::Address> address = platform::NetworkIdentity::hardwareAddress(
-        platform::NetworkIdentity::preferredInterface(), platform::NetworkIdentity::listInterfaces());
+    const std::optional<platform::NetworkIdentity::Address> address =
+        platform::NetworkIdentity::deviceAddress();
     if (!address) {
         // The message as the game has always logged it, "/n" included.
         platform::Console::log("Error: if_nametoindex error/n");
