@@ -1,5 +1,9 @@
 #include "sdk/core/KXBaseRequestController.h"
 
+#include <utility>
+
+#include "platform/foundation/RunLoop.h"
+
 #include "sdk/core/DEDedInfo.h"
 #include "sdk/core/KXGameInfo.h"
 #include "sdk/core/KXLogController.h"
@@ -61,7 +65,7 @@ KXBaseRequestController::KXBaseRequestController(std::string notificationName)
     : m_notificationName(std::move(notificationName)) {}
 
 KXBaseRequestController::~KXBaseRequestController() {
-    m_request.cancel();
+    releaseRequest();
 }
 
 nlohmann::json KXBaseRequestController::createDictionaryData(const nlohmann::json& data, std::string_view apiName) {
@@ -72,12 +76,17 @@ nlohmann::json KXBaseRequestController::createDictionaryData(const nlohmann::jso
             {"client", DEDedInfo::sdkInfoWithApi(apiName)}};
 }
 
-platform::HttpRequest KXBaseRequestController::makeRequest(const nlohmann::json& envelope, std::string& url) const {
+std::optional<platform::HttpRequest> KXBaseRequestController::makeRequest(const nlohmann::json& envelope,
+                                                                          std::string& url) {
     if (url.empty()) url = KXUrlUtil::hostUrlStr();
-    const std::optional<platform::Bytes> body = KXR7Util::R7EncodeUTF8(envelope.dump());
-    platform::HttpRequest request = platform::HttpRequest::post(url, body.value_or(platform::Bytes()));
+    // A missing key was reported once where the cipher asked for it.
+    std::optional<platform::Bytes> body = KXR7Util::R7EncodeUTF8(envelope.dump());
+    if (!body) return std::nullopt;
+    platform::HttpRequest request = platform::HttpRequest::post(url, std::move(*body));
     request.headers = {{"User-Agent", KXNetUtil::getUAValue()}};
     request.omitDefaultAccept = true;
+    // A registration, a password change or an order must never reach the server twice.
+    request.sendOnce = true;
     return request;
 }
 
@@ -86,24 +95,65 @@ KXResponseModelPtr KXBaseRequestController::responseFromBody(const platform::Byt
     return KXResponseModel::responseWithServerDictionary(reply.is_object() ? &reply : nullptr);
 }
 
+bool KXBaseRequestController::releaseRequest() {
+    std::lock_guard lock(m_requestMutex);
+    ++m_ticket;
+    m_request.cancel();
+    m_request = {};
+    return std::exchange(m_holding, false);
+}
+
+bool KXBaseRequestController::takeAnswer(uint64_t ticket) {
+    std::lock_guard lock(m_requestMutex);
+    if (ticket != m_ticket || !m_holding) return false;
+    m_holding = false;
+    m_request = {};
+    return true;
+}
+
 void KXBaseRequestController::postData(const nlohmann::json& data, std::string_view apiName, std::string url) {
     const nlohmann::json envelope = createDictionaryData(data, apiName);
     KXLogController::debugLog(kBaseRequestControllerName, "postData", "异步接口：" + url + ", " + envelopeLogText(envelope));
-    m_request.cancel();
+    releaseRequest();
     m_apiName = std::string(apiName);
     const bool empty = url.empty();
-    platform::HttpRequest request = makeRequest(envelope, url);
+    std::optional<platform::HttpRequest> request = makeRequest(envelope, url);
     if (empty && url.empty()) {
         KXLogController::warnLog(kBaseRequestControllerName, "postData", "no address for " + m_apiName);
     }
+    uint64_t ticket = 0;
+    {
+        std::lock_guard lock(m_requestMutex);
+        ticket = ++m_ticket;
+        m_holding = true;
+    }
     std::weak_ptr<KXBaseRequestController> self = weak_from_this();
-    m_request = sdk::httpClient().start(std::move(request), [self](platform::HttpResponse response) {
-        if (std::shared_ptr<KXBaseRequestController> controller = self.lock()) controller->requestFinished(response);
-    });
+    if (!request) {
+        // Answered as a failed request is: later, on the main thread.
+        platform::RunLoop::main().post([self, ticket] {
+            std::shared_ptr<KXBaseRequestController> controller = self.lock();
+            if (controller && controller->takeAnswer(ticket)) controller->requestNotSent();
+        });
+        return;
+    }
+    platform::HttpTask task =
+        sdk::httpClient().start(std::move(*request), [self, ticket](platform::HttpResponse response) {
+            std::shared_ptr<KXBaseRequestController> controller = self.lock();
+            if (controller && controller->takeAnswer(ticket)) controller->requestFinished(response);
+        });
+    std::lock_guard lock(m_requestMutex);
+    if (ticket == m_ticket && m_holding)
+        m_request = std::move(task);
+    else
+        task.cancel();  // released meanwhile, from another thread
+}
+
+void KXBaseRequestController::requestNotSent() {
+    m_lastUpdateFreq = -1;
+    handleResponse(KXResponseModel::failNetWorkResponse());
 }
 
 void KXBaseRequestController::requestFinished(const platform::HttpResponse& http) {
-    m_request = {};
     m_lastUpdateFreq = -1;
     if (!http.completed()) {
         KXLogController::warnLog(kBaseRequestControllerName, "requestFailed",
@@ -144,9 +194,12 @@ KXResponseModelPtr KXBaseRequestController::postdataSyc(const nlohmann::json& da
                                                         std::string url) {
     const nlohmann::json envelope = createDictionaryData(data, apiName);
     KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "同步接口：" + url + ", " + envelopeLogText(envelope));
+    if (releaseRequest())
+        KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "m_request 不为nil,在此release");
     if (url.empty()) KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "传入的url有错误，使用默认的");
-    platform::HttpRequest request = makeRequest(envelope, url);
-    const platform::HttpResponse http = sdk::httpClient().send(std::move(request));
+    std::optional<platform::HttpRequest> request = makeRequest(envelope, url);
+    if (!request) return KXResponseModel::failNetWorkResponse();
+    const platform::HttpResponse http = sdk::httpClient().send(std::move(*request));
     KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", std::string("请求完成:") + (http.completed() ? "成功" : "失败"));
     if (!http.completed()) {
         KXLogController::warnLog(kBaseRequestControllerName, "postdataSyc", std::string("post fail,error = ") + platform::httpErrorName(http.error));
@@ -158,8 +211,7 @@ KXResponseModelPtr KXBaseRequestController::postdataSyc(const nlohmann::json& da
 }
 
 void KXBaseRequestController::cancelRequest() {
-    m_request.cancel();
-    m_request = {};
+    releaseRequest();
 }
 
 void KXBaseRequestController::handleResponse(const KXResponseModelPtr&) {}

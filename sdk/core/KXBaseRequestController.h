@@ -8,11 +8,16 @@
 // and hands it to the session refresher before the subclass's handler runs. Synchronous
 // requests run on the caller's thread and only return the result.
 //
+// Each request is sent once: a connection that closes before an answer fails it as the
+// network, and a body that cannot be enciphered (a missing key) is never sent at all.
+//
 // Controllers are made with std::make_shared: an answer reaches a controller only while it
 // is alive, and destroying or cancelling one drops its request's answer.
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +42,7 @@ class KXBaseRequestController : public std::enable_shared_from_this<KXBaseReques
     void postData(const nlohmann::json& data, std::string_view apiName, std::string url);
     // Sends and waits on the calling thread: the reply's result, the network failure, or
     // null when the reply did not decipher or parse. Never calls handleResponse or posts.
+    // An asynchronous request still held is released first (its answer never comes).
     KXResponseModelPtr postdataSyc(const nlohmann::json& data, std::string_view apiName, std::string url);
     // Drops the running request; no answer follows. Called on the main thread.
     void cancelRequest();
@@ -86,7 +92,18 @@ class KXBaseRequestController : public std::enable_shared_from_this<KXBaseReques
 
   private:
     void requestFinished(const platform::HttpResponse& response);
-    platform::HttpRequest makeRequest(const nlohmann::json& envelope, std::string& url) const;
+    // The answer to a request that could not be sent.
+    void requestNotSent();
+    // Whether the answer to the request of that number is still wanted; it is the last one
+    // and nothing released it. Then it is no longer held.
+    bool takeAnswer(uint64_t ticket);
+    // Drops the held request; true when there was one.
+    bool releaseRequest();
+    // Nullopt when the envelope cannot be enciphered: nothing is sent without its body.
+    static std::optional<platform::HttpRequest> makeRequest(const nlohmann::json& envelope, std::string& url);
 
-    platform::HttpTask m_request;
+    std::mutex m_requestMutex;
+    platform::HttpTask m_request;  // guarded by m_requestMutex
+    uint64_t m_ticket = 0;         // guarded by m_requestMutex: the number of the last request
+    bool m_holding = false;        // guarded by m_requestMutex: an asynchronous request awaits its answer
 };

@@ -9,7 +9,6 @@
 #include "platform/web/BridgeSettings.h"
 #include "platform/web/BridgeWhitelist.h"
 #include "sdk/core/KXMD5Util.h"
-#include "sdk/core/KXPackParamsController.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/core/SdkBundle.h"
@@ -166,7 +165,7 @@ std::string KXUrlUtil::paramsStr() {
     appendPair(out, "uid", kxidOfUser());
     appendPair(out, "cpid", std::to_string(sdk.cpId()));
     appendPair(out, "gameid", std::to_string(sdk.gameId()));
-    appendPair(out, "channelid", KXPackParamsController::getPackChannelId());
+    appendPair(out, "channelid", sdk.channelId());
     appendPair(out, "serverid", std::to_string(sdk.serverId()));
     appendPair(out, "appchannel", "sdkios");
     return out;

@@ -1,5 +1,7 @@
 #include "sdk/core/VIDuvuVez.h"
 
+#include "sdk/core/KXPackParamsController.h"
+
 VIDuvuVez& VIDuvuVez::defaultSDK() {
     static VIDuvuVez* instance = new VIDuvuVez;  // lives as long as the process
     return *instance;
@@ -13,6 +15,10 @@ std::string VIDuvuVez::gameName() const {
 void VIDuvuVez::setGameName(std::string name) {
     std::lock_guard lock(mutex_);
     gameName_ = std::move(name);
+}
+
+std::string VIDuvuVez::channelId() const {
+    return KXPackParamsController::getPackChannelId();
 }
 
 std::string VIDuvuVez::gameUserName() const {
@@ -34,7 +40,6 @@ void VIDuvuVez::setFloatButtonPosition(float x, float y) {
     std::lock_guard lock(mutex_);
     floatButtonPosition_ = {x, y};
 }
-
 
 void VIDuvuVez::reset() {
     cpId_ = 0;

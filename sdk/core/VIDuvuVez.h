@@ -43,6 +43,9 @@ class VIDuvuVez {
     void setGameId(int32_t id) { gameId_ = id; }
     std::string gameName() const;
     void setGameName(std::string name);
+    // The packaged channel id (KXPackParamsController::getPackChannelId), read-only: the
+    // value requests send as "channelId".
+    std::string channelId() const;
     int32_t serverId() const { return serverId_; }
     void setServerId(int32_t id) { serverId_ = id; }
     bool allowGameUserLogin() const { return allowGameUserLogin_; }

@@ -1,7 +1,6 @@
 #include "sdk/web/KXURLParamReplaceUtil.h"
 
 #include "platform/net/PercentEncoding.h"
-#include "sdk/core/KXPackParamsController.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/VIDuvuVez.h"
 
@@ -28,7 +27,7 @@ std::string KXURLParamReplaceUtil::replaceURLWithCommonParam(std::string_view ur
     const std::optional<KXUserModel> user = shared.userModel();
     std::string result = replaceURL(url, "{gameId}", decimalOrEmpty(sdk.gameId()));
     result = replaceURL(result, "{cpId}", decimalOrEmpty(sdk.cpId()));
-    result = replaceURL(result, "{channelId}", KXPackParamsController::getPackChannelId());
+    result = replaceURL(result, "{channelId}", sdk.channelId());
     result = replaceURL(result, "{serverId}", decimalOrEmpty(sdk.serverId()));
     result = replaceURL(result, "{sid}", shared.sid());
     return replaceURL(result, "{uid}", user ? user->kxid : std::string());

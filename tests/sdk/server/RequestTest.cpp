@@ -3,9 +3,9 @@
 // destroyed controllers, replies that cannot be read, and TLS verification.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
+#include "platform/device/NetworkIdentity.h"
 #include "platform/foundation/Clock.h"
 #include "sdk/core/DEDedInfo.h"
 #include "sdk/core/KXBaseRequestController.h"
@@ -42,11 +42,12 @@ class RequestTest : public sdktest::SdkServerTest {
         return controller->responses.size() > before ? controller->responses.back() : nullptr;
     }
 
-    std::string warnLogText() {
-        std::ostringstream all;
-        for (const auto& entry : std::filesystem::directory_iterator(KXLogController::getLogFolderPathWithLogName("warn")))
-            all << std::ifstream(entry.path()).rdbuf();
-        return all.str();
+    std::string warnLogText() { return logText("warn"); }
+    static std::string logText(const std::string& kind) {
+        std::string all;
+        for (const std::string& line : sdktest::logLines(kind))
+            all += line + "\n";
+        return all;
     }
 };
 
@@ -103,6 +104,42 @@ TEST_F(RequestTest, PackagedExtrasTravelOnlyWithTheConfigurationRequest) {
     EXPECT_EQ(seen[0].client["ex"], base + "|lang:zh|store:abc|x:");
     EXPECT_EQ(seen[1].client["ex"], base);
     EXPECT_EQ(seen[0].game["channelId"], "C9");
+    // The public API's channel id is the packaged one, and so are the pages' parameters.
+    EXPECT_EQ(VIDuvuVez::defaultSDK().channelId(), "C9");
+    EXPECT_NE(KXUrlUtil::paramsStr().find("&channelid=C9&"), std::string::npos);
+}
+
+// The client string's network type is asked at each request, from the route to the
+// platform's host; its MAC is the device's hardware address unless a setting gives one.
+TEST_F(RequestTest, TheClientStringTellsTheNetworkOfEachRequestAndTheDevicesAddress) {
+    std::string interfaceName, mac;
+    for (const platform::NetworkInterfaceInfo& info : platform::NetworkIdentity::listInterfaces()) {
+        if (info.hardwareAddress.size() != 6) continue;
+        char text[18];
+        const auto& a = info.hardwareAddress;
+        std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+        interfaceName = info.name;
+        mac = text;
+        break;
+    }
+    if (interfaceName.empty()) GTEST_SKIP() << "no interface with a hardware address";
+    auto exOfNextRequest = [&](const nlohmann::json& settings) {
+        useSettings(settings);
+        EXPECT_TRUE(controller->postdataSyc(nullptr, "kxid.user.keepalive", server.url("/kxid")));
+        return server.envelopes().back().client["ex"].get<std::string>();
+    };
+    const nlohmann::json measured = {{"device", {{"networkType", nullptr}, {"mac", nullptr}}}};
+    nlohmann::json onThisDevice = {{"sdk", measured}, {"device", {{"networkInterface", interfaceName}}}};
+    // The SDK server's host (loopback here) by default, else the host the settings name.
+    EXPECT_EQ(exOfNextRequest(onThisDevice),
+              "model:iPhone|net:wifi|resX:320|resY:480|mac:" + mac + "|orient:P");
+    onThisDevice["sdk"]["network"] = {{"reachabilityHost", "fe80::1"}};
+    EXPECT_NE(exOfNextRequest(onThisDevice).find("|net:|"), std::string::npos) << "no route";
+    onThisDevice["sdk"]["network"] = {{"reachabilityHost", "localhost"}};
+    EXPECT_NE(exOfNextRequest(onThisDevice).find("|net:wifi|"), std::string::npos);
+    // The setting still replaces the device's address.
+    onThisDevice["sdk"]["device"]["mac"] = "0A:1B:2C:3D:4E:5F";
+    EXPECT_NE(exOfNextRequest(onThisDevice).find("|mac:0A:1B:2C:3D:4E:5F|"), std::string::npos);
 }
 
 TEST_F(RequestTest, OrientationLetterIsPortraitOnlyForSettingZero) {
@@ -209,6 +246,100 @@ TEST_F(RequestTest, UnreadableRepliesBecomeTheNetworkFailure) {
     server.script("update.package.down", SdkReply::garbage());
     ASSERT_TRUE(postAndWait(nullptr, "update.package.down", server.url("/update")));
     EXPECT_EQ(warnLogText().find("respnoseModel is nil"), std::string::npos);
+}
+
+// A request is sent once: a server that closes the connection on it without any answer
+// gives the network failure, and the request never reaches it a second time, whether the
+// connection was a fresh one or one reused from an earlier request.
+TEST_F(RequestTest, AConnectionClosedWithoutAnAnswerFailsAndIsNotSentAgain) {
+    const std::string network = KXResponseModel::failNetWorkResponse()->message();
+    auto sentRegistrations = [&] { return server.envelopes("kxid.user.register").size(); };
+
+    server.script("kxid.user.register", SdkReply::close());
+    KXResponseModelPtr sync =
+        controller->postdataSyc({{"password", "pw"}}, "kxid.user.register", server.url("/kxid"));
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync->message(), network);
+    EXPECT_EQ(sentRegistrations(), 1u);
+
+    for (const bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "reused connection" : "fresh connection");
+        // A new client has no connection to reuse; an answered request leaves one open.
+        sdk::resetHttpClientForTesting();
+        if (reused) {
+            ASSERT_TRUE(postAndWait(nullptr, "kxid.user.keepalive", server.url("/kxid")));
+        }
+        const size_t before = sentRegistrations();
+        server.script("kxid.user.register", SdkReply::close());
+        KXResponseModelPtr async =
+            postAndWait({{"password", "pw"}}, "kxid.user.register", server.url("/kxid"));
+        ASSERT_TRUE(async);
+        EXPECT_EQ(async->statusCode(), -1);
+        EXPECT_EQ(async->message(), network);
+        EXPECT_EQ(sentRegistrations(), before + 1);
+    }
+    // Nothing arrives later either.
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(sentRegistrations(), 3u);
+}
+
+// Without the local key no body can be enciphered: nothing is sent, the request fails as
+// the network at once, and the missing setting is reported once.
+TEST_F(RequestTest, ABodyThatCannotBeEncipheredIsNeverSent) {
+    useSettings({{"sdk", {{"cipher", {{"localKey", nullptr}}}}}});
+    const std::string network = KXResponseModel::failNetWorkResponse()->message();
+    for (int i = 0; i < 2; ++i) {
+        KXResponseModelPtr async = postAndWait({{"sid", "S"}}, "kxid.user.keepalive", server.url("/kxid"));
+        ASSERT_TRUE(async);
+        EXPECT_EQ(async->message(), network);
+        KXResponseModelPtr sync =
+            controller->postdataSyc({{"sid", "S"}}, "kxid.user.keepalive", server.url("/kxid"));
+        ASSERT_TRUE(sync);
+        EXPECT_EQ(sync->message(), network);
+    }
+    EXPECT_TRUE(server.envelopes().empty()) << "not even an empty body";
+    size_t reports = 0;
+    for (const std::string& line : console.lines())
+        reports += line.find("sdk.cipher.localKey") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, 1u);
+    // A cancelled one is not answered.
+    controller->postData(nullptr, "kxid.user.keepalive", server.url("/kxid"));
+    controller->cancelRequest();
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(controller->responses.size(), 2u);
+}
+
+// The synchronous send writes its steps to the debug log and first releases an asynchronous
+// request the controller still holds, whose answer then never comes.
+TEST_F(RequestTest, TheSynchronousSendReleasesTheHeldRequestAndLogsItsSteps) {
+    VIDuvuVez::defaultSDK().setLogLevel(2);
+    server.script("kxid.game.gameData", SdkReply::success().after(std::chrono::milliseconds(200)));
+    controller->postData(nullptr, "kxid.game.gameData", server.url("/kxid"));
+    ASSERT_TRUE(pumpUntil([&] { return server.envelopes().size() == 1; }));
+
+    ASSERT_TRUE(controller->postdataSyc({{"sid", "S"}}, "kxid.user.keepalive", ""));
+    ASSERT_TRUE(controller->postdataSyc({{"sid", "S"}}, "kxid.user.keepalive", server.url("/kxid")));
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(controller->responses.empty()) << "the released request is not answered";
+    ASSERT_EQ(server.envelopes().size(), 3u);
+    EXPECT_EQ(server.envelopes()[1].path, "/cs/data/host") << "an empty address means the host service";
+
+    const std::vector<std::string> expected = {"同步接口：, {",
+                                               "m_request 不为nil,在此release",
+                                               "传入的url有错误，使用默认的",
+                                               "请求完成:成功",
+                                               "{\"data\":",
+                                               "同步接口：http",
+                                               "请求完成:成功",
+                                               "{\"data\":"};
+    std::vector<std::string> steps;
+    for (const std::string& line : sdktest::logLines("debug")) {
+        const std::vector<std::string> f = sdktest::logFields(line);
+        if (f.size() == 4 && f[2] == "postdataSyc") steps.push_back(f[3]);
+    }
+    ASSERT_EQ(steps.size(), expected.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i].rfind(expected[i], 0), 0u) << steps[i];
 }
 
 TEST_F(RequestTest, ServerCodesAndMessagesPassThrough) {
