@@ -28,43 +28,82 @@ Runner& runner() {
     return *instance;
 }
 
+// The cipher and its local key are settings: without them no password can be read here, nor
+// stored in the account table.
+bool cipherReady() {
+    return KXR7Util::cipher() && KXR7Util::localKey();
+}
+
+// A stored password as text: empty when none is stored or its block is damaged.
 std::string decipher(const std::optional<platform::Bytes>& block) {
     if (!block) return {};
     const std::optional<platform::Bytes> plain = KXR7Util::R7DecodeLocal(*block);
     return plain ? std::string(plain->begin(), plain->end()) : std::string();
 }
 
-void insertMissing(KXUserDao& dao, KXUserModel user) {
-    if (dao.insertUserIfAbsent(user))
-        KXLogController::debugLog(kMoveUserControllerName, "moveUser", "moved account " + user.account);
+// Adds the account unless it has a row; false when it could not be stored now.
+bool insertMissing(KXUserDao& dao, const KXUserModel& user) {
+    switch (dao.insertUserIfAbsent(user)) {
+        case KXUserDao::InsertOutcome::Inserted:
+            KXLogController::debugLog(kMoveUserControllerName, "moveUser", "moved account " + user.account);
+            return true;
+        case KXUserDao::InsertOutcome::AlreadyStored:
+            return true;
+        case KXUserDao::InsertOutcome::Failed:
+            break;
+    }
+    return false;
+}
+
+// A stage sets its flag only when every account it found is in the table: one that could not
+// be stored (no key to read or store its password, a busy database) is tried at the next start.
+void finishStage(const char* flag, bool everyAccountStored) {
+    if (everyAccountStored) {
+        KXUserDefaultUtil::setBool(true, flag);
+        return;
+    }
+    KXLogController::warnLog(
+        kMoveUserControllerName, "moveUserThread",
+        std::string("not every account could be moved; tried again at the next start (") + flag + ")");
 }
 
 void moveNameHistory() {
     if (KXUserDefaultUtil::boolForKey(KXMoveUserController::kStage1Flag)) return;
-    const nlohmann::json remembered = KXMoveUserController::getUsrForAutoLogin();
-    const std::string rememberedName = remembered.value("name", std::string());
-    const std::string rememberedPassword = remembered.value("password", std::string());
-    auto dao = KXUserDao::userDao();
-    for (const std::string& name : KXMoveUserController::loadHistory()) {
-        if (name.empty()) continue;
-        const std::string password = !rememberedName.empty() && name == rememberedName ? rememberedPassword : "";
-        insertMissing(*dao, KXUserModel(name, password, KXUserModel::kPlatformAccount));
+    const std::vector<std::string> names = KXMoveUserController::loadHistory();
+    bool stored = true;
+    if (!names.empty()) {
+        if (!cipherReady()) return finishStage(KXMoveUserController::kStage1Flag, false);
+        const nlohmann::json remembered = KXMoveUserController::getUsrForAutoLogin();
+        const std::string rememberedName = remembered.value("name", std::string());
+        const std::string rememberedPassword = remembered.value("password", std::string());
+        auto dao = KXUserDao::userDao();
+        for (const std::string& name : names) {
+            if (name.empty()) continue;
+            const std::string password =
+                !rememberedName.empty() && name == rememberedName ? rememberedPassword : "";
+            stored =
+                insertMissing(*dao, KXUserModel(name, password, KXUserModel::kPlatformAccount)) && stored;
+        }
     }
-    KXUserDefaultUtil::setBool(true, KXMoveUserController::kStage1Flag);
+    finishStage(KXMoveUserController::kStage1Flag, stored);
 }
 
 void moveArchives() {
     if (KXUserDefaultUtil::boolForKey(KXMoveUserController::kStage2Flag)) return;
-    auto dao = KXUserDao::userDao();
+    bool stored = true;
     for (int32_t type : {KXUserModel::kPlatformAccount, KXUserModel::kGameAccount}) {
-        for (KXUserModel& user : KXMoveUserController::hisRawOfAccountType(type).value_or(std::vector<KXUserModel>())) {
+        std::optional<std::vector<KXUserModel>> users = KXMoveUserController::hisRawOfAccountType(type);
+        if (!users) continue;
+        if (!cipherReady()) return finishStage(KXMoveUserController::kStage2Flag, false);
+        auto dao = KXUserDao::userDao();
+        for (KXUserModel& user : *users) {
             if (user.account.empty()) continue;
             user.accountType = type;
             if (type == KXUserModel::kGameAccount) user.nickname = user.account;
-            insertMissing(*dao, user);
+            stored = insertMissing(*dao, user) && stored;
         }
     }
-    KXUserDefaultUtil::setBool(true, KXMoveUserController::kStage2Flag);
+    finishStage(KXMoveUserController::kStage2Flag, stored);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 //
 // Only missing rows are added (account, password and type; game accounts take their
 // account as nickname); existing rows and the old keys stay as they are. Each stage sets
-// its flag when it has run to its end, a damaged archive included (it adds nothing).
+// its flag when every account it found is in the table, a damaged archive included (it adds
+// nothing). An account that could not be stored (no cipher key to read or store its
+// password, a busy database) leaves the flag unset, so the next start tries again.
 // The insert checks for the row in the same transaction, so start-up's own imports on
 // other threads never make a second row.
 #pragma once

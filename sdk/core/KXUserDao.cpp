@@ -161,9 +161,18 @@ bool KXUserDao::saveUser(KXUserModel& user) {
     });
 }
 
-bool KXUserDao::insertUserIfAbsent(const KXUserModel& user) {
-    return dbQueue().inTransaction(
-        [&] { return !userWithAccount(user.account, user.accountType) && insertLocked(user); });
+KXUserDao::InsertOutcome KXUserDao::insertUserIfAbsent(const KXUserModel& user) {
+    InsertOutcome outcome = InsertOutcome::Failed;
+    const bool committed = dbQueue().inTransaction([&] {
+        if (userWithAccount(user.account, user.accountType)) {
+            outcome = InsertOutcome::AlreadyStored;
+            return true;
+        }
+        if (!insertLocked(user)) return false;
+        outcome = InsertOutcome::Inserted;
+        return true;
+    });
+    return committed ? outcome : InsertOutcome::Failed;
 }
 
 bool KXUserDao::saveUserAndUpdateLastAccountType(KXUserModel& user) {

@@ -44,9 +44,11 @@ class KXUserDao : public KXBaseDao {
     // Updates the row of the record's account and type, or inserts one when there is none,
     // the lookup and the write in one transaction.
     bool saveUser(KXUserModel& user);
+    enum class InsertOutcome { Inserted, AlreadyStored, Failed };
     // Inserts the record unless its account and type have a row, the lookup and the insert
-    // in one transaction; false when a row was there or the insert failed.
-    bool insertUserIfAbsent(const KXUserModel& user);
+    // in one transaction. Failed: the database was busy or failed, or the password could not
+    // be enciphered; nothing was stored.
+    InsertOutcome insertUserIfAbsent(const KXUserModel& user);
     // saveUser, then on success the record becomes the last login account.
     bool saveUserAndUpdateLastAccountType(KXUserModel& user);
     bool deleteUserWithAccount(std::string_view account, int32_t accountType);

@@ -130,6 +130,32 @@ TEST_F(Migration, DamagedArchivesFinishTheirStageWithoutRows) {
     EXPECT_EQ(dao->userWithAccount("g1", 1)->password, "");
 }
 
+// Without the local key no old password can be read, nor any account stored: neither stage
+// counts as done, and the next start, with the key, moves every account with its password.
+TEST_F(Migration, AccountsThatCannotBeStoredYetAreMovedAtTheNextStart) {
+    KXUserDefaultUtil::setObject({"a", "b"}, KXMoveUserController::kNameHistoryKey);
+    KXUserDefaultUtil::setObject({{"name", "b"}, {"password", nlohmann::json::binary(block("pw-b"))}},
+                                 KXMoveUserController::kRememberedKey);
+    storeArchive(2, fixtures::loginHistoryArchive({{"p1", block("pp1"), 2, true, 0, ""}}));
+    storeArchive(1, fixtures::loginHistoryArchive({{"g1", block("gp1"), 1, true, 0, ""}}));
+    {
+        nlohmann::json withoutKey = sdktest::testSettings()->root();
+        withoutKey["sdk"]["cipher"].erase("localKey");
+        platform::ScopedSettings firstStart(withoutKey);
+        runMigration();
+        EXPECT_FALSE(KXUserDefaultUtil::boolForKey(KXMoveUserController::kStage1Flag));
+        EXPECT_FALSE(KXUserDefaultUtil::boolForKey(KXMoveUserController::kStage2Flag));
+    }
+    EXPECT_TRUE(dao->isUserTableNil());
+
+    runMigration();
+    EXPECT_TRUE(stagesDone());
+    EXPECT_EQ(dao->userWithAccount("a", 2)->password, "");
+    EXPECT_EQ(dao->userWithAccount("b", 2)->password, "pw-b");
+    EXPECT_EQ(dao->userWithAccount("p1", 2)->password, "pp1");
+    EXPECT_EQ(dao->userWithAccount("g1", 1)->password, "gp1");
+}
+
 TEST_F(Migration, AFinishedStageDoesNotRunAgain) {
     KXUserDefaultUtil::setBool(true, KXMoveUserController::kStage1Flag);
     KXUserDefaultUtil::setObject({"a"}, KXMoveUserController::kNameHistoryKey);
