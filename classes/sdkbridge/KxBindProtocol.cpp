@@ -67,15 +67,9 @@ std::string failureMessage(std::string_view reply) {
 }
 
 bool passportPasses(int httpStatus, std::string_view reply) {
-    if (httpStatus < 200 || httpStatus > 299) return false;
-    size_t start = reply.find_first_not_of('`');
-    if (start == std::string_view::npos) return false;
-    const size_t end = std::min(reply.find('`', start), reply.size());
-    const std::string_view first = reply.substr(start, end - start);
-    if (first.empty()) return false;
-    for (const char c : first)
-        if (c < '0' || c > '9') return false;
-    return true;
+    if (httpStatus < 200 || httpStatus > 299 || reply.empty()) return false;
+    const size_t first = reply.find_first_not_of('`');
+    return first == std::string_view::npos || reply[first] != '-';
 }
 
 nlohmann::ordered_json bindRequest(const BindIds& ids, std::string_view account, int64_t nowMillis) {

@@ -23,9 +23,9 @@ std::string passportUrl(std::string_view templateUrl, std::string_view account, 
 // The passport's failure message: the text after the first backquote (empty without one).
 std::string failureMessage(std::string_view reply);
 
-// Whether the passport accepted the account: an HTTP 2xx answer whose first backquote-
-// separated field (empty fields dropped) is a whole decimal number of 0 or more. An error
-// page, a proxy page or an empty answer fails.
+// Whether the passport accepted the account: a non-empty HTTP 2xx answer whose first
+// backquote-separated field (empty fields dropped) does not begin with "-" (a negative
+// code, "-1`密码错误", refuses). An error page or an empty answer fails.
 bool passportPasses(int httpStatus, std::string_view reply);
 
 struct BindIds {

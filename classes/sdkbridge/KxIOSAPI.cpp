@@ -181,15 +181,17 @@ void KxIOSAPI::onLogout(const platform::Notification& notification) {
 }
 
 void KxIOSAPI::loginKX() {
-    VIDuvuVez& sdk = VIDuvuVez::defaultSDK();
-    sdk.login();
     platform::Console::log("=====> loginKX");
+    const std::shared_ptr<KxIOSAPI> self = shared();
     {
-        const std::shared_ptr<KxIOSAPI> self = shared();
         std::lock_guard lock(self->mutex_);
         self->tempSid_.clear();
     }
-    sdk.loginWithDelegate(shared());
+    // One login, with the bridge as the game's delegate from its start. A plain login before
+    // it would put the login page up twice (the second replacing the first), count the first
+    // as an abandoned login, and try an automatic login of a game account with no one to
+    // verify it.
+    VIDuvuVez::defaultSDK().loginWithDelegate(self);
 }
 
 int32_t KxIOSAPI::getLoginState() {

@@ -37,17 +37,19 @@ TEST(BindProtocol, PassportUrlEscapesEverythingOutsideTheUnreservedSet) {
         EXPECT_EQ(kxbridge::passportUrl(c.templateUrl, c.account, c.password), c.url) << c.account;
 }
 
-TEST(BindProtocol, PassportPassesOnlyOnSuccessWithAWholeNumberFirst) {
+TEST(BindProtocol, PassportPassesA2xxAnswerWhoseFirstFieldIsNotNegative) {
     struct Case {
         int status;
         const char* body;
         bool passes;
     };
     const Case cases[] = {
-        {200, "0`ok", true},          {200, "12", true},        {200, "``0`x", true},
-        {200, "-1`密码错误", false},  {200, "", false},         {200, "<html>error</html>", false},
-        {500, "0`ok", false},         {302, "0`ok", false},     {200, "0x`ok", false},
-        {200, "+1`ok", false},        {200, " 0`ok", false},    {204, "7", true},
+        // clang-format off
+        {200, "0`ok", true},      {200, "12", true},      {200, "``0`x", true},  {200, "+1`ok", true},
+        {200, "ok`1", true},      {200, " 0`ok", true},   {204, "7", true},      {200, "-1`密码错误", false},
+        {200, "``-2`x", false},   {200, "-abc", false},   {200, "", false},      {500, "0`ok", false},
+        {302, "0`ok", false},     {404, "<html>no</html>", false},
+        // clang-format on
     };
     for (const Case& c : cases)
         EXPECT_EQ(kxbridge::passportPasses(c.status, c.body), c.passes) << c.status << " " << c.body;
@@ -130,6 +132,11 @@ class Bridge : public sdktest::SdkServerTest {
         KxIOSAPI::receivePpAndConfig(ScriptString::fromUtf8(passport.templateUrl()).get());
         return KxIOSAPI::shared()->verifyGameUser(account, password);
     }
+    // The same answer to both passport fetches of one check.
+    void answerTwice(int status, const char* body) {
+        passport.script(status, body);
+        passport.script(status, body);
+    }
     void configure() {
         KxIOSAPI::initializeKX();
         KxIOSAPI::waitForInitThread();
@@ -168,6 +175,12 @@ TEST_F(Bridge, GameAccountIsCheckedAtThePassportAndBound) {
     EXPECT_EQ(printed.find("p&ss=1"), std::string::npos);
     EXPECT_EQ(printed.find("passport?"), std::string::npos);
     EXPECT_EQ(printed.find(kApiKey), std::string::npos);
+
+    // A passport service may answer a positive code with its sign, or a text first.
+    for (const char* answer : {"+1`ok", "OK`hero"}) {
+        answerTwice(200, answer);
+        EXPECT_TRUE(verify("hero", "p&ss=1")->isSuccess()) << answer;
+    }
 }
 
 TEST_F(Bridge, FailedChecksAnswerFailure) {
@@ -181,10 +194,8 @@ TEST_F(Bridge, FailedChecksAnswerFailure) {
     };
     const Case cases[] = {
         {"wrong password", [] {}, "nope", "密码错误", false},
-        {"passport error page with a good body", [&] { passport.script(500, "0`ok"); passport.script(500, "0`ok"); },
-         "p&ss=1", "ok", false},
-        {"passport proxy page", [&] { passport.script(200, "<html>proxy</html>"); passport.script(200, "<html>proxy</html>"); },
-         "p&ss=1", "", false},
+        {"passport error page with a good body", [&] { answerTwice(500, "0`ok"); }, "p&ss=1", "ok", false},
+        {"passport refuses with a negative code", [&] { answerTwice(200, "-2`账号冻结"); }, "p&ss=1", "账号冻结", false},
         {"bind says success without a session", [&] { server.scriptBindReply(R"({"state":{"code":1,"msg":"ok"}})"); },
          "p&ss=1", "ok", true},
         {"bind refused", [&] { server.scriptBindReply(R"({"state":{"code":0,"msg":"no"},"data":{"sid":"X"}})"); },
@@ -288,9 +299,14 @@ TEST_F(BridgeScript, AScriptStartsLogsInPollsAndPays) {
     ASSERT_TRUE(pumpUntil([] { return KxIOSAPI::getInitSDK() == 1; }));
     EXPECT_EQ(call("initState", "()I").asInt(), 1);
 
-    // Two logins in a row: without a stored account each shows the login page.
+    // One login with the bridge as the game's delegate: the login page shows once, and no
+    // login is recorded as abandoned ("K") by a second start.
     call("login", "()V");
-    EXPECT_EQ(pages, (std::vector<std::string>{"login", "login"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"login"}));
+    EXPECT_EQ(KXSharedInstance::sharedIns().gameDelegate().get(), KxIOSAPI::shared().get());
+    EXPECT_TRUE(sdktest::statStatuses("LOGIN").empty());
+    call("login", "()V");
+    EXPECT_EQ(pages, (std::vector<std::string>{"login", "login"})) << "again for the next call";
 
     // The login page's game-account login: the SDK asks the bridge, which binds the account.
     const KXResultPtr bound = KxIOSAPI::shared()->verifyGameUser("hero", "p&ss=1");

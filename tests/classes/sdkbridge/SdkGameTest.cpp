@@ -6,6 +6,7 @@
 // The frame loop runs throughout: every wait below runs frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,7 @@
 #include "tests/fixtures/FakePassportServer.h"
 #include "tests/fixtures/FakeSdkServer.h"
 #include "tests/platform/foundation/TempDir.h"
+#include "tests/sdk/SdkTestSupport.h"
 
 namespace {
 
@@ -95,10 +97,19 @@ class SdkGame : public shelltest::ShellTest {
         VIDuvuVez::defaultSDK().setCrashLogEnable(false);
         payFinished = platform::NotificationCenter::defaultCenter().addObserver(
             kxg::kMsgPayFin, [this](const platform::Notification&) { ++payments; });
+        pagePresented = platform::NotificationCenter::defaultCenter().addObserver(
+            kxg::kMsgSdkEnter, [this](const platform::Notification&) {
+                presented.push_back(KXSharedInstance::sharedIns().currShowNodeType());
+            });
+        // The stat log stays on disk, to be counted.
+        nlohmann::json config = server->configData();
+        config["log"]["upload"] = 0;
+        server->setConfigData(config);
     }
 
     void TearDown() override {
         payFinished.reset();
+        pagePresented.reset();
         shell.reset();
         KxIOSAPI::resetForTesting();
         KXMoveUserController::waitUntilDone();
@@ -161,6 +172,8 @@ class SdkGame : public shelltest::ShellTest {
     std::unique_ptr<StageApplication> shell;
     platform::ObserverToken payFinished;
     int payments = 0;
+    platform::ObserverToken pagePresented;
+    std::vector<int32_t> presented;  // the kind of page of each presentation
     platform::ConsoleCapture console;
 };
 
@@ -227,11 +240,16 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     EXPECT_EQ(nlohmann::json::parse(server->bindRequests()[0])["data"]["gameUser"], kAccount);
     EXPECT_NE(console.printed().find("sdk 1 1 1 hero session frame "), std::string::npos) << console.printed();
     EXPECT_GT(canvas.framesStarted(), framesWithThePageUp) << "frames ran while the page was up";
+    // The game asked for one login: one login page came up, and the stat log has one login,
+    // which succeeded (no earlier start left unfinished).
+    EXPECT_EQ(std::count(presented.begin(), presented.end(), KXSharedInstance::kNodeLogin), 1);
+    EXPECT_EQ(sdktest::statStatuses("LOGIN"), std::vector<std::string>{"S"});
 
     // Logged in, the script pays: the pay page shows, and its wallet payment ends the payment.
     ASSERT_TRUE(framesUntil([&] { return shownPage() != nullptr && pageHas("#pay"); })) << console.printed();
     ASSERT_EQ(evaluate("document.getElementById('pay').click(), 'paid'"), "\"paid\"");
     ASSERT_TRUE(framesUntil([&] { return payments > 0; })) << console.printed();
+    EXPECT_EQ(presented, (std::vector<int32_t>{KXSharedInstance::kNodeLogin, KXSharedInstance::kNodePay}));
 
     // Frames ran all along, one at a time.
     EXPECT_EQ(console.printed().find("nested"), std::string::npos) << "no frame ran inside another";
