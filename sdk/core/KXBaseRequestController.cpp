@@ -77,12 +77,10 @@ nlohmann::json KXBaseRequestController::createDictionaryData(const nlohmann::jso
 }
 
 std::optional<platform::HttpRequest> KXBaseRequestController::makeRequest(const nlohmann::json& envelope,
-                                                                          std::string& url) {
-    if (url.empty()) url = KXUrlUtil::hostUrlStr();
-    // A missing key was reported once where the cipher asked for it.
+                                                                          std::string url) {
     std::optional<platform::Bytes> body = KXR7Util::R7EncodeUTF8(envelope.dump());
     if (!body) return std::nullopt;
-    platform::HttpRequest request = platform::HttpRequest::post(url, std::move(*body));
+    platform::HttpRequest request = platform::HttpRequest::post(std::move(url), std::move(*body));
     request.headers = {{"User-Agent", KXNetUtil::getUAValue()}};
     request.omitDefaultAccept = true;
     // A registration, a password change or an order must never reach the server twice.
@@ -116,11 +114,10 @@ void KXBaseRequestController::postData(const nlohmann::json& data, std::string_v
     KXLogController::debugLog(kBaseRequestControllerName, "postData", "异步接口：" + url + ", " + envelopeLogText(envelope));
     releaseRequest();
     m_apiName = std::string(apiName);
-    const bool empty = url.empty();
-    std::optional<platform::HttpRequest> request = makeRequest(envelope, url);
-    if (empty && url.empty()) {
+    if (url.empty()) url = KXUrlUtil::hostUrlStr();
+    if (url.empty())
         KXLogController::warnLog(kBaseRequestControllerName, "postData", "no address for " + m_apiName);
-    }
+    std::optional<platform::HttpRequest> request = makeRequest(envelope, std::move(url));
     uint64_t ticket = 0;
     {
         std::lock_guard lock(m_requestMutex);
@@ -196,8 +193,11 @@ KXResponseModelPtr KXBaseRequestController::postdataSyc(const nlohmann::json& da
     KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "同步接口：" + url + ", " + envelopeLogText(envelope));
     if (releaseRequest())
         KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "m_request 不为nil,在此release");
-    if (url.empty()) KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "传入的url有错误，使用默认的");
-    std::optional<platform::HttpRequest> request = makeRequest(envelope, url);
+    if (url.empty()) {
+        KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", "传入的url有错误，使用默认的");
+        url = KXUrlUtil::hostUrlStr();
+    }
+    std::optional<platform::HttpRequest> request = makeRequest(envelope, std::move(url));
     if (!request) return KXResponseModel::failNetWorkResponse();
     const platform::HttpResponse http = sdk::httpClient().send(std::move(*request));
     KXLogController::debugLog(kBaseRequestControllerName, "postdataSyc", std::string("请求完成:") + (http.completed() ? "成功" : "失败"));

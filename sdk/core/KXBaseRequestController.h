@@ -86,6 +86,11 @@ class KXBaseRequestController : public std::enable_shared_from_this<KXBaseReques
     static KXResponseModelPtr responseFromBody(const platform::Bytes& body);
 
   protected:
+    // The POST of an envelope to the URL: enciphered, with the SDK's User-Agent and nothing
+    // else, sent once. Nullopt when the envelope cannot be enciphered (a missing key, which
+    // the cipher reports once): nothing is ever sent without its body.
+    static std::optional<platform::HttpRequest> makeRequest(const nlohmann::json& envelope, std::string url);
+
     std::string m_notificationName;
     std::string m_apiName;
     int32_t m_lastUpdateFreq = -1;
@@ -99,8 +104,6 @@ class KXBaseRequestController : public std::enable_shared_from_this<KXBaseReques
     bool takeAnswer(uint64_t ticket);
     // Drops the held request; true when there was one.
     bool releaseRequest();
-    // Nullopt when the envelope cannot be enciphered: nothing is sent without its body.
-    static std::optional<platform::HttpRequest> makeRequest(const nlohmann::json& envelope, std::string& url);
 
     std::mutex m_requestMutex;
     platform::HttpTask m_request;  // guarded by m_requestMutex

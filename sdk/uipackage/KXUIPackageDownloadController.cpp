@@ -13,8 +13,6 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/ZipExtractor.h"
 #include "sdk/core/KXLogController.h"
-#include "sdk/core/KXNetUtil.h"
-#include "sdk/core/KXR7Util.h"
 #include "sdk/core/KXUrlUtil.h"
 #include "sdk/core/SdkHttpClient.h"
 #include "sdk/web/KXUiPaths.h"
@@ -108,6 +106,13 @@ void KXUIPackageDownloadController::downloadFile(const std::string& fileName, co
         fail("节点包名称不合法");
         return;
     }
+    m_apiName = "update.package.down";
+    std::optional<platform::HttpRequest> made =
+        makeRequest(createDictionaryData({{"file", fileName}}, m_apiName), KXUrlUtil::updateUrlStr());
+    if (!made) {
+        fail("节点包请求无法加密");
+        return;
+    }
     const fs::path folder = KXUiPaths::documentsFilePath("kxgame/tmp/" + projectName);
     std::error_code error;
     fs::create_directories(folder, error);
@@ -121,12 +126,7 @@ void KXUIPackageDownloadController::downloadFile(const std::string& fileName, co
         return;
     }
 
-    const nlohmann::json envelope = createDictionaryData({{"file", fileName}}, "update.package.down");
-    m_apiName = "update.package.down";
-    platform::HttpRequest request = platform::HttpRequest::post(
-        KXUrlUtil::updateUrlStr(), KXR7Util::R7EncodeUTF8(envelope.dump()).value_or(platform::Bytes()));
-    request.headers = {{"User-Agent", KXNetUtil::getUAValue()}};
-    request.omitDefaultAccept = true;
+    platform::HttpRequest request = std::move(*made);
     request.maxBodySize = static_cast<size_t>(std::max<int64_t>(
         1, platform::Settings::current()->getInt("sdk.ui.maxPackageBytes", kDefaultMaxPackageBytes)));
     request.bodySink = [fetch](const uint8_t* data, size_t size) { return fetch->write(data, size); };

@@ -3,7 +3,8 @@
 // to "<file>.part" under a size cap ("sdk.ui.maxPackageBytes", 32 MiB) and becomes the
 // archive only when the reply is HTTP 200, starts with the zip signature, has the expected
 // SHA-256 when the check named one, and would unpack safely whole (names, links, encryption,
-// sizes and CRCs checked); otherwise it is removed and the fetch fails. Posts
+// sizes and CRCs checked); otherwise it is removed and the fetch fails. A request that cannot
+// be enciphered (a missing key) fails at once, unsent. Posts
 // "kx_notification_name_down_package_fin" with the success or failure result.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include "sdk/core/KXUserDefaultUtil.h"
+#include "sdk/uipackage/KXUIPackageDownloadController.h"
 #include "sdk/uipackage/KXUiApplyLock.h"
 #include "sdk/uipackage/KXUiNodeDao.h"
 #include "sdk/uipackage/KXUiProjectDao.h"
@@ -242,6 +243,25 @@ TEST_F(UiUpdateCheckTest, DownloadFaultsEndTheCheckCleanlyAndTheInstalledPackage
     EXPECT_EQ(check(), 4);
     EXPECT_TRUE(tmpIsEmpty());
     EXPECT_TRUE(KXUiInitController::checkIntegrity());
+}
+
+// Without the local key the download's request cannot be enciphered: it fails at once and
+// nothing, not even an empty body, goes to the server.
+TEST_F(UiUpdateCheckTest, ADownloadThatCannotBeEncipheredIsNeverSent) {
+    useSettings({{"sdk", {{"cipher", {{"localKey", nullptr}}}}}});
+    const size_t sent = server.envelopes().size();
+    std::vector<bool> outcomes;
+    platform::ObserverToken answered = platform::NotificationCenter::defaultCenter().addObserver(
+        KXUIPackageDownloadController::kNotificationName, [&](const platform::Notification& notification) {
+            const KXResponseModelPtr* response = notification.objectAs<KXResponseModelPtr>();
+            outcomes.push_back(response != nullptr && *response && (*response)->isSuccess());
+        });
+    auto controller = std::make_shared<KXUIPackageDownloadController>();
+    controller->downloadFile("main_v2.zip", "p1");
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+    platform::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(server.envelopes().size(), sent);
+    EXPECT_TRUE(tmpIsEmpty());
 }
 
 TEST_F(UiUpdateCheckTest, OneCheckAtATimeAndNoneDuringAnApply) {
