@@ -7,7 +7,8 @@
 #                                        (defaults: res_body_fuzz, 60; --prebuilt: use the
 #                                         targets as built, skip when there are none)
 # Targets: res_body_fuzz (resource bodies, seeded by the resource builder), map_fuzz (map
-# blocks and whole maps, seeded likewise), page_fuzzer (script pages, seeded with every .sc
+# blocks and whole maps, seeded likewise), picture_fuzz (pictures from bytes: PNG, JPEG and
+# GIF, seeded with pictures of each), page_fuzzer (script pages, seeded with every .sc
 # file under the seed folder, by default the bundles of the debug build) and
 # store_stream_fuzz (record-store rows and files and named streams, seeded with a store the
 # record store writes), sdk_cipher_fuzz (R7 blocks and Base64 text, seeded
@@ -17,7 +18,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
-targets=(res_body_fuzz map_fuzz page_fuzzer store_stream_fuzz sdk_cipher_fuzz uipackage_fuzz res_fuzz_seeds
+targets=(res_body_fuzz map_fuzz picture_fuzz page_fuzzer store_stream_fuzz sdk_cipher_fuzz uipackage_fuzz res_fuzz_seeds
   store_fuzz_seeds)
 
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
@@ -46,7 +47,7 @@ target="${1:-res_body_fuzz}"
 seconds="${2:-60}"
 seedFolder="${3:-$root/build/debug/bundles}"
 case "$target" in
-  res_body_fuzz | map_fuzz | page_fuzzer) seeder=res_fuzz_seeds ;;
+  res_body_fuzz | map_fuzz | picture_fuzz | page_fuzzer) seeder=res_fuzz_seeds ;;
   store_stream_fuzz) seeder=store_fuzz_seeds ;;
   sdk_cipher_fuzz | uipackage_fuzz) seeder= ;;
   *)
@@ -75,6 +76,9 @@ case "$target" in
     ;;
   map_fuzz)
     "$build/tests/fuzz/res_fuzz_seeds" "$seeds" maps
+    ;;
+  picture_fuzz)
+    "$build/tests/fuzz/res_fuzz_seeds" "$seeds" pictures
     ;;
   store_stream_fuzz)
     "$build/tests/fuzz/store_fuzz_seeds" "$seeds"

@@ -15,7 +15,8 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
   zlib1g-dev libminizip-dev libxml2-dev libicu-dev libplist-dev
   # pictures and text
-  libpng-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2 fonts-wqy-microhei
+  libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev libfontconfig-dev fontconfig fonts-liberation2
+  fonts-wqy-microhei
   # GL, window, sound
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
   # a display server for the window tests

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "classes/engine/graphics/PictureDecoder.h"
+#include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/fixtures/XvfbDisplay.h"
+#include "tests/platform/gfx/PictureWriters.h"
 #include "tools/resbuild/ResFileBuilder.h"
 
 namespace {
@@ -201,6 +204,52 @@ TEST_F(StageTest, ResourcesThatNeverArriveEndTheirWaitsWithOneReportEach) {
         "主线程载入资源超时：12",                        "主线程载入资源超时：14"};
     for (const std::string& report : reports)
         EXPECT_EQ(count(run.err, report), 1u) << report << "\n" << run.err;
+}
+
+// JPEG and GIF bytes draw in stage as it runs, its decoders' libraries loaded when the first
+// such picture arrives; bytes cut short and a GIF claiming a huge screen give the message
+// and an image of size 0.
+TEST_F(StageTest, PicturesFromJpegAndGifBytesDraw) {
+    const fs::path bundle = dir / "bundle";
+    fs::copy(STAGE_PICTURES_BUNDLE, bundle, fs::copy_options::recursive);
+    fs::create_directories(bundle / "pics");
+    const auto photo = fixtures::encodeJpegRgb(32, 32, fixtures::quadrantPixels(32, 32));
+    const std::vector<uint8_t>& palette = fixtures::kFourColours;
+    const fixtures::GifFrame clear{0, 0, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, {}, 3, false};
+    fixtures::writeFile((bundle / "pics" / "photo.jpg").string(), photo);
+    fixtures::writeFile((bundle / "pics" / "clear.gif").string(),
+                        fixtures::encodeGif({4, 2, palette, {clear}}));
+    fixtures::writeFile(
+        (bundle / "pics" / "cut.jpg").string(),
+        std::vector<uint8_t>(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2)));
+    fixtures::writeFile((bundle / "pics" / "bomb.gif").string(),
+                        fixtures::encodeGif({65535, 65535, palette, {clear}}));
+    const fs::path shot = dir / "pictures.png";
+    const StageRun run =
+        stage("--bundle '" + bundle.string() + "' --frames 1 --screenshot '" + shot.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* size : {"photo.jpg: 32 x 32", "clear.gif: 4 x 2", "cut.jpg: 0 x 0", "bomb.gif: 0 x 0"})
+        EXPECT_NE(run.out.find(size), std::string::npos) << size << "\n" << run.out;
+    EXPECT_EQ(count(run.err, "字节流构建图片错误！"), 2u) << run.err;
+
+    auto picture = platform::decodePictureFile(shot.string());
+    ASSERT_TRUE(picture);
+    auto pixel = [&](int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * picture->width + x) * 4;
+        return std::array<int, 3>{picture->rgba[at], picture->rgba[at + 1], picture->rgba[at + 2]};
+    };
+    auto near = [](std::array<int, 3> actual, std::array<int, 3> expected) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(actual[c] - expected[c]) > 24) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(pixel(8, 8), {255, 0, 0}));
+    EXPECT_TRUE(near(pixel(24, 8), {0, 255, 0}));
+    EXPECT_TRUE(near(pixel(8, 24), {0, 0, 255}));
+    EXPECT_TRUE(near(pixel(24, 24), {255, 255, 255}));
+    EXPECT_TRUE(near(pixel(100, 0), {255, 0, 0}));       // the GIF's first colour
+    EXPECT_TRUE(near(pixel(103, 0), {128, 128, 128}));   // its transparent colour shows the ground
+    EXPECT_TRUE(near(pixel(210, 10), {128, 128, 128}));  // the refused pictures draw nothing
 }
 
 TEST_F(StageTest, HelpAndMistakes) {

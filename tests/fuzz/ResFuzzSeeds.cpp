@@ -8,6 +8,7 @@
 #include "platform/foundation/VirtualClock.h"
 
 #include "tests/classes/engine/graphics/PngWriter.h"
+#include "tests/platform/gfx/PictureWriters.h"
 #include "tools/resbuild/MapFileBuilder.h"
 
 namespace fuzzseeds {
@@ -98,6 +99,35 @@ std::vector<std::pair<std::string, resbuild::Bytes>> mapSeedFiles() {
         {"block", resbuild::mapBlock(64, 48, 16, 16, layers, areas)},
         {"empty-block", resbuild::mapBlock(64, 48, 16, 16, {}, {})},
         {"map-body", resbuild::mapBody(64, 32, everyWholeLayer())},
+    };
+}
+
+std::vector<std::pair<std::string, resbuild::Bytes>> pictureSeedFiles() {
+    const std::vector<uint8_t> quadrants = fixtures::quadrantPixels(16, 16);
+    fixtures::JpegSpec progressive;
+    progressive.width = progressive.height = 16;
+    for (size_t i = 0; i < quadrants.size(); i += 4)
+        progressive.samples.insert(progressive.samples.end(),
+                                   quadrants.begin() + static_cast<std::ptrdiff_t>(i),
+                                   quadrants.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+    progressive.progressive = true;
+    fixtures::JpegSpec grey{8, 8, 1, std::vector<uint8_t>(64, 90)};
+    fixtures::JpegSpec cmyk{8, 8, 4, std::vector<uint8_t>(256, 200)};
+    const std::vector<uint8_t>& palette = fixtures::kFourColours;
+    fixtures::GifFrame clear{1, 1, 3, 2, {0, 1, 2, 3, 2, 1}, {}, 3, false};
+    fixtures::GifFrame interlaced{0,  0,   2, 9, std::vector<uint8_t>(18, 1), {9, 9, 9, 200, 200, 200},
+                                  -1, true};
+    fixtures::GifFrame second{0, 0, 2, 2, {2, 2, 2, 2}, {}, -1, false};
+    return {
+        {"rgb.png", rgbPicture()},
+        {"palette.png", palettePicture()},
+        {"baseline.jpg", fixtures::encodeJpegRgb(16, 16, quadrants)},
+        {"progressive.jpg", fixtures::encodeJpeg(progressive)},
+        {"grey.jpg", fixtures::encodeJpeg(grey)},
+        {"cmyk.jpg", fixtures::encodeJpeg(cmyk)},
+        {"clear.gif", fixtures::encodeGif({5, 4, palette, {clear}})},
+        {"interlaced.gif", fixtures::encodeGif({2, 9, {}, {interlaced}})},
+        {"animated.gif", fixtures::encodeGif({3, 3, palette, {clear, second}})},
     };
 }
 

@@ -1,6 +1,6 @@
-// Seeds for the resource-file and map fuzz targets: one resource file of every kind and
-// map blocks, built with the resource file builder, and the small bundle their sources
-// and parts come from.
+// Seeds for the resource-file, map and picture fuzz targets: one resource file of every
+// kind and map blocks, built with the resource file builder, the small bundle their sources
+// and parts come from, and pictures of every format decoded from bytes.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +17,10 @@ std::vector<std::pair<std::string, resbuild::Bytes>> seedFiles();
 
 // Seeds of the map fuzz target: streamed blocks and a whole map's body.
 std::vector<std::pair<std::string, resbuild::Bytes>> mapSeedFiles();
+
+// Seeds of the picture fuzz target: PNG, JPEG (baseline, progressive, grey, CMYK) and GIF
+// (transparent, interlaced, animated) pictures.
+std::vector<std::pair<std::string, resbuild::Bytes>> pictureSeedFiles();
 
 // Writes the bundle (folder "data" with the image resources 1 and 2) under root.
 void writeBundle(const std::filesystem::path& root);

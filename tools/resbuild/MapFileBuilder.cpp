@@ -148,8 +148,12 @@ void putAreaItem(Writer& w, const AreaItemSpec& item) {
         case 7:
             w.count16(item.objects.size(), "an object count");
             for (const MapObject& o : item.objects) {
-                if (o.series < 0 || o.series > 31 || o.flip < 0 || o.flip > 7)
-                    throw BuildError("a streamed object packs series 0-31 and flip 0-7");
+                // The byte is read signed, series = (packed / 8) & 31: series 16-31 read
+                // back as written only with flip 0.
+                if (o.series < 0 || o.series > 31 || o.flip < 0 || o.flip > 7 ||
+                    (o.series > 15 && o.flip != 0))
+                    throw BuildError(
+                        "a streamed object packs series 0-15 with flip 0-7, or 16-31 with flip 0");
                 w.s16(o.res, "a resource id");
                 w.s16(o.x, "x");
                 w.s16(o.y, "y");

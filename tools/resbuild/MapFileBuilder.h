@@ -59,7 +59,7 @@ struct AreaItemSpec {
     int firstRow = 0, firstCol = 0;                           // 8, 9, 10
     CodeGrid tiles;                                           // 8, 10
     std::vector<std::vector<std::vector<std::pair<int, int>>>> cells;  // 9: rows of cells of (sublayer, code)
-    std::vector<MapObject> objects;                           // 2, 7 (map pixels; series * 8 + flip packed)
+    std::vector<MapObject> objects;  // 2, 7 (map pixels; series * 8 + flip packed in a signed byte)
 };
 
 struct AreaSpec {

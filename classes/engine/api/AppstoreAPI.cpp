@@ -234,7 +234,8 @@ void AppstoreAPI::toAssess() {
         Console::log("appstore: no review host in the settings (appstore.reviewHost)");
         return;
     }
-    std::string url = "itms-apps://" + host + kReviewPath;
+    // The store's own scheme has no handler on a desktop: the page is its web address.
+    std::string url = "https://" + host + kReviewPath;
     if (s.appId) url += platform::percentEncode(*s.appId);
     platform::ui::UrlOpener::openURL(url);
 }

@@ -14,7 +14,8 @@
 //                                    the one the script gives (there is no built-in server)
 //   "appstore.verifyTimeoutSeconds"  the verification request's time-out (120)
 //   "appstore.defaultAppId"          the app id used when the script set none
-//   "appstore.reviewHost"            the store host of the review page (none: not opened)
+//   "appstore.reviewHost"            the store host of the review page, opened over https
+//                                    (none: not opened)
 //
 // Process-wide state lives for the process, on the main thread, where the store's and the
 // HTTP client's answers arrive too; only the waiting queue is shared with other threads,

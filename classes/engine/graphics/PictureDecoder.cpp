@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/gfx/GifDecoder.h"
+#include "platform/gfx/JpegDecoder.h"
+
 namespace platform {
 namespace {
 
@@ -66,7 +69,7 @@ bool decodeInto(DecodeJob& job, const PictureLimits& limits, DecodedPicture& pic
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (static_cast<int64_t>(width) * height > limits.maxPixels) {
+    if (!pictureFits(width, height, limits)) {
         std::snprintf(job.message, sizeof job.message, "picture of %u x %u is larger than allowed", width,
                       height);
         png_destroy_read_struct(&png, &info, nullptr);
@@ -105,8 +108,10 @@ bool decodeInto(DecodeJob& job, const PictureLimits& limits, DecodedPicture& pic
 
 std::optional<DecodedPicture> decodePicture(const uint8_t* data, size_t size, const PictureLimits& limits,
                                             std::string* error) {
+    if (gfx::isJpeg(data, size)) return gfx::decodeJpeg(data, size, limits, error);
+    if (gfx::isGif(data, size)) return gfx::decodeGif(data, size, limits, error);
     if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        if (error) *error = "not a PNG picture";
+        if (error) *error = "not a PNG, JPEG or GIF picture";
         return std::nullopt;
     }
     DecodeJob job{data, size, 0, {}};

@@ -46,7 +46,9 @@ struct PictureLayout {
 PictureLayout layoutPicture(uint32_t width, uint32_t height, bool limited);
 
 // The format for a picture: fromFile chooses by colour (grey: 8 with alpha, 6 without;
-// colour: 1 with alpha, 4 without); decoded bytes get 1 with alpha, 4 without.
+// colour: 1 with alpha, 4 without); decoded bytes (PNG, JPEG or GIF, grey ones too) get 1
+// with alpha, 4 without. Format 7 goes to a picture without a colour space, an alpha
+// mask, which none of the decoders gives.
 int choosePictureFormat(const platform::DecodedPicture& picture, bool fromFile);
 
 // Bytes per pixel uploaded for formats 1-8; 0 for others.

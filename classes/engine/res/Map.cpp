@@ -86,6 +86,10 @@ void Map::destroy() {
     mapInfo.reset();
 }
 
+Map::~Map() {
+    destroy();
+}
+
 void Map::clearRequest() {
     reqDir = -1;
     reqSize = -1;

@@ -52,7 +52,11 @@ class Map : public BufferMapTarget, public std::enable_shared_from_this<Map> {
     void setIsInvokeReqDatas(bool ready) { isInvokeReqDatas = ready; }
     bool getIsInvokeReqDatas() const { return isInvokeReqDatas; }
     void resetBuf() {}
+    // Releases the map's MapInfo; a whole map also takes its map resource out of the
+    // resource table, so that the next map of that id starts from fresh layers. Runs when
+    // the script asks (clearMap with its flag) and whenever the map itself is released.
     void destroy();
+    ~Map() override;
 
     // Loader side: decodes a block into the inbox (any thread).
     void loadRectArea(const platform::BytesPtr& data) override;

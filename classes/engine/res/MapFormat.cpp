@@ -1,5 +1,8 @@
 #include "classes/engine/res/MapFormat.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "classes/engine/core/OvDataInputStream.h"
 
 namespace mapformat {
@@ -69,13 +72,6 @@ class Checked {
     std::string& why_;
     bool ok_ = true;
 };
-
-// Codes below 0 are empty; others must name an image of the list.
-bool codesInList(const int8_t* codes, size_t n, size_t listSize) {
-    for (size_t i = 0; i < n; ++i)
-        if (codes[i] >= 0 && static_cast<size_t>(codes[i]) >= listSize) return false;
-    return true;
-}
 
 bool readWholeObjects(Checked& r, WholeLayer& layer) {
     r.s16();
@@ -153,8 +149,6 @@ bool readWholeLayer(Checked& r, WholeLayer& layer) {
             const int64_t n = int64_t{layer.rows} * layer.cols;
             if (!r.count(n, 1, "negative rows or columns")) return false;
             r.codes(layer.tiles, n);
-            if (!codesInList(layer.tiles.data(), layer.tiles.size(), layer.imageIds[0].size()))
-                return r.fail("a tile code names no image of its list");
             return r.ok();
         }
         case kRuleTiles: {
@@ -169,10 +163,6 @@ bool readWholeLayer(Checked& r, WholeLayer& layer) {
             const int64_t cells = int64_t{layer.rows} * layer.cols;
             if (!r.count(cells * s, 1, "negative rows or columns")) return false;
             r.codes(layer.tiles, cells * s);
-            for (int sub = 0; sub < s; ++sub)
-                if (!codesInList(layer.tiles.data() + sub * cells, static_cast<size_t>(cells),
-                                 layer.imageIds[sub].size()))
-                    return r.fail("a tile code names no image of its list");
             return r.ok();
         }
         default:
@@ -234,7 +224,7 @@ bool readAreaItem(Checked& r, const BlockLayer& layer, AreaItem& item) {
                 o.resId = r.s16();
                 o.x = r.s16();
                 o.y = r.s16();
-                o.packed = static_cast<uint8_t>(r.u8());
+                o.packed = r.s8();
             }
             item.objects = std::move(area);
             return r.ok();
@@ -246,9 +236,6 @@ bool readAreaItem(Checked& r, const BlockLayer& layer, AreaItem& item) {
             const int64_t n = int64_t{area->rows} * area->cols;
             if (!r.count(n, 1, "negative rows or columns in an area")) return false;
             r.codes(area->codes, n);
-            if (item.type == kRandomTiles &&
-                !codesInList(area->codes.data(), area->codes.size(), layer.imageIds[0].size()))
-                return r.fail("a tile code names no image of its list");
             item.tiles = std::move(area);
             return r.ok();
         }
@@ -257,20 +244,23 @@ bool readAreaItem(Checked& r, const BlockLayer& layer, AreaItem& item) {
             if (!readTileHead(r, *area)) return false;
             const int64_t cells = int64_t{area->rows} * area->cols;
             if (!r.count(cells, 1, "negative rows or columns in an area")) return false;
-            area->sublayers = static_cast<int>(layer.imageIds.size());
-            area->codes.assign(static_cast<size_t>(cells * area->sublayers), -1);
+            // A pair may name any of the eight sublayers its three bits reach: one that the
+            // map's layer lacks is kept here and draws nothing.
+            std::vector<std::pair<int64_t, uint8_t>> pairs;
+            int sublayers = static_cast<int>(layer.imageIds.size());
             for (int64_t cell = 0; cell < cells; ++cell) {
                 const int p = r.s8();
                 if (!r.count(p, 1, "a negative pair count")) return false;
                 for (int i = 0; i < p; ++i) {
-                    const int pair = r.u8();
-                    const int sub = pair >> 5, code = pair & 31;
-                    if (sub >= area->sublayers) return r.fail("a rule pair names a missing sublayer");
-                    if (static_cast<size_t>(code) >= layer.imageIds[sub].size())
-                        return r.fail("a tile code names no image of its list");
-                    area->codes[static_cast<size_t>(sub * cells + cell)] = static_cast<int8_t>(code);
+                    const auto pair = static_cast<uint8_t>(r.u8());
+                    pairs.emplace_back(cell, pair);
+                    sublayers = std::max(sublayers, (pair >> 5) + 1);
                 }
             }
+            area->sublayers = sublayers;
+            area->codes.assign(static_cast<size_t>(cells * sublayers), -1);
+            for (const auto& [cell, pair] : pairs)
+                area->codes[static_cast<size_t>((pair >> 5) * cells + cell)] = static_cast<int8_t>(pair & 31);
             item.tiles = std::move(area);
             return r.ok();
         }

@@ -1,9 +1,11 @@
 // MapFormat: the two byte forms of a map, decoded into plain values that hold no live
 // map state: a whole map (the body of a map resource) and a streamed block (the areas a
-// buffer map receives). Decoding checks everything before anything is used, so a
-// damaged map or block is refused whole: no field is read outside its bytes, counts and
-// sizes are checked against the bytes present, tile and area sizes must be positive,
-// every item must match its layer, and codes must name an image of their list.
+// buffer map receives). Decoding checks everything before anything is used, so a map or
+// block that cannot be read safely is refused whole: no field is read outside its bytes,
+// counts and sizes are checked against the bytes present, tile and area sizes must be
+// positive and every item must match its layer. What only names nothing (a code past its
+// image list, a rule pair for a sublayer the layer lacks) is kept: the layers skip it
+// where they draw.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +71,8 @@ std::optional<WholeMap> decodeWholeMap(OvDataInputStream& in, std::string& why);
 struct AreaObject {
     int16_t resId = 0;
     int16_t x = 0, y = 0;
-    uint8_t packed = 0;  // series * 8 + flip
-    int series() const { return packed >> 3; }
+    int8_t packed = 0;  // series * 8 + flip, a signed byte: series 16-31 keep flip 0 only
+    int series() const { return (packed / 8) & 31; }  // the division truncates toward zero
     int flip() const { return packed & 7; }
 };
 
@@ -79,7 +81,8 @@ struct ObjectArea {
 };
 
 // The tiles one area carries: rows x cols codes, per sublayer for rule layers
-// (sublayer-major, then row-major; -1 where a rule cell names no code).
+// (sublayer-major, then row-major; -1 where a rule cell names no code). A rule area has
+// the sublayers of its block's layer, and more when a pair names a higher one.
 struct TileArea {
     int16_t firstRow = 0, firstCol = 0;
     int rows = 0, cols = 0;

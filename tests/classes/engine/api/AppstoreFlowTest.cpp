@@ -2,11 +2,19 @@
 // and a real verification server on loopback that checks what it receives.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/ui/DesktopUrlOpener.h"
 #include "platform/ui/UrlOpener.h"
 #include "tests/classes/engine/api/PurchaseTestSupport.h"
+#include "tests/platform/foundation/TempDir.h"
 
 namespace {
 
@@ -389,7 +397,7 @@ TEST_F(AppstoreFlowTest, InitStoreWithoutAnAppIdAlertsAndTakesTheDefault) {
     AppstoreAPI::toAssess();
     platform::ui::UrlOpener::setHandler({});
     const std::string page =
-        "itms-apps://store.example/WebObjects/MZStore.woa/wa/"
+        "https://store.example/WebObjects/MZStore.woa/wa/"
         "viewContentsUserReviews?type=Purple+Software&id=";
     EXPECT_EQ(opened, (std::vector<std::string>{page + "987", page + "12%203%26x"}));
 
@@ -405,6 +413,34 @@ TEST_F(AppstoreFlowTest, ReviewPageNeedsAHostSetting) {
     platform::ui::UrlOpener::setHandler({});
     EXPECT_FALSE(opened);
     EXPECT_TRUE(console_.contains("appstore.reviewHost"));
+}
+
+// The review page opens through the opener stage installs in a window: the desktop's
+// "xdg-open" (here a stand-in first on PATH that writes down its argument) is handed the
+// page's https address on the review host.
+TEST_F(AppstoreFlowTest, ReviewPageOpensOverHttpsThroughTheDesktopOpener) {
+    testing_support::TempDir bin;
+    const std::filesystem::path opened = bin / "opened";
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << ".part' && mv '"
+               << opened.string() << ".part' '" << opened.string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+    platform::ScopedSettings settings(nlohmann::json{{"appstore", {{"reviewHost", "apps.example.com"}}}});
+    platform::ui::DesktopUrlOpener::install();
+    AppstoreAPI::toAssess();
+    platform::ui::UrlOpener::setHandler({});
+    setenv("PATH", path.c_str(), 1);
+    for (int i = 0; i < 500 && !std::filesystem::exists(opened); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(opened);
+    const std::string address((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(address,
+              "https://apps.example.com/WebObjects/MZStore.woa/wa/"
+              "viewContentsUserReviews?type=Purple+Software&id=123456");
 }
 
 TEST_F(AppstoreFlowTest, SettingsNameTheVerificationServer) {

@@ -6,17 +6,19 @@
 #include <filesystem>
 
 #include "classes/engine/api/BasePaint.h"
-#include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/api/BaseRes.h"
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/engine/graphics/Image.h"
+#include "classes/engine/graphics/Texture2D.h"
+#include "classes/engine/vm/NativeBindings.h"
 #include "platform/foundation/Console.h"
 #include "tests/classes/engine/api/ScriptCallFixture.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
+#include "tests/platform/gfx/PictureWriters.h"
 
 namespace {
 
@@ -232,6 +234,68 @@ TEST_F(PaintApi, ImageRegistryTable) {
     EXPECT_FALSE(inked(0, 0, 8, 8));
     EXPECT_TRUE(call("draw", "(Ljava/lang/String;III)Z", {"huge", 0, 0, 0}).asInt());
     EXPECT_FALSE(inked(0, 0, 8, 8));
+}
+
+// JPEG and GIF bytes draw through createImage as PNG bytes do, each in a texture of the
+// format for pictures from bytes (1 with alpha, else 4, grey pictures too); bytes cut short
+// and a GIF claiming a huge screen give the message and an image of size 0.
+TEST_F(PaintApi, JpegAndGifBytesDraw) {
+    BasePaint::setColor(0x808080);
+    BasePaint::fillRect(0, 0, 480, 320);  // a grey ground, seen through clear pixels
+    const Rgba grey{128, 128, 128, 255};
+    const std::vector<uint8_t>& palette = fixtures::kFourColours;
+    fixtures::GifFrame clear{0, 0, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, {}, 3, false};
+    fixtures::GifFrame red{0, 0, 2, 2, {0, 0, 0, 0}, {}, -1, false},
+        green{0, 0, 2, 2, {1, 1, 1, 1}, {}, -1, false};
+    struct Probe {
+        int x, y;
+        Rgba colour;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int x, width, height, format, tolerance;  // drawn at (x, 0)
+        std::vector<Probe> probes;                // relative to the picture's top-left corner
+    };
+    const auto photo = fixtures::encodeJpegRgb(32, 32, fixtures::quadrantPixels(32, 32));
+    const auto greyPhoto = fixtures::encodeGreyHalvesJpeg(32, 8, 40, 200);
+    const auto clearGif = fixtures::encodeGif({4, 2, palette, {clear}});
+    const auto animatedGif = fixtures::encodeGif({2, 2, palette, {red, green}});
+    const Rgba dark{40, 40, 40, 255}, light{200, 200, 200, 255};
+    // clang-format off
+    const Case cases[] = {
+        {"photo", photo, 0, 32, 32, 4, 24, {{8, 8, kRed}, {24, 8, kGreen}, {8, 24, kBlue}, {24, 24, kWhite}}},
+        {"greyPhoto", greyPhoto, 40, 32, 8, 4, 12, {{4, 4, dark}, {28, 4, light}}},
+        {"clearGif", clearGif, 80, 4, 2, 1, 0, {{0, 0, kRed}, {1, 0, kGreen}, {3, 0, grey}, {0, 1, grey}, {3, 1, kRed}}},
+        {"animatedGif", animatedGif, 90, 2, 2, 4, 0, {{0, 0, kRed}, {1, 1, kRed}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(call("fromBytes", "(Ljava/lang/String;[B)Z", {c.name, bytesOf(c.bytes)}).asInt());
+        EXPECT_EQ(call("imageWidth", "(Ljava/lang/String;)I", {c.name}).asInt(), c.width);
+        EXPECT_EQ(call("imageHeight", "(Ljava/lang/String;)I", {c.name}).asInt(), c.height);
+        auto image = BasePaint::getImage(ScriptString::fromUtf8(c.name)->text());
+        ASSERT_TRUE(image && image->getTexture());
+        EXPECT_EQ(image->getTexture()->pixelFormat(), c.format);
+        EXPECT_TRUE(call("draw", "(Ljava/lang/String;III)Z", {c.name, c.x, 0, 0}).asInt());
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near(screenPixel(c.x + p.x, p.y), p.colour, c.tolerance))
+                << "at " << p.x << ", " << p.y;
+    }
+    EXPECT_FALSE(console_.contains("字节流构建图片错误！"));
+
+    const std::vector<uint8_t> cut(photo.begin(),
+                                   photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2));
+    for (const auto& [name, bytes] :
+         {std::pair{"cutPhoto", cut},
+          std::pair{"bomb", fixtures::encodeGif({65535, 65535, palette, {red}})}}) {
+        SCOPED_TRACE(name);
+        console_.clear();
+        EXPECT_FALSE(call("fromBytes", "(Ljava/lang/String;[B)Z", {name, bytesOf(bytes)}).asInt());
+        EXPECT_TRUE(console_.contains("字节流构建图片错误！"));
+        EXPECT_EQ(call("imageWidth", "(Ljava/lang/String;)I", {name}).asInt(), 0);
+    }
 }
 
 TEST_F(PaintApi, NewImageLooksUpBundlePicturesByPath) {

@@ -48,6 +48,14 @@ class MapApiTest : public fixtures::MapTest {
         BaseRes::reset();
         MapTest::TearDown();
     }
+    // Map resource 60, of 960 x 640 with one actor layer, and animation 21 for a sprite.
+    void putActorMap() {
+        put(20, fixtures::solidImage(20, 8, 8, fixtures::kRed));
+        put(21, fixtures::animationOf(21, 100, 8, 8, 0, 0, {20}));
+        resbuild::MapLayerSpec actors;
+        actors.type = 7;
+        put(60, resbuild::mapFile(60, 960, 640, {actors}));
+    }
     platform::ConsoleCapture console;
 };
 
@@ -92,11 +100,7 @@ TEST_F(MapApiTest, BufferMapFromAScriptArrayReportsItsWindowAndRequests) {
 }
 
 TEST_F(MapApiTest, WholeMapTakesNamedSpritesAndIsForgottenWhenCleared) {
-    put(20, fixtures::solidImage(20, 8, 8, fixtures::kRed));
-    put(21, fixtures::animationOf(21, 100, 8, 8, 0, 0, {20}));
-    resbuild::MapLayerSpec actors;
-    actors.type = 7;
-    put(60, resbuild::mapFile(60, 960, 640, {actors}));
+    putActorMap();
     auto name = str("town"), hero = str("hero");
     BaseResMaps::newMap(name.get(), 60, 10, 20);
     EXPECT_EQ(BaseResMaps::getMapH(name.get()), 640);
@@ -113,6 +117,45 @@ TEST_F(MapApiTest, WholeMapTakesNamedSpritesAndIsForgottenWhenCleared) {
     BaseResMaps::clearMap(name.get(), true);
     EXPECT_FALSE(BaseResMaps::getMap(u"town"));
     EXPECT_FALSE(ResManager::getRes(60));
+}
+
+// A map released without the flag is destroyed as it goes: cleared by name, or replaced
+// under its name by a buffer map. The map resource leaves the table, so the next map of
+// the same id reads it again and starts from fresh layers.
+TEST_F(MapApiTest, ReleasingAMapDestroysItSoTheNextMapOfItsIdStartsFresh) {
+    putActorMap();
+    const auto block = bytesOf(fixtures::sceneryBlock(960, 320, 480, 320, {{0, 0}}));
+    struct Case {
+        const char* what;
+        void (*release)(ScriptString* name, NSBaseArray* block);
+    };
+    const Case cases[] = {
+        {"cleared without the flag",
+         [](ScriptString* name, NSBaseArray*) { BaseResMaps::clearMap(name, false); }},
+        {"replaced under its name",
+         [](ScriptString* name, NSBaseArray* block) { BaseResMaps::resetBufferMap(name, 0, 0, block); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BaseResMaps::reset();
+        auto name = str("town"), hero = str("hero");
+        BaseResMaps::newMap(name.get(), 60, 0, 0);
+        ASSERT_EQ(BaseRes::newSprite(hero.get(), 21, 5, 5, true), 0);
+        BaseResMaps::addToLayer(name.get(), 1, hero.get(), 0);
+        std::weak_ptr<MapInfo> first = BaseResMaps::getMap(u"town")->mapInfo;
+        ASSERT_EQ(first.lock()->actLayer()->level(1).size(), 1u);
+
+        c.release(name.get(), block.get());
+        EXPECT_FALSE(ResManager::getRes(60)) << "the map resource left the table";
+        EXPECT_TRUE(first.expired());
+
+        auto again = str("again");
+        BaseResMaps::newMap(again.get(), 60, 0, 0);
+        auto map = BaseResMaps::getMap(u"again");
+        ASSERT_TRUE(map && map->mapInfo && map->mapInfo->actLayer());
+        EXPECT_TRUE(map->mapInfo->actLayer()->level(1).empty()) << "fresh layers";
+        BaseRes::clearSprite(hero.get(), false);
+    }
 }
 
 }  // namespace

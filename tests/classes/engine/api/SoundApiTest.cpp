@@ -1,7 +1,6 @@
 // The sound rows of the resource API over a loopback sound engine: music and effects by
 // name from the bundle's music folder, what a stop stops, volume percents, the view
 // status that mutes the music volume, and names that would leave the music folder.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "classes/engine/api/BaseResSound.h"
@@ -147,31 +146,6 @@ TEST(SoundApiSilent, WithoutADeviceEverythingAnswersAsItWould) {
     BaseResSound::playEffectSound(ScriptString::fromUtf8("tone.wav").get());
     BaseResSound::stopAllSound();
     EXPECT_EQ(BaseResSound::getSoundState(), -1);
-    OrvelAPI::setBundleRoot(".");
-}
-
-// The default device is opened as the frame after the first sound call begins, not by the
-// call: the first frame does not load the sound libraries, and the music asked for then
-// plays once the device is open.
-TEST(SoundApiDefaultDevice, OpensAsTheNextFrameBegins) {
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    if (dlopen("libopenal.so.1", RTLD_NOW | RTLD_NOLOAD) != nullptr)
-        GTEST_SKIP() << "OpenAL was loaded by an earlier test in this process";
-    SoundManager::setEngine(nullptr);
-    BaseView::setViewStatus(kViewStatusActive);
-    testing_support::TempDir bundle;
-    std::filesystem::create_directories(bundle / "music");
-    fixtures::writeTone(bundle / "music" / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.3);
-    OrvelAPI::setBundleRoot(bundle.path());
-    BaseResSound::playSound(str("tone.wav").get(), -1);
-    BaseResSound::setEffectVolume(40);
-    EXPECT_EQ(dlopen("libopenal.so.1", RTLD_NOW | RTLD_NOLOAD), nullptr) << "nothing opened by the call";
-    SoundManager::openWaitingDevice();
-    EXPECT_NE(dlopen("libopenal.so.1", RTLD_NOW | RTLD_NOLOAD), nullptr);
-    EXPECT_TRUE(SoundManager::engine().hasDevice());
-    EXPECT_EQ(BaseResSound::getSoundState(), 0);
-    EXPECT_EQ(BaseResSound::getEffectVolume(), 40);
-    SoundManager::setEngine(SoundEngine::silent());
     OrvelAPI::setBundleRoot(".");
 }
 

@@ -1,6 +1,6 @@
 // Map resources and streamed blocks: hand-written byte vectors for every layer body (so
 // that a field-order mistake the builder and the parser share shows), the builder's
-// descriptions read back, and damaged data refused whole.
+// descriptions read back, damaged data refused whole, and codes that name nothing kept.
 #include <gtest/gtest.h>
 
 #include "classes/engine/res/AttrLayer.h"
@@ -52,7 +52,7 @@ const Bytes kBlock = {
     0x04,                                            // four items
     0x08, 0x00, 0x0A, 0x01, 0x00, 0x0F, 0x02, 0x00, 0xFF,        // tiles from (10, 15), 1 x 2: 0, -1
     0x09, 0x00, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x00, 0x20, 0x00,  // cell 0: sub 0 code 0, sub 1 code 0
-    0x02, 0x00, 0x01, 0x00, 0x0B, 0x01, 0x00, 0x00, 0x80, 0x81,  // id 11 at (256, 128), packed 0x81
+    0x02, 0x00, 0x01, 0x00, 0x0B, 0x01, 0x00, 0x00, 0x80, 0x79,  // id 11 at (256, 128), series 15, flip 1
     0x0A, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x03,              // path line code 3
 };
 
@@ -141,7 +141,7 @@ TEST(MapFormatTest, BlockDecodesFieldByField) {
     EXPECT_EQ(object.resId, 11);
     EXPECT_EQ(object.x, 256);
     EXPECT_EQ(object.y, 128);
-    EXPECT_EQ(object.series(), 16);  // the packed byte is read unsigned
+    EXPECT_EQ(object.series(), 15);
     EXPECT_EQ(object.flip(), 1);
     EXPECT_EQ(area.items[3].tiles->codes, (std::vector<int8_t>{3}));
 }
@@ -180,13 +180,12 @@ TEST(MapFormatTest, DamagedBodiesAreRefused) {
     };
     const Case cases[] = {
         {"grid tile width 0", {0, 16, 0, 16, 1, 1, 0xFF, 0xFF, 0, 0, 1, 0, 1, 0, 0, 0, 16, 0, 0}},
-        {"grid of 32767 x 32767 codes in no bytes", {0, 16, 0, 16, 1, 1, 0xFF, 0xFF, 0, 0x7F, 0xFF, 0x7F, 0xFF, 0, 8, 0, 8, 0}},
+        {"grid of 32767 x 32767 codes in no bytes",
+         {0, 16, 0, 16, 1, 1, 0xFF, 0xFF, 0, 0x7F, 0xFF, 0x7F, 0xFF, 0, 8, 0, 8, 0}},
         {"grid with negative rows", {0, 16, 0, 16, 1, 1, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 1, 0, 8, 0, 8, 0, 0}},
         {"negative object count", {0, 16, 0, 16, 1, 2, 0, 0, 0, 0, 0xFF, 0xFF}},
         {"negative attribute run bytes", {0, 16, 0, 16, 1, 3, 0, 8, 0, 8, 0, 1, 0, 1, 0xFD}},
         {"negative image count", {0, 16, 0, 16, 1, 8, 0, 8, 0, 8, 0, 1, 0, 1, 0xFF, 0}},
-        {"random code past its images", {0, 16, 0, 16, 1, 8, 0, 8, 0, 8, 0, 1, 0, 1, 1, 0, 10, 1}},
-        {"rule code past its sublayer's images", {0, 16, 0, 16, 1, 9, 0, 8, 0, 8, 0, 1, 0, 1, 1, 1, 0, 10, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,18 +215,71 @@ TEST(MapFormatTest, DamagedBlocksAreRefused) {
          withHead({1, 10, 0, 16, 0, 16, 1, 0, 0, 0, 0, 1, 8, 0, 0, 1, 0, 0, 1, 0})},
         {"more items than layers", withHead({1, 2, 1, 0, 0, 0, 0, 2, 2, 0, 0, 2, 0, 0})},
         {"negative item count", withHead({1, 2, 1, 0, 0, 0, 0, 0xFF})},
-        {"rule pair naming a missing sublayer",
-         withHead({1, 9, 0, 16, 0, 16, 1, 1, 0, 10, 1, 0, 0, 0, 0, 1, 9, 0, 0, 1, 0, 0, 1, 1, 0x20})},
-        {"rule code past its images",
-         withHead({1, 9, 0, 16, 0, 16, 1, 1, 0, 10, 1, 0, 0, 0, 0, 1, 9, 0, 0, 1, 0, 0, 1, 1, 0x01})},
-        {"random code past its images",
-         withHead({1, 8, 0, 16, 0, 16, 1, 0, 10, 1, 0, 0, 0, 0, 1, 8, 0, 0, 1, 0, 0, 1, 1})},
         {"object count past the bytes", withHead({1, 2, 1, 0, 0, 0, 0, 1, 2, 0x7F, 0xFF})},
         {"negative area rows", withHead({1, 10, 0, 16, 0, 16, 1, 0, 0, 0, 0, 1, 10, 0, 0, 0xFF, 0, 0, 1})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(decodeBlock(c.block));
+    }
+}
+
+// Codes past their image list and rule pairs for sublayers the layer lacks name nothing:
+// they are kept as they stand (the layers skip them where they draw), and the rest of the
+// map or block reads on.
+TEST(MapFormatTest, CodesThatNameNothingAreKept) {
+    auto random = decodeWhole({0, 16, 0, 16, 1, 8, 0, 8, 0, 8, 0, 1, 0, 2, 1, 0, 10, 1, 0});
+    ASSERT_TRUE(random);
+    EXPECT_EQ(random->layers.at(0).tiles, (std::vector<int8_t>{1, 0}));
+    auto rule = decodeWhole({0, 16, 0, 16, 1, 9, 0, 8, 0, 8, 0, 1, 0, 1, 1, 1, 0, 10, 5});
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->layers.at(0).tiles, (std::vector<int8_t>{5}));
+
+    const Bytes head = {0x01, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0x80};  // 256 x 256, 128 x 128 areas
+    // A rule layer of one sublayer with image [10]; one area of 1 x 2 cells whose first cell
+    // has pairs (sublayer 0, code 1) and (sublayer 2, code 3), the second (sublayer 0, code 0).
+    Bytes ruleBlock = head;
+    ruleBlock.insert(ruleBlock.end(), {1, 9, 0, 16, 0, 16, 1, 1, 0, 10});  // the layer
+    ruleBlock.insert(ruleBlock.end(), {1, 0, 0, 0, 0, 1});                 // area (0, 0), one item
+    ruleBlock.insert(ruleBlock.end(), {9, 0, 0, 1, 0, 0, 2, 2, 0x01, 0x43, 1, 0x00});  // its cells
+    auto block = decodeBlock(ruleBlock);
+    ASSERT_TRUE(block);
+    const auto& area = *block->areas.at(0).items.at(0).tiles;
+    EXPECT_EQ(area.sublayers, 3);
+    EXPECT_EQ(area.code(0, 0, 0), 1);
+    EXPECT_EQ(area.code(2, 0, 0), 3);
+    EXPECT_EQ(area.code(1, 0, 0), -1);
+    EXPECT_EQ(area.code(0, 0, 1), 0);
+    EXPECT_EQ(area.code(2, 0, 1), -1);
+
+    Bytes randomBlock = head;
+    randomBlock.insert(randomBlock.end(),
+                       {1, 8, 0, 16, 0, 16, 1, 0, 10, 1, 0, 0, 0, 0, 1, 8, 0, 0, 1, 0, 0, 1, 7});
+    block = decodeBlock(randomBlock);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->areas.at(0).items.at(0).tiles->codes, (std::vector<int8_t>{7}));
+}
+
+// The packed byte of a streamed object is signed: series = (packed / 8) & 31, the division
+// truncating toward zero, and flip = packed & 7.
+TEST(MapFormatTest, PackedSeriesAndFlipAreReadFromASignedByte) {
+    struct Case {
+        uint8_t packed;
+        int series, flip;
+    };
+    const Case cases[] = {{0x81, 17, 1}, {0xF9, 0, 1}, {0x80, 16, 0}, {0x7A, 15, 2}, {0xFF, 0, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "packed 0x" << std::hex << int{c.packed});
+        const Bytes bytes = {0x01, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00,    0x80,  // 256 x 256, 128 x 128 areas
+                             0x01, 0x02,                                         // a scenery layer
+                             0x01, 0x00, 0x00, 0x00, 0x00,                       // one area, (0, 0)
+                             0x01, 0x02, 0x00, 0x01,                             // one item, one object:
+                             0x00, 0x0B, 0x00, 0x10, 0x00, 0x20, c.packed};      //   id 11 at (16, 32)
+        auto block = decodeBlock(bytes);
+        ASSERT_TRUE(block);
+        const auto& object = block->areas.at(0).items.at(0).objects->objects.at(0);
+        EXPECT_EQ(object.series(), c.series);
+        EXPECT_EQ(object.flip(), c.flip);
     }
 }
 
@@ -253,7 +305,7 @@ TEST(MapFormatTest, BuilderDescriptionsReadBack) {
         "areas": [{"row": 1, "col": -1, "items": [
           {"type": 8, "firstRow": 10, "firstCol": 15, "tiles": [[0, -1]]},
           {"type": 9, "cells": [[[[0, 0], [1, 0]], []]]},
-          {"type": 2, "objects": [{"res": 11, "x": 256, "y": 128, "series": 16, "flip": 1}]},
+          {"type": 2, "objects": [{"res": 11, "x": 256, "y": 128, "series": 15, "flip": 1}]},
           {"type": 10, "tiles": [[3]]}]}]})"));
     EXPECT_EQ(block, kBlock);
 }

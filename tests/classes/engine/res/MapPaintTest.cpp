@@ -194,6 +194,45 @@ resbuild::AreaItemSpec tilesAt(int type, int firstRow, int firstCol, const resbu
     return item;
 }
 
+// Codes past their image list and rule pairs for sublayers the layer lacks draw nothing;
+// every other layer and cell of the map draws, whole and streamed.
+TEST_F(MapPaintTest, StrayCodesAndPairsDrawNothingAndTheRestDraws) {
+    resbuild::MapLayerSpec rule;
+    rule.type = 9;
+    rule.tileWidth = rule.tileHeight = 32;
+    rule.sublayers = {{{2}, {{5, 0, 0}}}, {{3}, {{-1, -1, 6}}}};  // codes 5 and 6 name no image
+    auto map = wholeMap({randomLayer({1}, {{0, 3, -1}}), rule});  // code 3 names no image
+    ASSERT_TRUE(map);
+    map->paint(screen.get(), 0, 0, 0, 0, 96, 32);
+    EXPECT_TRUE(near(screenPixel(16, 16), kRed, 0));
+    EXPECT_TRUE(near(screenPixel(48, 16), kGreen, 0));
+    EXPECT_TRUE(near(screenPixel(80, 16), kGreen, 0));
+
+    fixtures::resetScreen();
+    resbuild::BlockLayerSpec random;
+    random.type = 8;
+    random.tileWidth = random.tileHeight = 32;
+    random.images = {1, 2};
+    resbuild::BlockLayerSpec streamedRule = random;
+    streamedRule.type = 9;
+    streamedRule.sublayerImages = {{3}};
+    resbuild::AreaItemSpec rules;
+    rules.type = 9;
+    // Pairs (sublayer, code): sublayers 4 and 5 do not exist, code 7 names no image.
+    rules.cells = {{{{0, 0}}, {{0, 0}, {5, 0}}, {{4, 1}, {0, 0}}, {{0, 7}}}};
+    MapInfo::setMapBufferRows(1);
+    MapInfo::setMapBufferCols(1);
+    auto streamed = fixtures::streamedMap({resbuild::mapBlock(
+        400, 100, 200, 100, {random, streamedRule}, {{0, 0, {tilesAt(8, 0, 0, {{0, 9, -1, -1}}), rules}}})});
+    ASSERT_TRUE(streamed);
+    streamed->flushMapInfo(0, 0);
+    streamed->paint(screen.get(), 0, 0, 0, 0, 200, 100);
+    EXPECT_TRUE(near(screenPixel(16, 16), kRed, 0));     // the random layer over the rule layer
+    EXPECT_TRUE(near(screenPixel(48, 16), kBlue, 0));    // random code 9 draws nothing
+    EXPECT_TRUE(near(screenPixel(80, 16), kBlue, 0));    // the pair for sublayer 4 draws nothing
+    EXPECT_TRUE(near(screenPixel(112, 16), kBlack, 0));  // rule code 7 draws nothing
+}
+
 TEST_F(MapPaintTest, StreamedTileIsDrawnByTheAreaHoldingItUnlessItsColumnIsTheWindowsLast) {
     struct Case {
         const char* what;

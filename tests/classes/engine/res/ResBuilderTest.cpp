@@ -102,6 +102,8 @@ TEST_F(ResBuilderTest, BadDescriptionsAreRefused) {
         R"({"block": "../escape.bin", "width": 1, "height": 1, "areaWidth": 1, "areaHeight": 1})",
         R"({"block": "b.bin", "width": 1, "height": 1, "areaWidth": 1, "areaHeight": 1, "areas": [{"row": 0,
             "col": 0, "items": [{"type": 2, "objects": [{"res": 1, "series": 32}]}]}]})",
+        R"({"block": "b.bin", "width": 1, "height": 1, "areaWidth": 1, "areaHeight": 1, "areas": [{"row": 0,
+            "col": 0, "items": [{"type": 2, "objects": [{"res": 1, "series": 16, "flip": 1}]}]}]})",
     };
     for (const char* json : cases) {
         EXPECT_THROW(resbuild::buildAll(describe(json), bundle / "out"), resbuild::BuildError) << json;
