@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/foundation/Console.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
 #include "sdk/core/KXUserDefaultUtil.h"
@@ -29,10 +28,6 @@ KXFloatWindow::KXFloatWindow() {
     // Laid out on the upright screen and turned with the interface orientation.
     setInDeviceCoordinates(true);
     loadWindowConfig();
-}
-
-KXFloatWindow::~KXFloatWindow() {
-    platform::RunLoop::main().cancelPerforms(performs_);
 }
 
 void KXFloatWindow::loadWindowConfig() {
@@ -138,6 +133,8 @@ void KXFloatWindow::onMainButtonTapWithState(int state) {
 
 void KXFloatWindow::onMainButtonDrag(KXFloatButton::DragPhase phase, Point t) {
     if (phase == KXFloatButton::DragPhase::began) {
+        // A dock still under way stops where the finger takes the button.
+        platform::ui::ViewAnimation::cancelAnimations(*this);
         if (floatButtonState_ == 1) {
             floatButtonState_ = 0;
             removeMenu();
@@ -190,11 +187,14 @@ void KXFloatWindow::dockWindow() {
         default:
             return;
     }
-    setCenter(c);
     const int o = orientation();
-    platform::RunLoop::main().performAfter(performs_, "dock", platform::fromSeconds(kAnimationSeconds), [c, o] {
-        KXUserDefaultUtil::setObject({{"centerX", c.x}, {"centerY", c.y}, {"last_orientation", o}}, kPositionKey);
-    });
+    platform::ui::ViewAnimation::animateCenter(shared_from_this(), c, platform::fromSeconds(kAnimationSeconds),
+                                               [c, o](bool finished) {
+                                                   if (!finished) return;
+                                                   KXUserDefaultUtil::setObject(
+                                                       {{"centerX", c.x}, {"centerY", c.y}, {"last_orientation", o}},
+                                                       kPositionKey);
+                                               });
 }
 
 void KXFloatWindow::keepButtonOnItsSide(bool right) {

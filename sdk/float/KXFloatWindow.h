@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/PerformTarget.h"
 #include "platform/ui/Window.h"
 #include "sdk/float/KXFloatButton.h"
 
@@ -25,7 +24,6 @@ class KXFloatWindow : public platform::ui::Window {
     static constexpr double kAnimationSeconds = 0.2;
 
     KXFloatWindow();
-    ~KXFloatWindow() override;
     // Builds the window; call once after make_shared.
     void initView();
 
@@ -59,5 +57,4 @@ class KXFloatWindow : public platform::ui::Window {
     bool menuOnRight_ = false;
     std::shared_ptr<KXFloatViewController> m_rootFloatViewController;
     int m_lastOrientation = 0;
-    platform::PerformTarget performs_;
 };

@@ -167,17 +167,37 @@ TEST_F(FloatTest, DragsMoveTheWindowWithTheFingerInEveryOrientation) {
 TEST_F(FloatTest, AReleasedButtonDocksAtTheNearerEdgeAndIsRemembered) {
     auto window = makeWindow();
     drag({295, 240}, {100, -40});
-    EXPECT_EQ(window->center(), (Point{25, 25}));
+    // It snaps to the edge in 0.2 s: half way after 0.1 s.
+    EXPECT_EQ(window->center(), (Point{100, -40}));
+    advance(0.105);
+    EXPECT_NEAR(window->center().x, 62.5, 0.01);
+    EXPECT_NEAR(window->center().y, -7.5, 0.01);
     EXPECT_FALSE(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey));
-    advance(0.25);
+    advance(0.1);
+    EXPECT_EQ(window->center(), (Point{25, 25}));
     EXPECT_EQ(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey),
               (nlohmann::json{{"centerX", 25}, {"centerY", 25}, {"last_orientation", 1}}));
     drag({25, 25}, {200, 470});
-    EXPECT_EQ(window->center(), (Point{295, 455}));
     advance(0.25);
+    EXPECT_EQ(window->center(), (Point{295, 455}));
 
     // A new window starts at the saved centre in the same orientation only.
     EXPECT_EQ(makeWindow()->center(), (Point{295, 455}));
+    windows.pop_back();
+
+    // A drag that takes the button during its snap stops the snap, which saves nothing.
+    drag({295, 455}, {150, 300});
+    advance(0.05);
+    const Point taken = window->center();
+    Application& app = Application::shared();
+    app.inject(TouchPhase::Began, taken);
+    app.inject(TouchPhase::Moved, {taken.x + 10, taken.y});
+    advance(0.3);
+    EXPECT_NEAR(window->center().x, taken.x + 10, 1e-9);
+    EXPECT_EQ(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey)->at("centerY"), 455);
+    app.inject(TouchPhase::Ended, {taken.x + 10, taken.y});
+    advance(0.25);
+
     setOrientationSetting(3);
     EXPECT_EQ(makeWindow()->frame(), Rect(0, 215, 50, 50));
 }
@@ -257,6 +277,7 @@ TEST_F(FloatTest, ADragClosesTheMenuAtOnceAndAnItemOpensItsPage) {
     EXPECT_EQ(window->rootFloatViewController()->menuView(), nullptr);
     EXPECT_EQ(window->frame().size, collapsed.size);
     app.inject(TouchPhase::Ended, {285, 240});
+    advance(0.25);
     EXPECT_EQ(window->frame(), collapsed);  // docked back
 
     tap(window->center());

@@ -125,6 +125,7 @@ TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
     app.inject(TouchPhase::Moved, {300, 200});
     app.inject(TouchPhase::Moved, {60, 200});
     app.inject(TouchPhase::Ended, {60, 200});
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
     EXPECT_EQ(floatWindow->center(), (Point{25, 200}));
     tap({25, 200});
     platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
