@@ -5,6 +5,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
+#include "sdk/core/KXNotificationUtil.h"
 #include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/float/KXFloatConfig.h"
@@ -47,6 +48,7 @@ void KXFloatWindow::loadWindowConfig() {
 }
 
 void KXFloatWindow::initView() {
+    addOrientationNotification();
     setWindowLevel(kLevel);
     setUserInteractionEnabled(true);
     if (!windowConfig_.is_object()) return;
@@ -67,6 +69,18 @@ void KXFloatWindow::initView() {
     button.onButtonDrag = [weak](KXFloatButton::DragPhase phase, Point t) {
         if (auto self = std::static_pointer_cast<KXFloatWindow>(weak.lock())) self->onMainButtonDrag(phase, t);
     };
+}
+
+void KXFloatWindow::addOrientationNotification() {
+    KXNotificationUtil::addNotificationObserver(
+        std::static_pointer_cast<KXFloatWindow>(shared_from_this()),
+        [](KXFloatWindow& self, const platform::Notification&) { self.onOrientation(); },
+        platform::ui::Application::kDidChangeStatusBarOrientationNotification);
+}
+
+void KXFloatWindow::removeOrientationNotification() {
+    KXNotificationUtil::removeNotificationObserver(this,
+                                                   platform::ui::Application::kDidChangeStatusBarOrientationNotification);
 }
 
 void KXFloatWindow::setFrame(const Rect& frame) {
@@ -109,9 +123,13 @@ Rect KXFloatWindow::frameWithStart(double startX, double startY, double w, doubl
 }
 
 bool KXFloatWindow::isInRightSide() const {
+    return isInRightSide(orientation());
+}
+
+bool KXFloatWindow::isInRightSide(int o) const {
     const double W = KXUIUtil::getScreenWidth();
     const Point c = center();
-    switch (orientation()) {
+    switch (o) {
         case 1:
             return c.x > W / 2;
         case 2:
@@ -301,9 +319,10 @@ void KXFloatWindow::onOrientation() {
     const Rect f = frame();
     const double x = f.x(), y = f.y(), fw = f.width(), fh = f.height();
     const int from = m_lastOrientation;
+    // The side as the player saw it before the turn: the frame is still laid out for `from`.
     if ((from == 2 && s == 1) || (from == 1 && s == 2)) unlockedSetFrame({W - x - fw, H - y - fh, fw, fh});
-    else if (from == 4 && s == 3) unlockedSetFrame({H - x - fw, isInRightSide() ? W - fh : 0, fw, fh});
-    else if (from == 3 && s == 4) unlockedSetFrame({H - fw - x, isInRightSide() ? 0 : W - fh, fw, fh});
+    else if (from == 4 && s == 3) unlockedSetFrame({H - x - fw, isInRightSide(from) ? W - fh : 0, fw, fh});
+    else if (from == 3 && s == 4) unlockedSetFrame({H - fw - x, isInRightSide(from) ? 0 : W - fh, fw, fh});
     m_lastOrientation = s;
     setTransform(platform::ui::AffineTransform::rotation(KXTipsWindow::rotationForOrientation(s)));
 }

@@ -24,7 +24,8 @@ class KXFloatWindow : public platform::ui::Window {
     static constexpr double kAnimationSeconds = 0.2;
 
     KXFloatWindow();
-    // Builds the window; call once after make_shared.
+    // Builds the window and starts following the status bar's turns; call once after
+    // make_shared.
     void initView();
 
     void setFrame(const platform::ui::Rect& frame) override;
@@ -38,6 +39,9 @@ class KXFloatWindow : public platform::ui::Window {
     void removeMenu();
     // Applies the status bar's orientation (ignored when the SDK's settings refuse it).
     void onOrientation();
+    // Start and stop following the status bar's turns (followed from initView on).
+    void addOrientationNotification();
+    void removeOrientationNotification();
 
     bool isLock() const { return isLock_; }
     int floatButtonState() const { return floatButtonState_; }
@@ -47,6 +51,8 @@ class KXFloatWindow : public platform::ui::Window {
   private:
     void loadWindowConfig();
     void unlockedSetFrame(const platform::ui::Rect& frame);
+    // The side of the window's centre as the frame lies for interface orientation o.
+    bool isInRightSide(int o) const;
     void shrink();
     // Places the button at its side's margin after the root view changed size.
     void keepButtonOnItsSide(bool right);
