@@ -69,6 +69,13 @@ void KXFloatWindow::initView() {
     button.onButtonDrag = [weak](KXFloatButton::DragPhase phase, Point t) {
         if (auto self = std::static_pointer_cast<KXFloatWindow>(weak.lock())) self->onMainButtonDrag(phase, t);
     };
+    m_rootFloatViewController->onMenuButtonTap = [weak] {
+        if (auto self = std::static_pointer_cast<KXFloatWindow>(weak.lock())) self->onMenuButtonTap();
+    };
+}
+
+void KXFloatWindow::onMenuButtonTap() {
+    platform::Console::log("onMenuButtonTap");
 }
 
 void KXFloatWindow::addOrientationNotification() {

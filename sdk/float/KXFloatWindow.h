@@ -33,6 +33,8 @@ class KXFloatWindow : public platform::ui::Window {
     bool isInRightSide() const;
     void onMainButtonTapWithState(int state);
     void onMainButtonDrag(KXFloatButton::DragPhase phase, platform::ui::Point translation);
+    // A menu item was tapped: said on the console.
+    void onMenuButtonTap();
     void dockWindow();
     void slideInMenu();
     void slideOutMenu();

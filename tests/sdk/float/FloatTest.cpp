@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageLoading.h"
@@ -284,8 +285,28 @@ TEST_F(FloatTest, ADragClosesTheMenuAtOnceAndAnItemOpensItsPage) {
     advance(0.25);
     // Items from the menu's start beside the button: "center", "bbs", "missing".
     const auto& menu = window->rootFloatViewController()->menu();
-    const Point second = menu->items()[1]->convertPointToScreen({25, 25});
+    const KXFloatMenuItem& item = *menu->items()[1];
+    const Point second = item.convertPointToScreen({25, 25});
+    // Pressed, the item shows its pressed picture; a touch that leaves it opens nothing.
+    ASSERT_TRUE(item.selectedBackgroundView);
+    EXPECT_EQ(item.selectedBackgroundView->frame(), item.bounds());
+    EXPECT_TRUE(item.selectedBackgroundView->isHidden());
+    platform::ConsoleCapture console;
+    app.inject(TouchPhase::Began, second);
+    EXPECT_TRUE(item.isHighlighted());
+    EXPECT_FALSE(item.selectedBackgroundView->isHidden());
+    app.inject(TouchPhase::Moved, {second.x, second.y + 200});
+    EXPECT_TRUE(item.selectedBackgroundView->isHidden());
+    app.inject(TouchPhase::Moved, second);
+    EXPECT_FALSE(item.selectedBackgroundView->isHidden());
+    app.inject(TouchPhase::Moved, {second.x, second.y + 200});
+    app.inject(TouchPhase::Ended, {second.x, second.y + 200});
+    EXPECT_TRUE(presented.empty());
+    EXPECT_TRUE(console.lines().empty());
     tap(second);
+    EXPECT_FALSE(item.isHighlighted());
+    EXPECT_TRUE(item.selectedBackgroundView->isHidden());
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"onMenuButtonTap"});
     EXPECT_EQ(presented, std::vector<std::string>{"pages/bbs/index.html"});
     EXPECT_EQ(KXSharedInstance::sharedIns().currBusinessName(), "bbs");
     EXPECT_EQ(KXSharedInstance::sharedIns().currShowNodeType(), KXSharedInstance::kNodeBusiness);
@@ -299,6 +320,7 @@ TEST_F(FloatTest, ADragClosesTheMenuAtOnceAndAnItemOpensItsPage) {
     advance(0.25);
     EXPECT_EQ(presented.size(), 1u);  // no page for it: nothing opens, the menu stays
     EXPECT_EQ(window->floatButtonState(), 1);
+    EXPECT_EQ(console.lines().size(), 2u) << "every item tap is reported";
 }
 
 TEST_F(FloatTest, TheControlMakesShowsAndHidesTheWindow) {

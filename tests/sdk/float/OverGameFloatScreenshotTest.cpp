@@ -135,6 +135,20 @@ TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
     EXPECT_LT(shelltest::whiteGamePixel(left, 50 + mw - 3, 202)[0], 60) << "the menu's background to its right";
     EXPECT_EQ(shelltest::whiteGamePixel(left, 50 + mw + 5, 202), (std::vector<int>{255, 255, 255}));
     write(left, "sdk-float-menu-left.png");
+
+    // A pressed item shows its pressed picture behind its icon.
+    const auto& item = *floatWindow->rootFloatViewController()->menu()->items()[0];
+    const Point corner = item.convertPointToScreen({3, 3});
+    EXPECT_LT(shelltest::whiteGamePixel(left, corner.x, corner.y)[2], 60) << "the menu's background";
+    app.inject(TouchPhase::Began, item.convertPointToScreen({25, 25}));
+    const std::vector<uint8_t> pressed = compositor.compose(*view->screen(), 1.5).readRGBA();
+    EXPECT_GT(shelltest::whiteGamePixel(pressed, corner.x, corner.y)[2], 200) << "the pressed picture";
+    EXPECT_GT(shelltest::whiteGamePixel(pressed, item.convertPointToScreen({25, 15}).x,
+                                        item.convertPointToScreen({25, 15}).y)[0],
+              200)
+        << "the icon over it";
+    app.inject(TouchPhase::Cancelled, item.convertPointToScreen({25, 25}));
+    write(pressed, "sdk-float-menu-item-pressed.png");
 }
 
 TEST_F(OverGameFloatScreenshotTest, TheBannersMarkedWordIsDrawnInTheHighlightColourAndUnderlined) {
