@@ -60,13 +60,6 @@ bool glTakesBgra() {
     return takes;
 }
 
-uint32_t powerOfTwo(int side) {
-    uint32_t p = 1;
-    while (p < static_cast<uint32_t>(side))
-        p <<= 1;
-    return p;
-}
-
 // The UTF-16 index of a code point of the text (its end when past it).
 std::size_t utf16IndexOfCodePoint(std::u16string_view text, std::size_t codePoint) {
     std::size_t index = 0;
@@ -112,6 +105,8 @@ ScreenCompositor::ScreenCompositor(std::weak_ptr<View> gameView) : gameView_(std
 
 ScreenCompositor::~ScreenCompositor() {
     releaseGLObject(GLObjectKind::texture, frameTexture_);
+    for (GLuint texture : savedCorners_)
+        releaseGLObject(GLObjectKind::texture, texture);
     for (CachedBitmap& bitmap : bitmaps_)
         releaseGLObject(GLObjectKind::texture, bitmap.texture);
     releaseImages(true);
@@ -140,8 +135,8 @@ bool ScreenCompositor::prepare(const ScreenFramebuffer& game) {
         frameTexture_ = 0;
         composite_ = ScreenFramebuffer::create(game.width(), game.height());
         if (!composite_) return false;
-        textureW_ = static_cast<int>(powerOfTwo(game.width()));
-        textureH_ = static_cast<int>(powerOfTwo(game.height()));
+        textureW_ = powerOfTwoAtLeast(game.width());
+        textureH_ = powerOfTwoAtLeast(game.height());
         glGenTextures(1, &frameTexture_);
         glBindTexture(GL_TEXTURE_2D, frameTexture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -232,9 +227,12 @@ void ScreenCompositor::drawTree(const View& view, double alpha) {
     if (!visible(view)) return;
     alpha *= view.alpha();
     const auto game = gameView_.lock();
+    const bool clips = view.clipsToBounds() && &view != game.get();
+    if (clips) beginClip(view);
     if (&view != game.get()) {
         const Color& c = view.backgroundColor();
-        if (c.alpha > 0) fill(view, c.red, c.green, c.blue, c.alpha * alpha);
+        if (c.alpha > 0 && view.cornerRadius() > 0) fillRounded(view, c.red, c.green, c.blue, c.alpha * alpha);
+        else if (c.alpha > 0) fill(view, c.red, c.green, c.blue, c.alpha * alpha);
         if (const auto* label = dynamic_cast<const Label*>(&view)) drawLabel(*label, alpha);
         if (const auto* bitmap = dynamic_cast<const BitmapView*>(&view)) drawBitmap(*bitmap, alpha);
         if (const auto* image = dynamic_cast<const ImageView*>(&view)) drawImage(*image, alpha);
@@ -244,6 +242,7 @@ void ScreenCompositor::drawTree(const View& view, double alpha) {
     }
     for (const auto& sub : view.subviews())
         drawTree(*sub, alpha);
+    if (clips) endClip();
 }
 
 void ScreenCompositor::fill(const View& view, double red, double green, double blue, double alpha) {
@@ -412,7 +411,7 @@ ScreenCompositor::CachedBitmap* ScreenCompositor::bitmapFor(const BitmapView& bi
     const int w = bitmap.pixelWidth(), h = bitmap.pixelHeight();
     const bool bgra = glTakesBgra();
     const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
-    const int textureW = static_cast<int>(powerOfTwo(w)), textureH = static_cast<int>(powerOfTwo(h));
+    const int textureW = powerOfTwoAtLeast(w), textureH = powerOfTwoAtLeast(h);
     if (cached->texture == 0) {
         glGenTextures(1, &cached->texture);
         glBindTexture(GL_TEXTURE_2D, cached->texture);
