@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/ScreenCompositorImage.h"
 #include "platform/ui/View.h"
