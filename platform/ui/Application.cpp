@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessAlertHost.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -22,6 +23,19 @@ Application::Application()
 void Application::setScreen(Size points, double scale) {
     screenBounds_ = Rect(Point{}, points);
     screenScale_ = scale;
+}
+
+void Application::setStatusBarOrientation(int orientation) {
+    const int previous = statusBarOrientation_;
+    if (orientation == previous) return;
+    statusBarOrientation_ = orientation;
+    NotificationCenter::defaultCenter().post(kDidChangeStatusBarOrientationNotification, {},
+                                             {{"previousOrientation", previous}}, this);
+}
+
+void Application::setShownOrientation(int orientation) {
+    shownOrientation_ = orientation;
+    setStatusBarOrientation(orientation);
 }
 
 Point Application::shownFromDevice(Point p) const {

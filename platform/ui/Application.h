@@ -29,6 +29,10 @@ inline constexpr int kOrientationLandscapeLeft = 4;
 
 class Application {
   public:
+    // Posted when the status bar's orientation changes, with user info {"previousOrientation"}.
+    static constexpr const char* kDidChangeStatusBarOrientationNotification =
+        "UIApplicationDidChangeStatusBarOrientationNotification";
+
     static Application& shared();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -39,15 +43,17 @@ class Application {
     void setScreen(Size points, double scale);
 
     int statusBarOrientation() const { return statusBarOrientation_; }
-    void setStatusBarOrientation(int orientation) { statusBarOrientation_ = orientation; }
+    // A new orientation is posted (kDidChangeStatusBarOrientationNotification), after it is set.
+    void setStatusBarOrientation(int orientation);
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
 
     // How the screen as shown (the presented frame, the desktop window's picture and its
     // touches) is held: upright (portrait) until the shell turns it, as a landscape game does.
     // Windows laid out in device coordinates (Window::setInDeviceCoordinates) are turned with it.
+    // Turning the screen turns the status bar with it, which is posted as above.
     int shownOrientation() const { return shownOrientation_; }
-    void setShownOrientation(int orientation) { shownOrientation_ = orientation; }
+    void setShownOrientation(int orientation);
     // A point of the upright screen on the screen as shown, and back.
     Point shownFromDevice(Point device) const;
     Point deviceFromShown(Point shown) const;

@@ -17,6 +17,7 @@
 #include "platform/ui/BitmapView.h"
 #include "platform/ui/ScreenCompositorImage.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -27,10 +28,12 @@ struct ScreenCompositor::CachedText {
     std::string text;
     double fontSize = 0;
     int width = 0, height = 0;
-    int textWidth = 0;
-    // The highlighted run (code points) and where it lies in the line, in pixels.
+    // The lines the label shows, one below the other in the texture, lineHeight pixels apart.
+    std::vector<TextLine> lines;
+    int lineHeight = 0;
+    // The highlighted run (code points) it was made for, and where it lies in the text (UTF-16).
     std::size_t runStart = 0, runLength = 0;
-    int runLeft = 0, runWidth = 0;
+    std::size_t runFrom = 0, runTo = 0;
     std::unique_ptr<Texture2D> texture;
 };
 
@@ -55,13 +58,6 @@ bool glTakesBgra() {
         return extensions != nullptr && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888") != nullptr;
     }();
     return takes;
-}
-
-uint32_t powerOfTwo(int side) {
-    uint32_t p = 1;
-    while (p < static_cast<uint32_t>(side))
-        p <<= 1;
-    return p;
 }
 
 // The UTF-16 index of a code point of the text (its end when past it).
@@ -109,6 +105,8 @@ ScreenCompositor::ScreenCompositor(std::weak_ptr<View> gameView) : gameView_(std
 
 ScreenCompositor::~ScreenCompositor() {
     releaseGLObject(GLObjectKind::texture, frameTexture_);
+    for (GLuint texture : savedCorners_)
+        releaseGLObject(GLObjectKind::texture, texture);
     for (CachedBitmap& bitmap : bitmaps_)
         releaseGLObject(GLObjectKind::texture, bitmap.texture);
     releaseImages(true);
@@ -137,8 +135,8 @@ bool ScreenCompositor::prepare(const ScreenFramebuffer& game) {
         frameTexture_ = 0;
         composite_ = ScreenFramebuffer::create(game.width(), game.height());
         if (!composite_) return false;
-        textureW_ = static_cast<int>(powerOfTwo(game.width()));
-        textureH_ = static_cast<int>(powerOfTwo(game.height()));
+        textureW_ = powerOfTwoAtLeast(game.width());
+        textureH_ = powerOfTwoAtLeast(game.height());
         glGenTextures(1, &frameTexture_);
         glBindTexture(GL_TEXTURE_2D, frameTexture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -229,9 +227,12 @@ void ScreenCompositor::drawTree(const View& view, double alpha) {
     if (!visible(view)) return;
     alpha *= view.alpha();
     const auto game = gameView_.lock();
+    const bool clips = view.clipsToBounds() && &view != game.get();
+    if (clips) beginClip(view);
     if (&view != game.get()) {
         const Color& c = view.backgroundColor();
-        if (c.alpha > 0) fill(view, c.red, c.green, c.blue, c.alpha * alpha);
+        if (c.alpha > 0 && view.cornerRadius() > 0) fillRounded(view, c.red, c.green, c.blue, c.alpha * alpha);
+        else if (c.alpha > 0) fill(view, c.red, c.green, c.blue, c.alpha * alpha);
         if (const auto* label = dynamic_cast<const Label*>(&view)) drawLabel(*label, alpha);
         if (const auto* bitmap = dynamic_cast<const BitmapView*>(&view)) drawBitmap(*bitmap, alpha);
         if (const auto* image = dynamic_cast<const ImageView*>(&view)) drawImage(*image, alpha);
@@ -241,6 +242,7 @@ void ScreenCompositor::drawTree(const View& view, double alpha) {
     }
     for (const auto& sub : view.subviews())
         drawTree(*sub, alpha);
+    if (clips) endClip();
 }
 
 void ScreenCompositor::fill(const View& view, double red, double green, double blue, double alpha) {
@@ -283,21 +285,28 @@ ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int 
     made.fontSize = label.fontSize();
     made.width = pixelWidth;
     made.height = pixelHeight;
-    const auto font = PlatformFont::withSize(static_cast<int>(std::lround(label.fontSize() * scale_)));
+    const int pixelSize = static_cast<int>(std::lround(label.fontSize() * scale_));
+    const auto font = PlatformFont::withSize(pixelSize);
     const std::u16string text = utf16FromUtf8Lossy(label.text());
     if (font && pixelWidth > 0 && pixelHeight > 0) {
-        made.textWidth = static_cast<int>(font->measure(text));
-        made.texture =
-            Texture2D::initWithString(text, {static_cast<float>(pixelWidth), static_cast<float>(pixelHeight)},
-                                      TextAlignment::left, font.get());
+        // The lines that fit the label (the first one at least), drawn one below the other.
+        made.lineHeight = pixelSize + 2;
+        made.lines = breakLines(text, *font, pixelWidth);
+        const std::size_t fitting = std::max(1, pixelHeight / made.lineHeight);
+        if (made.lines.size() > fitting) made.lines.resize(fitting);
+        std::u16string shown;
+        for (const TextLine& line : made.lines) {
+            if (&line != &made.lines.front()) shown += u'\n';
+            shown += line.text;
+        }
+        const float textureHeight = static_cast<float>(made.lineHeight * static_cast<int>(made.lines.size()));
+        made.texture = Texture2D::initWithString(shown, {static_cast<float>(pixelWidth), textureHeight},
+                                                 TextAlignment::left, font.get());
         if (const auto run = label.textHighlight(); run && run->length > 0) {
             made.runStart = run->start;
             made.runLength = run->length;
-            const std::size_t from = utf16IndexOfCodePoint(text, run->start);
-            const std::size_t to = utf16IndexOfCodePoint(text, run->start + run->length);
-            const std::u16string_view whole(text);
-            made.runLeft = static_cast<int>(font->measure(whole.substr(0, from)));
-            made.runWidth = static_cast<int>(font->measure(whole.substr(0, to))) - made.runLeft;
+            made.runFrom = utf16IndexOfCodePoint(text, run->start);
+            made.runTo = utf16IndexOfCodePoint(text, run->start + run->length);
         }
     }
     texts_.push_back(std::move(made));
@@ -310,37 +319,49 @@ void ScreenCompositor::drawLabel(const Label& label, double alpha) {
     screenBox(label, box);
     const int w = static_cast<int>(box[2] - box[0]), h = static_cast<int>(box[3] - box[1]);
     CachedText& text = textFor(label, w, h);
-    if (!text.texture) return;
+    if (!text.texture || text.lines.empty()) return;
+    const auto font = PlatformFont::withSize(static_cast<int>(std::lround(label.fontSize() * scale_)));
+    if (!font) return;
     const Color& c = label.textColor();
-    glColor4f(static_cast<GLfloat>(c.red), static_cast<GLfloat>(c.green), static_cast<GLfloat>(c.blue),
-              static_cast<GLfloat>(c.alpha * alpha));
-    if (text.textWidth < w) {
-        // One line is centred in the label, as the loading overlay and alerts lay their texts out.
-        const int line = std::min(h, static_cast<int>(std::lround(label.fontSize() * scale_)) + 2);
-        const float x = box[0] + static_cast<float>((w - text.textWidth) / 2);
-        const float top = box[3] - static_cast<float>((h - line) / 2);
-        const auto run = label.textHighlight();
-        if (!run || text.runWidth <= 0) {
-            text.texture->drawAtPoint(x, top, 0, 0, w, line, 0);
-        } else {
-            // The line in three pieces: before the run, the run in its colour, after it.
-            const int left = text.runLeft, right = text.runLeft + text.runWidth;
-            text.texture->drawAtPoint(x, top, 0, 0, left, line, 0);
-            text.texture->drawAtPoint(x + static_cast<float>(right), top, right, 0, w - right, line, 0);
-            const Color& r = run->color;
-            glColor4f(static_cast<GLfloat>(r.red), static_cast<GLfloat>(r.green), static_cast<GLfloat>(r.blue),
-                      static_cast<GLfloat>(r.alpha * alpha));
-            text.texture->drawAtPoint(x + static_cast<float>(left), top, left, 0, text.runWidth, line, 0);
-            if (run->underline) {
-                // A thick underline along the bottom of the line.
-                const float thickness = std::max(2.0f, std::round(static_cast<float>(scale_) * 1.5f));
-                const float bottom = top - static_cast<float>(line);
-                fillBox({x + static_cast<float>(left), bottom, x + static_cast<float>(right), bottom + thickness},
-                        r.red, r.green, r.blue, r.alpha * alpha);
-            }
+    const auto run = label.textHighlight();
+    // Each line centred across the label, the lines together centred down it (a line taller
+    // than the label shows its top).
+    const int line = std::min(h, text.lineHeight);
+    const int block = std::min(h, text.lineHeight * static_cast<int>(text.lines.size()));
+    const float blockTop = box[3] - static_cast<float>((h - block) / 2);
+    for (std::size_t n = 0; n < text.lines.size(); ++n) {
+        const TextLine& shown = text.lines[n];
+        const int offset = std::max(0, (w - static_cast<int>(shown.width)) / 2);
+        const float x = box[0] + static_cast<float>(offset);
+        const int lineWidth = w - offset;
+        const int row = static_cast<int>(n) * text.lineHeight;
+        const float top = blockTop - static_cast<float>(row);
+        // The part of the highlighted run on this line, in pixels from the line's start.
+        const std::size_t from = std::clamp(text.runFrom, shown.start, shown.end);
+        const std::size_t to = std::clamp(text.runTo, shown.start, shown.end);
+        const std::u16string_view inLine(shown.text);
+        const int left = run && to > from ? static_cast<int>(font->measure(inLine.substr(0, from - shown.start))) : 0;
+        const int right = run && to > from ? static_cast<int>(font->measure(inLine.substr(0, to - shown.start))) : 0;
+        glColor4f(static_cast<GLfloat>(c.red), static_cast<GLfloat>(c.green), static_cast<GLfloat>(c.blue),
+                  static_cast<GLfloat>(c.alpha * alpha));
+        if (right <= left) {
+            text.texture->drawAtPoint(x, top, 0, row, lineWidth, line, 0);
+            continue;
         }
-    } else {
-        text.texture->drawAtPoint(box[0], box[3], 0, 0, w, h, 0);
+        // The line in three pieces: before the run, the run in its colour, after it.
+        text.texture->drawAtPoint(x, top, 0, row, left, line, 0);
+        text.texture->drawAtPoint(x + static_cast<float>(right), top, right, row, lineWidth - right, line, 0);
+        const Color& r = run->color;
+        glColor4f(static_cast<GLfloat>(r.red), static_cast<GLfloat>(r.green), static_cast<GLfloat>(r.blue),
+                  static_cast<GLfloat>(r.alpha * alpha));
+        text.texture->drawAtPoint(x + static_cast<float>(left), top, left, row, right - left, line, 0);
+        if (run->underline) {
+            // A thick underline along the bottom of the line.
+            const float thickness = std::max(2.0f, std::round(static_cast<float>(scale_) * 1.5f));
+            const float bottom = top - static_cast<float>(line);
+            fillBox({x + static_cast<float>(left), bottom, x + static_cast<float>(right), bottom + thickness}, r.red,
+                    r.green, r.blue, r.alpha * alpha);
+        }
     }
     glColor4f(1, 1, 1, 1);
 }
@@ -390,7 +411,7 @@ ScreenCompositor::CachedBitmap* ScreenCompositor::bitmapFor(const BitmapView& bi
     const int w = bitmap.pixelWidth(), h = bitmap.pixelHeight();
     const bool bgra = glTakesBgra();
     const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
-    const int textureW = static_cast<int>(powerOfTwo(w)), textureH = static_cast<int>(powerOfTwo(h));
+    const int textureW = powerOfTwoAtLeast(w), textureH = powerOfTwoAtLeast(h);
     if (cached->texture == 0) {
         glGenTextures(1, &cached->texture);
         glBindTexture(GL_TEXTURE_2D, cached->texture);

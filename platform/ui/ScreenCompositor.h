@@ -1,6 +1,6 @@
 // The screen as shown: the game's frame with the UI layer's windows and views drawn over it
-// by the engine's GL renderer (background colours, labels, spinners, pictures such as a web
-// page's frames, alpha down the tree).
+// by the engine's GL renderer (background colours with their rounded corners, labels,
+// spinners, pictures such as a web page's frames, alpha down the tree, clipping views).
 //
 // The game's screen keeps what the game drew from one frame to the next, so the views are
 // never drawn into it: when any view lies over the game, the frame is copied into a screen of
@@ -63,6 +63,15 @@ class ScreenCompositor {
     // nine-slice when it has caps; pictures are uploaded once and dropped with their views.
     void drawImage(const ImageView& view, double alpha);
     void releaseImages(bool all);
+    // Clipping views (ScreenCompositorClip.cpp): what is drawn between beginClip and endClip
+    // stays inside the view's box on the screen, intersected with the clips around it, and
+    // outside its rounded corners (the pixels there are put back as they were). Views with a
+    // corner radius have their background filled as a rounded rectangle.
+    void beginClip(const View& view);
+    void endClip();
+    void fillRounded(const View& view, double red, double green, double blue, double alpha);
+    // The corner radius in GL pixels for a box, no more than half its sides.
+    float cornerRadiusIn(const View& view, const float box[4]) const;
     // The view's bounds on the screen in GL pixels: left, bottom, right, top.
     void screenBox(const View& view, float box[4]) const;
     CachedText& textFor(const Label& label, int pixelWidth, int pixelHeight);
@@ -77,6 +86,15 @@ class ScreenCompositor {
     std::vector<CachedBitmap> bitmaps_;
     std::vector<uint8_t> swizzled_;  // RGBA rows when GL cannot take BGRA
     std::vector<CachedImage> images_;
+    struct Clip {
+        std::array<int, 4> scissor;  // x, y, width, height in GL pixels
+        std::array<float, 4> box;    // the view's box: left, bottom, right, top
+        float radius = 0;            // of its corners, whose pixels were saved (GL pixels)
+        std::array<int, 4> saved;    // where those pixels came from: x, y, width, height
+    };
+    std::vector<Clip> clips_;           // the clips now in force, innermost last
+    std::vector<GLuint> savedCorners_;  // one texture per clip depth, for the corners' pixels
+    std::vector<std::array<int, 2>> savedSizes_;
 };
 
 }  // namespace platform::ui

@@ -7,17 +7,6 @@
 
 namespace platform::ui {
 
-namespace {
-
-int powerOfTwoAtLeast(int side) {
-    int p = 1;
-    while (p < side)
-        p <<= 1;
-    return p;
-}
-
-}  // namespace
-
 void ScreenCompositor::releaseImages(bool all) {
     images_.erase(std::remove_if(images_.begin(), images_.end(),
                                  [all](const CachedImage& c) {

@@ -18,85 +18,96 @@ bool isWide(char32_t c) {
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000;
 }
 
-struct Line {
-    std::u16string text;
-    double width = 0;
-};
+// The code point at i and how many units it takes.
+char32_t codePointAt(std::u16string_view text, std::size_t i, std::size_t& length) {
+    const bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] < 0xE000;
+    length = pair ? 2 : 1;
+    return pair ? 0x10000 + ((text[i] - 0xD800) << 10) + (text[i + 1] - 0xDC00) : text[i];
+}
 
 }  // namespace
+
+std::vector<TextLine> breakLines(std::u16string_view text, const PlatformFont& font, double maxWidth) {
+    maxWidth = std::max(1.0, maxWidth);
+    std::vector<TextLine> lines(1);
+    std::u16string pendingSpaces;
+    double pendingWidth = 0;
+    auto newLine = [&](std::size_t at) {
+        lines.emplace_back();
+        lines.back().start = lines.back().end = at;
+        pendingSpaces.clear();
+        pendingWidth = 0;
+    };
+    // Places one unbreakable piece (a character of a too-long word, a wide character or a
+    // word) found at [from, to) of the text.
+    auto place = [&](std::size_t from, std::size_t to, double width) {
+        if (lines.back().end > lines.back().start && lines.back().width + pendingWidth + width > maxWidth)
+            newLine(from);
+        TextLine& line = lines.back();
+        if (line.end == line.start) {
+            line.start = from;
+        } else {
+            line.text += pendingSpaces;
+            line.width += pendingWidth;
+        }
+        pendingSpaces.clear();
+        pendingWidth = 0;
+        line.text += text.substr(from, to - from);
+        line.width += width;
+        line.end = to;
+    };
+
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t length = 0;
+        const char32_t c = codePointAt(text, i, length);
+        if (c == u'\n') {
+            newLine(i + 1);
+            i += 1;
+        } else if (c == u' ') {
+            pendingSpaces += kNoBreakSpace;
+            pendingWidth += font.advance(c);
+            i += 1;
+        } else if (isWide(c)) {
+            place(i, i + length, font.advance(c));
+            i += length;
+        } else {
+            // A word: up to the next space, break or wide character.
+            std::size_t end = i;
+            double width = 0;
+            std::vector<std::pair<std::size_t, double>> characters;  // start and advance of each
+            while (end < text.size()) {
+                std::size_t l = 0;
+                const char32_t w = codePointAt(text, end, l);
+                if (w == u' ' || w == u'\n' || isWide(w)) break;
+                characters.emplace_back(end, font.advance(w));
+                width += characters.back().second;
+                end += l;
+            }
+            if (width <= maxWidth) {
+                place(i, end, width);
+            } else {
+                for (std::size_t n = 0; n < characters.size(); ++n)
+                    place(characters[n].first, n + 1 < characters.size() ? characters[n + 1].first : end,
+                          characters[n].second);
+            }
+            i = end;
+        }
+    }
+    return lines;
+}
 
 WrappedText wrapText(std::string_view utf8, double fontSize, Size constraint) {
     WrappedText result;
     const auto font = PlatformFont::withSize(static_cast<int>(std::lround(fontSize)));
     const std::u16string text = utf16FromUtf8Lossy(utf8);
     if (!font || text.empty()) return result;
-    const double maxWidth = std::max(1.0, constraint.width);
-
-    std::vector<Line> lines(1);
-    std::u16string pendingSpaces;
-    double pendingWidth = 0;
-    auto newLine = [&] {
-        lines.emplace_back();
-        pendingSpaces.clear();
-        pendingWidth = 0;
-    };
-    // Places one unbreakable piece (a character of a too-long word, a wide character or a word).
-    auto place = [&](std::u16string_view piece, double width) {
-        Line* line = &lines.back();
-        if (!line->text.empty() && line->width + pendingWidth + width > maxWidth) {
-            newLine();
-            line = &lines.back();
-        }
-        if (!line->text.empty()) {
-            line->text += pendingSpaces;
-            line->width += pendingWidth;
-        }
-        pendingSpaces.clear();
-        pendingWidth = 0;
-        line->text += piece;
-        line->width += width;
-    };
-
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t start = i;
-        const char32_t c = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()
-                               ? 0x10000 + ((text[i] - 0xD800) << 10) + (text[i + 1] - 0xDC00)
-                               : text[i];
-        const size_t length = c >= 0x10000 ? 2 : 1;
-        if (c == u'\n') {
-            newLine();
-            i += 1;
-            continue;
-        }
-        if (c == u' ') {
-            pendingSpaces += kNoBreakSpace;
-            pendingWidth += font->advance(c);
-            i += 1;
-            continue;
-        }
-        if (isWide(c)) {
-            place(std::u16string_view(text).substr(start, length), font->advance(c));
-            i += length;
-            continue;
-        }
-        // A word: up to the next space, break or wide character.
-        size_t end = i;
-        double width = 0;
-        while (end < text.size() && text[end] != u' ' && text[end] != u'\n' && !isWide(text[end]))
-            width += font->advance(text[end++]);
-        const std::u16string_view word = std::u16string_view(text).substr(i, end - i);
-        if (width <= maxWidth) {
-            place(word, width);
-        } else {
-            for (const char16_t unit : word)
-                place(std::u16string_view(&unit, 1), font->advance(unit));
-        }
-        i = end;
-    }
+    const std::vector<TextLine> lines = breakLines(text, *font, constraint.width);
 
     const double lineHeight = fontSize + 2;
-    const size_t fitting = std::max<size_t>(1, static_cast<size_t>(std::floor(constraint.height / lineHeight)));
+    const size_t fitting =
+        std::max<size_t>(1, static_cast<size_t>(std::floor(constraint.height / lineHeight)));
     const size_t shown = std::min(lines.size(), fitting);
     std::u16string joined;
     double widest = 0;

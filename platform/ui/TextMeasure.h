@@ -3,10 +3,16 @@
 // characters, and inside a word that alone is wider than the width.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
+
+namespace platform {
+class PlatformFont;
+}
 
 namespace platform::ui {
 
@@ -19,5 +25,17 @@ struct WrappedText {
 };
 
 WrappedText wrapText(std::string_view utf8, double fontSize, Size constraint);
+
+// One line of text broken to a width: where it lies in the text (UTF-16 units, the spaces
+// where it broke left out), what it shows (its inner spaces as no-break spaces, so that a
+// box of the width draws it as one line) and its width in the font's units.
+struct TextLine {
+    std::size_t start = 0, end = 0;
+    std::u16string text;
+    double width = 0;
+};
+
+// The lines of the text in the font within the width, broken as wrapText breaks them.
+std::vector<TextLine> breakLines(std::u16string_view text, const PlatformFont& font, double maxWidth);
 
 }  // namespace platform::ui

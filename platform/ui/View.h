@@ -1,6 +1,6 @@
 // The retained view tree: a view's geometry (bounds, centre, transform, and the frame derived
-// from them), its look (alpha, hidden, clipping, background colour), its tag and its subviews;
-// point conversion between views and the screen, hit testing and touch handling.
+// from them), its look (alpha, hidden, clipping, background colour and corners), its tag and
+// its subviews; point conversion between views and the screen, hit testing and touch handling.
 //
 // Views are shared objects: make them with std::make_shared. A superview owns its subviews;
 // a view knows its superview without owning it.
@@ -52,8 +52,13 @@ class View : public std::enable_shared_from_this<View> {
     virtual void setHidden(bool hidden) { hidden_ = hidden; }
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    // A clipping view draws itself and its subviews only inside its bounds (rounded by the
+    // corner radius).
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    // The radius of the corners of the background (and of the clip), in points; 0 is square.
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius > 0 ? radius : 0; }
     const Color& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const Color& color) { backgroundColor_ = color; }
     int tag() const { return tag_; }
@@ -128,6 +133,7 @@ class View : public std::enable_shared_from_this<View> {
     bool hidden_ = false;
     bool userInteractionEnabled_ = true;
     bool clipsToBounds_ = false;
+    double cornerRadius_ = 0;
     Color backgroundColor_ = Color::clear();
     int tag_ = 0;
     View* superview_ = nullptr;

@@ -36,6 +36,7 @@ void KXFloatController::createFloadWindow() {
     FloatState& s = state();
     if (isOff()) {
         if (s.window) {
+            s.window->removeOrientationNotification();
             s.window->setHidden(true);
             s.window.reset();
         }

@@ -22,6 +22,45 @@ std::function<std::string(const std::string&)>& resolver() {
 
 }  // namespace
 
+void KXFloatMenuItem::setSelectedBackground(std::shared_ptr<const platform::ui::UiImage> image) {
+    if (selectedBackgroundView) selectedBackgroundView->removeFromSuperview();
+    selectedBackgroundView.reset();
+    if (!image) return;
+    selectedBackgroundView = std::make_shared<platform::ui::ImageView>(std::move(image));
+    selectedBackgroundView->setCaps(1, 1);
+    selectedBackgroundView->setUserInteractionEnabled(false);
+    selectedBackgroundView->setFrame(bounds());
+    selectedBackgroundView->setHidden(!highlighted_);
+    insertSubview(selectedBackgroundView, 0);
+}
+
+void KXFloatMenuItem::didChangeBoundsSize() {
+    Button::didChangeBoundsSize();
+    if (selectedBackgroundView) selectedBackgroundView->setFrame(bounds());
+}
+
+void KXFloatMenuItem::setHighlighted(bool highlighted) {
+    highlighted_ = highlighted;
+    if (selectedBackgroundView) selectedBackgroundView->setHidden(!highlighted);
+}
+
+void KXFloatMenuItem::touchesBegan(const platform::ui::Touch&) {
+    setHighlighted(true);
+}
+
+void KXFloatMenuItem::touchesMoved(const platform::ui::Touch& touch) {
+    setHighlighted(pointInside(touch.locationInView(this)));
+}
+
+void KXFloatMenuItem::touchesEnded(const platform::ui::Touch& touch) {
+    setHighlighted(false);
+    Button::touchesEnded(touch);
+}
+
+void KXFloatMenuItem::touchesCancelled(const platform::ui::Touch&) {
+    setHighlighted(false);
+}
+
 void KXFloatMenu::setEntryUrlResolver(std::function<std::string(const std::string& business)> resolve) {
     std::lock_guard lock(resolverMutex());
     resolver() = std::move(resolve);
@@ -66,8 +105,8 @@ void KXFloatMenu::initFloatMenu() {
                                                                                       : std::string());
         item->titleView->setFontSize(KXFloatConfig::number(entry, "titleFontSize"));
         item->titleView->setTextColor(platform::ui::Color::white());
-        item->selectedBackground = KXFloatConfig::image(entry, "selectedBackgroundIcon");
         item->setFrame({x, 0, iw, ih});
+        item->setSelectedBackground(KXFloatConfig::image(entry, "selectedBackgroundIcon"));
         item->setTag(made + 1);
         std::string business;
         if (entry.contains("action") && entry["action"].is_object() && entry["action"].contains("business") &&

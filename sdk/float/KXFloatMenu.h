@@ -13,12 +13,30 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
-// One menu item: its pressed look and its action on touch up inside.
+// One menu item: its pressed picture, shown behind the icon and caption while a touch that
+// began on the item is over it, and its action on touch up inside.
 class KXFloatMenuItem : public platform::ui::Button {
   public:
+    // The pressed picture (stretchable, caps 1 and 1); none shows no pressed look.
+    void setSelectedBackground(std::shared_ptr<const platform::ui::UiImage> image);
+    bool isHighlighted() const { return highlighted_; }
+
+    void touchesBegan(const platform::ui::Touch& touch) override;
+    void touchesMoved(const platform::ui::Touch& touch) override;
+    void touchesEnded(const platform::ui::Touch& touch) override;
+    void touchesCancelled(const platform::ui::Touch& touch) override;
+
     std::shared_ptr<platform::ui::ImageView> iconView;
     std::shared_ptr<platform::ui::Label> titleView;
-    std::shared_ptr<const platform::ui::UiImage> selectedBackground;
+    std::shared_ptr<platform::ui::ImageView> selectedBackgroundView;
+
+  protected:
+    void didChangeBoundsSize() override;
+
+  private:
+    void setHighlighted(bool highlighted);
+
+    bool highlighted_ = false;
 };
 
 class KXFloatMenu : public platform::ui::View {

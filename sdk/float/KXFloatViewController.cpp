@@ -20,6 +20,11 @@ void KXFloatViewController::addFloatMenuWithDirection(bool right) {
     }
     menu_ = std::make_shared<KXFloatMenu>(direction_, viewSize_);
     menu_->initFloatMenu();
+    std::weak_ptr<platform::ui::ViewController> weak = weak_from_this();
+    menu_->onMenuItemButtonTap = [weak] {
+        auto self = std::static_pointer_cast<KXFloatViewController>(weak.lock());
+        if (self && self->onMenuButtonTap) self->onMenuButtonTap();
+    };
     menuView_->addSubview(menu_);
     menuView_->setTag(kMenuTag);
     menuViewWidth_ = menu_->frame().width();

@@ -2,6 +2,7 @@
 // (tag 1) and, while the menu is out, the menu's clipping container (tag 2) behind it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "sdk/float/KXFloatButton.h"
@@ -17,6 +18,8 @@ class KXFloatViewController : public KXWindowBaseRootViewController {
     KXFloatViewController(platform::ui::Size viewSize, int direction);
 
     void addFloatMenuWithDirection(bool right);
+    // The menu's item taps, passed on to the window.
+    std::function<void()> onMenuButtonTap;
     void removeFloatMenu();
 
     const std::shared_ptr<KXFloatButton>& floatButton() const { return m_floatButton; }

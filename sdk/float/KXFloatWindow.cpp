@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/foundation/Console.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
+#include "sdk/core/KXNotificationUtil.h"
 #include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/float/KXFloatConfig.h"
@@ -31,10 +31,6 @@ KXFloatWindow::KXFloatWindow() {
     loadWindowConfig();
 }
 
-KXFloatWindow::~KXFloatWindow() {
-    platform::RunLoop::main().cancelPerforms(performs_);
-}
-
 void KXFloatWindow::loadWindowConfig() {
     windowConfig_ = KXFloatConfig::load("float_button.json");
     auto [x, y] = VIDuvuVez::defaultSDK().floatButtonPosition();
@@ -52,6 +48,7 @@ void KXFloatWindow::loadWindowConfig() {
 }
 
 void KXFloatWindow::initView() {
+    addOrientationNotification();
     setWindowLevel(kLevel);
     setUserInteractionEnabled(true);
     if (!windowConfig_.is_object()) return;
@@ -72,6 +69,25 @@ void KXFloatWindow::initView() {
     button.onButtonDrag = [weak](KXFloatButton::DragPhase phase, Point t) {
         if (auto self = std::static_pointer_cast<KXFloatWindow>(weak.lock())) self->onMainButtonDrag(phase, t);
     };
+    m_rootFloatViewController->onMenuButtonTap = [weak] {
+        if (auto self = std::static_pointer_cast<KXFloatWindow>(weak.lock())) self->onMenuButtonTap();
+    };
+}
+
+void KXFloatWindow::onMenuButtonTap() {
+    platform::Console::log("onMenuButtonTap");
+}
+
+void KXFloatWindow::addOrientationNotification() {
+    KXNotificationUtil::addNotificationObserver(
+        std::static_pointer_cast<KXFloatWindow>(shared_from_this()),
+        [](KXFloatWindow& self, const platform::Notification&) { self.onOrientation(); },
+        platform::ui::Application::kDidChangeStatusBarOrientationNotification);
+}
+
+void KXFloatWindow::removeOrientationNotification() {
+    KXNotificationUtil::removeNotificationObserver(this,
+                                                   platform::ui::Application::kDidChangeStatusBarOrientationNotification);
 }
 
 void KXFloatWindow::setFrame(const Rect& frame) {
@@ -114,9 +130,13 @@ Rect KXFloatWindow::frameWithStart(double startX, double startY, double w, doubl
 }
 
 bool KXFloatWindow::isInRightSide() const {
+    return isInRightSide(orientation());
+}
+
+bool KXFloatWindow::isInRightSide(int o) const {
     const double W = KXUIUtil::getScreenWidth();
     const Point c = center();
-    switch (orientation()) {
+    switch (o) {
         case 1:
             return c.x > W / 2;
         case 2:
@@ -138,6 +158,8 @@ void KXFloatWindow::onMainButtonTapWithState(int state) {
 
 void KXFloatWindow::onMainButtonDrag(KXFloatButton::DragPhase phase, Point t) {
     if (phase == KXFloatButton::DragPhase::began) {
+        // A dock still under way stops where the finger takes the button.
+        platform::ui::ViewAnimation::cancelAnimations(*this);
         if (floatButtonState_ == 1) {
             floatButtonState_ = 0;
             removeMenu();
@@ -190,11 +212,14 @@ void KXFloatWindow::dockWindow() {
         default:
             return;
     }
-    setCenter(c);
     const int o = orientation();
-    platform::RunLoop::main().performAfter(performs_, "dock", platform::fromSeconds(kAnimationSeconds), [c, o] {
-        KXUserDefaultUtil::setObject({{"centerX", c.x}, {"centerY", c.y}, {"last_orientation", o}}, kPositionKey);
-    });
+    platform::ui::ViewAnimation::animateCenter(shared_from_this(), c, platform::fromSeconds(kAnimationSeconds),
+                                               [c, o](bool finished) {
+                                                   if (!finished) return;
+                                                   KXUserDefaultUtil::setObject(
+                                                       {{"centerX", c.x}, {"centerY", c.y}, {"last_orientation", o}},
+                                                       kPositionKey);
+                                               });
 }
 
 void KXFloatWindow::keepButtonOnItsSide(bool right) {
@@ -301,9 +326,10 @@ void KXFloatWindow::onOrientation() {
     const Rect f = frame();
     const double x = f.x(), y = f.y(), fw = f.width(), fh = f.height();
     const int from = m_lastOrientation;
+    // The side as the player saw it before the turn: the frame is still laid out for `from`.
     if ((from == 2 && s == 1) || (from == 1 && s == 2)) unlockedSetFrame({W - x - fw, H - y - fh, fw, fh});
-    else if (from == 4 && s == 3) unlockedSetFrame({H - x - fw, isInRightSide() ? W - fh : 0, fw, fh});
-    else if (from == 3 && s == 4) unlockedSetFrame({H - fw - x, isInRightSide() ? 0 : W - fh, fw, fh});
+    else if (from == 4 && s == 3) unlockedSetFrame({H - x - fw, isInRightSide(from) ? W - fh : 0, fw, fh});
+    else if (from == 3 && s == 4) unlockedSetFrame({H - fw - x, isInRightSide(from) ? 0 : W - fh, fw, fh});
     m_lastOrientation = s;
     setTransform(platform::ui::AffineTransform::rotation(KXTipsWindow::rotationForOrientation(s)));
 }

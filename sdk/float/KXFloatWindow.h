@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/PerformTarget.h"
 #include "platform/ui/Window.h"
 #include "sdk/float/KXFloatButton.h"
 
@@ -25,8 +24,8 @@ class KXFloatWindow : public platform::ui::Window {
     static constexpr double kAnimationSeconds = 0.2;
 
     KXFloatWindow();
-    ~KXFloatWindow() override;
-    // Builds the window; call once after make_shared.
+    // Builds the window and starts following the status bar's turns; call once after
+    // make_shared.
     void initView();
 
     void setFrame(const platform::ui::Rect& frame) override;
@@ -34,12 +33,17 @@ class KXFloatWindow : public platform::ui::Window {
     bool isInRightSide() const;
     void onMainButtonTapWithState(int state);
     void onMainButtonDrag(KXFloatButton::DragPhase phase, platform::ui::Point translation);
+    // A menu item was tapped: said on the console.
+    void onMenuButtonTap();
     void dockWindow();
     void slideInMenu();
     void slideOutMenu();
     void removeMenu();
     // Applies the status bar's orientation (ignored when the SDK's settings refuse it).
     void onOrientation();
+    // Start and stop following the status bar's turns (followed from initView on).
+    void addOrientationNotification();
+    void removeOrientationNotification();
 
     bool isLock() const { return isLock_; }
     int floatButtonState() const { return floatButtonState_; }
@@ -49,6 +53,8 @@ class KXFloatWindow : public platform::ui::Window {
   private:
     void loadWindowConfig();
     void unlockedSetFrame(const platform::ui::Rect& frame);
+    // The side of the window's centre as the frame lies for interface orientation o.
+    bool isInRightSide(int o) const;
     void shrink();
     // Places the button at its side's margin after the root view changed size.
     void keepButtonOnItsSide(bool right);
@@ -59,5 +65,4 @@ class KXFloatWindow : public platform::ui::Window {
     bool menuOnRight_ = false;
     std::shared_ptr<KXFloatViewController> m_rootFloatViewController;
     int m_lastOrientation = 0;
-    platform::PerformTarget performs_;
 };

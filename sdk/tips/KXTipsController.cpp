@@ -103,8 +103,9 @@ void KXTipsController::tipsViewFadeIn() {
                                                  view->bounds().height()));
     window->addSubview(view);
     const double height = view->bounds().height();
-    view->setCenter({view->center().x, height / 2});
-    platform::ui::ViewAnimation::animateAlpha(view, kShownAlpha, platform::fromSeconds(kSlideSeconds));
+    const platform::Duration slide = platform::fromSeconds(kSlideSeconds);
+    platform::ui::ViewAnimation::animateCenter(view, {view->center().x, height / 2}, slide);
+    platform::ui::ViewAnimation::animateAlpha(view, kShownAlpha, slide);
     double duration = view->duration();
     if (duration < 0) return;
     if (duration == 0) duration = height * 0.04 + 1.8;
@@ -132,10 +133,11 @@ void KXTipsController::tipsViewFadeOut(const std::shared_ptr<KXTipsView>& view, 
     platform::RunLoop::main().cancelPerforms(performs_, kAutoFadeOut);
     if (auto target = delegate()) target->cancelTipsFinish();
     if (!view) return;
-    const double height = view->bounds().height();
-    view->setCenter({view->center().x, -height / 2});
+    const platform::ui::Point above{view->center().x, -view->bounds().height() / 2};
     std::weak_ptr<KXTipsController> weak = weak_from_this();
-    auto finish = [weak, view](bool) {
+    // Once: a slide-out replaced by another (a close during the slide) leaves the end to it.
+    auto finish = [weak, view](bool finished) {
+        if (!finished) return;
         std::shared_ptr<KXTipsWindow> window = view->tipsWindow();
         view->removeFromSuperview();
         bool bannerLeft = false;
@@ -149,8 +151,12 @@ void KXTipsController::tipsViewFadeOut(const std::shared_ptr<KXTipsView>& view, 
         }
     };
     if (animated) {
-        platform::ui::ViewAnimation::animateAlpha(view, 0, platform::fromSeconds(kSlideSeconds), finish);
+        const platform::Duration slide = platform::fromSeconds(kSlideSeconds);
+        platform::ui::ViewAnimation::animateAlpha(view, 0, slide);
+        platform::ui::ViewAnimation::animateCenter(view, above, slide, finish);
     } else {
+        platform::ui::ViewAnimation::cancelAnimations(*view);
+        view->setCenter(above);
         view->setAlpha(0);
         finish(true);
     }

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "platform/ui/Application.h"
+#include "sdk/core/KXNotificationUtil.h"
 #include "sdk/web/KXOrientationUtil.h"
 #include "sdk/web/KXUIUtil.h"
 #include "sdk/web/KXWindowBaseRootViewController.h"
@@ -73,8 +74,18 @@ void KXTipsWindow::updateWindowFrame(const Rect& rect) {
 
 void KXTipsWindow::setHidden(bool hidden) {
     Window::setHidden(hidden);
-    if (hidden) return;
+    const char* turns = platform::ui::Application::kDidChangeStatusBarOrientationNotification;
+    if (hidden) {
+        KXNotificationUtil::removeNotificationObserver(this, turns);
+        return;
+    }
     m_lastOrientation = KXOrientationUtil::interfaceOrientationOfKXOrientation();
+    onOrientation(platform::ui::Application::shared().statusBarOrientation());
+    KXNotificationUtil::addNotificationObserver(std::static_pointer_cast<KXTipsWindow>(shared_from_this()),
+                                                &KXTipsWindow::onOrientationNotification, turns);
+}
+
+void KXTipsWindow::onOrientationNotification(const platform::Notification&) {
     onOrientation(platform::ui::Application::shared().statusBarOrientation());
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/foundation/Notification.h"
 #include "platform/ui/Window.h"
 
 class KXTipsWindow : public platform::ui::Window {
@@ -18,10 +19,13 @@ class KXTipsWindow : public platform::ui::Window {
 
     // Fits the window to a band of the size's width and height for the SDK's orientation.
     void updateWindowFrame(const platform::ui::Rect& rect);
-    // Showing applies the SDK orientation and then follows the status bar; hiding stops that.
+    // Showing applies the SDK orientation and then follows the status bar's turns; hiding
+    // stops following them.
     void setHidden(bool hidden) override;
     // Applies a status bar orientation (ignored when the SDK's settings refuse it).
     void onOrientation(int orientation);
+    // A status bar turn: applies the status bar's new orientation.
+    void onOrientationNotification(const platform::Notification&);
     int lastOrientation() const { return m_lastOrientation; }
     // The SDK windows' turn for a status bar orientation: 0, pi, pi/2 or -pi/2 (0 for others).
     static double rotationForOrientation(int orientation);

@@ -71,6 +71,7 @@ std::shared_ptr<KXPlume> KXPlume::build(const std::string& text, const std::shar
     std::shared_ptr<KXPlume> toast = sharedToastWithFrame(Rect(0, 0, size.width, size.height));
     toast->setParentView(parent);
     toast->setBackgroundColor({0, 0, 0, 0.8});
+    toast->setCornerRadius(kCornerRadius);
     toast->setClipsToBounds(true);
     auto label = std::make_shared<platform::ui::Label>(
         Rect(std::floor((size.width - w) / 2), std::floor((size.height - h) / 2), w, h));

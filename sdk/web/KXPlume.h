@@ -25,6 +25,7 @@ class KXPlume : public platform::ui::View {
     static constexpr double kBottomOffset = 20;
     static constexpr double kBottomOffsetOverTabBar = 44;
     static constexpr double kMinimumHeight = 38;
+    static constexpr double kCornerRadius = 5;
 
     explicit KXPlume(const platform::ui::Rect& frame);
     ~KXPlume() override;

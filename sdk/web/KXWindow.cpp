@@ -5,12 +5,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXNotificationUtil.h"
 #include "sdk/core/KXSharedInstance.h"
-#include "sdk/web/KXFrameAnimation.h"
 #include "sdk/web/KXWebViewController.h"
 
 namespace {
@@ -55,7 +55,7 @@ void KXWindow::updateTipsWindow() {
 void KXWindow::cancelSlide() {
     ++presentation_;
     if (slide_) {
-        std::shared_ptr<KXFrameAnimation> slide = std::move(slide_);
+        std::shared_ptr<platform::ui::ViewAnimation> slide = std::move(slide_);
         slide->cancel();
     }
 }
@@ -92,10 +92,10 @@ void KXWindow::presentKXModalViewController(std::shared_ptr<platform::ui::ViewCo
     const double w = screen.width(), h = screen.height();
     view->setFrame({0, h, w, h});
     const uint64_t presentation = presentation_;
-    slide_ = KXFrameAnimation::animateFrame(view, {0, 0, w, h}, platform::fromSeconds(kSlideSeconds),
-                                            [this, presentation](bool finished) {
-                                                if (finished) presentKXWindowAnimationEnd(presentation);
-                                            });
+    slide_ = platform::ui::ViewAnimation::animateFrame(
+        view, {0, 0, w, h}, platform::fromSeconds(kSlideSeconds), [this, presentation](bool finished) {
+            if (finished) presentKXWindowAnimationEnd(presentation);
+        });
     updateTipsWindow();
 }
 
@@ -121,10 +121,10 @@ void KXWindow::dismissKXModalViewController(const std::shared_ptr<platform::ui::
         view->setFrame({0, 0, w, h});
         view->setUserInteractionEnabled(false);
         const uint64_t presentation = presentation_;
-        slide_ = KXFrameAnimation::animateFrame(view, {0, h, w, h}, platform::fromSeconds(kSlideSeconds),
-                                                [this, presentation](bool finished) {
-                                                    if (finished) dismissKXWindowAnimationEnd(presentation);
-                                                });
+        slide_ = platform::ui::ViewAnimation::animateFrame(
+            view, {0, h, w, h}, platform::fromSeconds(kSlideSeconds), [this, presentation](bool finished) {
+                if (finished) dismissKXWindowAnimationEnd(presentation);
+            });
         platform::ui::Application::shared().setStatusBarHidden(isStatusBarHidden_);
         KXSharedInstance& shared = KXSharedInstance::sharedIns();
         shared.setCurrShowNodeType(KXSharedInstance::kNodeNone);

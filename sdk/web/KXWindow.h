@@ -15,10 +15,10 @@
 #include <memory>
 
 namespace platform::ui {
+class ViewAnimation;
 class ViewController;
 class Window;
 }  // namespace platform::ui
-class KXFrameAnimation;
 
 class KXWindow {
   public:
@@ -67,5 +67,5 @@ class KXWindow {
     std::atomic<int32_t> sdkStatus_{kStatusNone};
     // Counts presentations and dismissals, so a slide that ends after either changes nothing.
     uint64_t presentation_ = 0;
-    std::shared_ptr<KXFrameAnimation> slide_;
+    std::shared_ptr<platform::ui::ViewAnimation> slide_;
 };

@@ -3,6 +3,8 @@
 // page, which the web engine draws over the game; the test types a game account into the page
 // and submits it; the SDK has the game verify the account at the passport service and bind it
 // at the fake SDK server; the script sees the login by polling and pays through the pay page.
+// And the demo, logged in through its login page as a player would: its welcome banner and
+// then a tip from the server, drawn with the bundle's own pictures.
 // The frame loop runs throughout: every wait below runs frames.
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/VirtualClock.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenAlertHost.h"
@@ -41,6 +44,8 @@
 #include "sdk/core/SdkHttpClient.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/core/VIDuvuVezHooks.h"
+#include "sdk/tips/KXTipsShowController.h"
+#include "sdk/tips/KXWelcomeTipsController.h"
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
 #include "tests/fixtures/FakePassportServer.h"
@@ -64,10 +69,13 @@ nlohmann::json readJson(const fs::path& path) {
 
 class SdkGame : public shelltest::ShellTest {
   protected:
+    SdkGame() = default;
+    explicit SdkGame(std::string bundleName) : bundleName_(std::move(bundleName)) {}
+
     void SetUp() override {
         ShellTest::SetUp();
         if (!shelltest::haveGL()) return;
-        bundle = fs::path(STAGE_BUNDLES_DIR) / "sdkgame";
+        bundle = fs::path(STAGE_BUNDLES_DIR) / bundleName_;
         nlohmann::json root = readJson(STAGE_SDK_TEST_SETTINGS);
         keys = fixtures::SdkCipherKeys::fromSettings(root);
         ASSERT_TRUE(keys);
@@ -162,6 +170,29 @@ class SdkGame : public shelltest::ShellTest {
         return evaluate("document.querySelector(" + nlohmann::json(selector).dump() + ") !== null") == "true";
     }
 
+    // Launches the game in its window and starts the SDK as its first frames do; false when
+    // the SDK's pages are not joined, or on a fatal failure.
+    void launch() {
+        const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
+        if (!hooks.showWebPage || !hooks.entryFilePath) GTEST_SKIP() << "the SDK's pages are not joined yet";
+        shell = StageApplication::launch();
+        ASSERT_TRUE(shell);
+        platform::ui::Application::shared().setAlertHost(
+            std::make_shared<platform::ui::ScreenAlertHost>(shell->window().frame()));
+    }
+    // Types into the login page now shown and submits it.
+    void logInThroughThePage(const std::string& account, const std::string& password, bool gameAccount) {
+        const std::string fill = "(function () {"
+                                 "  document.getElementById('account').value = " + nlohmann::json(account).dump() + ";"
+                                 "  document.getElementById('password').value = " + nlohmann::json(password).dump() + ";"
+                                 "  document.getElementById('gameAccount').checked = " + (gameAccount ? "true" : "false") + ";"
+                                 "  document.getElementById('submit').click();"
+                                 "  return 'sent';"
+                                 "})()";
+        ASSERT_EQ(evaluate(fill), "\"sent\"");
+    }
+
+    std::string bundleName_ = "sdkgame";
     fs::path bundle;
     testing_support::TempDir home;
     fs::path previousHome;
@@ -179,14 +210,9 @@ class SdkGame : public shelltest::ShellTest {
 
 TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     SHELL_REQUIRE_GL();
-    const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
-    if (!hooks.showWebPage || !hooks.entryFilePath) GTEST_SKIP() << "the SDK's pages are not joined yet";
-
-    shell = StageApplication::launch();
-    ASSERT_TRUE(shell);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    if (IsSkipped()) return;
     MainCanvas& canvas = shell->canvas();
-    platform::ui::Application::shared().setAlertHost(
-        std::make_shared<platform::ui::ScreenAlertHost>(shell->window().frame()));
     platform::ui::ScreenCompositor compositor(canvas.weak_from_this());
 
     // The game's passport check, then its first frames: the SDK starts on its own thread, and
@@ -219,16 +245,7 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     const uint64_t framesWithThePageUp = canvas.framesStarted();
 
     // The player types the game account into the page and submits it.
-    const std::string fill = "(function () {"
-                             "  var account = document.getElementById('account');"
-                             "  var password = document.getElementById('password');"
-                             "  account.value = " + nlohmann::json(kAccount).dump() + ";"
-                             "  password.value = " + nlohmann::json(kPassword).dump() + ";"
-                             "  document.getElementById('gameAccount').checked = true;"
-                             "  document.getElementById('submit').click();"
-                             "  return 'sent';"
-                             "})()";
-    ASSERT_EQ(evaluate(fill), "\"sent\"");
+    ASSERT_NO_FATAL_FAILURE(logInThroughThePage(kAccount, kPassword, true));
 
     // The SDK asked the game to verify the account: the passport was asked, the account bound,
     // and the script sees the login as a game account's, with its bound session.
@@ -255,6 +272,79 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     EXPECT_EQ(console.printed().find("nested"), std::string::npos) << "no frame ran inside another";
     EXPECT_EQ(PageRunner::stack().top(), 0);
     EXPECT_FALSE(console.contains("not built yet"));
+}
+
+// The demo bundle, whose banners draw its own pictures.
+class DemoAfterLogin : public SdkGame {
+  protected:
+    DemoAfterLogin() : SdkGame("demo") {}
+
+    // The tips controller's banner once it has slid in, of the kind asked for.
+    static bool bannerUp(int32_t kind) {
+        const auto& controller = KXTipsShowController::shareTSController()->tipsController();
+        return controller && controller->tipsType() == kind && controller->isShowing() &&
+               controller->tipsViewShowing() && controller->tipsViewShowing()->center().y > 0;
+    }
+    static bool near(const std::vector<int>& seen, std::vector<int> wanted, int tolerance) {
+        for (size_t i = 0; i < 3; ++i)
+            if (std::abs(seen[i] - wanted[i]) > tolerance) return false;
+        return true;
+    }
+};
+
+TEST_F(DemoAfterLogin, ItsBannersShowWithTheirBackgroundIconAndCloseButton) {
+    SHELL_REQUIRE_GL();
+    server->addAccount("demo", "demo1234", "2001", "demo");
+    const int64_t now = platform::VirtualClock::kDefaultStartWallMillis;
+    server->setTipsMessages({{{"msgId", 7}, {"content", "欢迎来到#演示#世界"}, {"contentUrl", ""}, {"priority", 1},
+                              {"msgRate", 1}, {"displayTime", -1}, {"startTime", now - 1000},
+                              {"endTime", now + 3'600'000}, {"msgType", 0}}});
+    ASSERT_NO_FATAL_FAILURE(launch());
+    if (IsSkipped()) return;
+    MainCanvas& canvas = shell->canvas();
+    platform::ui::ScreenCompositor compositor(canvas.weak_from_this());
+
+    // The demo asks for a login once its SDK is up; the player logs in on the page.
+    ASSERT_TRUE(framesUntil([&] { return shownPage() != nullptr && pageHas("#account"); })) << console.printed();
+    ASSERT_NO_FATAL_FAILURE(logInThroughThePage("demo", "demo1234", false));
+    ASSERT_TRUE(framesUntil([] { return KxIOSAPI::getLoginState() == 1; })) << console.printed();
+
+    // Welcomed back first; then, after the tips are fetched, the server's tip, which stays.
+    ASSERT_TRUE(framesUntil([] { return bannerUp(KXWelcomeTipsController::kWelcomeBack); })) << console.printed();
+    const auto welcome = KXTipsShowController::shareTSController()->tipsController()->tipsViewShowing();
+    EXPECT_EQ(welcome->contentLabel()->text(), "demo, 欢迎回来");
+    ASSERT_TRUE(framesUntil([] { return bannerUp(0) && !KXWindow::sharedIns().isInSDK(); })) << console.printed();
+    for (int frame = 0; frame < 30; ++frame)
+        shell->run(1);  // slid in
+    const auto tip = KXTipsShowController::shareTSController()->tipsController()->tipsViewShowing();
+    ASSERT_EQ(tip->frame(), platform::ui::Rect(0, 0, 480, 50));
+
+    const std::vector<uint8_t> shot = compositor.compose(*canvas.screen(), 1.5).readRGBA();
+    std::string problem;
+    const fs::path file = fs::path(testing::TempDir()) / "demo-after-login.png";
+    EXPECT_TRUE(platform::writePng(file, 720, 480, shot.data(), platform::PixelRows::topFirst, problem)) << problem;
+
+    // The band across the top: the dark background, its orange foot, the game's icon at the
+    // left, the highlighted word in the text, and the close button's white cross at the right.
+    auto at = [&](const platform::ui::View& part, platform::ui::Point p) {
+        const platform::ui::Point shown = part.convertPointToScreen(p);
+        return shelltest::whiteGamePixel(shot, shown.x, shown.y);
+    };
+    const platform::ui::ImageView& icon = *tip->iconImageView();
+    const platform::ui::ImageView& cross = *tip->button()->imageView;
+    EXPECT_TRUE(near(shelltest::whiteGamePixel(shot, 200, 4), {22, 30, 46}, 30)) << "the background";
+    EXPECT_TRUE(near(shelltest::whiteGamePixel(shot, 200, 49), {253, 123, 53}, 40)) << "its foot";
+    EXPECT_TRUE(near(at(icon, {icon.bounds().midX(), icon.bounds().midY() - 7.5}), {242, 186, 42}, 40))
+        << "the icon's coin";
+    EXPECT_TRUE(near(at(cross, cross.bounds().mid()), {255, 255, 255}, 40)) << "the close button's cross";
+    EXPECT_TRUE(near(at(cross, {cross.bounds().midX() + 4.5, cross.bounds().midY()}), {22, 30, 46}, 60))
+        << "inside its ring";
+    int orange = 0;
+    for (double x = 150; x < 330; x += 0.67)
+        for (double y = 15; y < 35; y += 0.67)
+            orange += near(shelltest::whiteGamePixel(shot, x, y), {253, 123, 53}, 50);
+    EXPECT_GT(orange, 20) << "the highlighted word";
+    EXPECT_EQ(console.printed().find("nested"), std::string::npos) << "no frame ran inside another";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the screen shows: the game's frame alone, or with the UI layer's views (the loading
-// overlay, alerts) drawn over it without touching the game's own frame.
+// overlay, alerts, rounded and clipping views) drawn over it without touching the game's own
+// frame.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -102,6 +103,56 @@ TEST_F(ScreenTest, AnAlertIsDrawnOverTheGame) {
     EXPECT_GT(pixelAt(pixels, 720, 360, 240)[0], 200);
     host.reset();
     platform::ui::Application::shared().setAlertHost(nullptr);
+}
+
+TEST_F(ScreenTest, ClippingViewsKeepWhatTheyHoldInsideTheirRoundedBounds) {
+    SHELL_REQUIRE_GL();
+    auto over = std::make_shared<platform::ui::Window>(Rect(0, 0, 480, 320));
+    over->makeKeyAndVisible();
+    auto colour = [](const Rect& frame, platform::ui::Color c) {
+        auto v = std::make_shared<platform::ui::View>(frame);
+        v->setBackgroundColor(c);
+        return v;
+    };
+    // A rounded clipping box with a red view spilling out all round, and inside it a square
+    // clipping strip along its top whose green view spills out too.
+    auto box = colour(Rect(100, 100, 100, 60), {0, 0, 1, 1});
+    box->setCornerRadius(10);
+    box->setClipsToBounds(true);
+    box->addSubview(colour(Rect(-20, -20, 200, 200), {1, 0, 0, 1}));
+    auto strip = std::make_shared<platform::ui::View>(Rect(50, 0, 100, 30));
+    strip->setClipsToBounds(true);
+    strip->addSubview(colour(Rect(0, 0, 300, 300), {0, 1, 0, 1}));
+    box->addSubview(strip);
+    over->addSubview(box);
+    // A rounded background that does not clip.
+    auto plate = colour(Rect(300, 100, 60, 40), {0, 0, 0, 1});
+    plate->setCornerRadius(10);
+    over->addSubview(plate);
+
+    platform::ui::ScreenCompositor compositor(view);
+    const std::vector<uint8_t> pixels = compositor.compose(*view->screen(), 1.5).readRGBA();
+    struct Case {
+        double x, y;
+        std::vector<int> colour;
+        const char* what;
+    };
+    const std::vector<int> white{255, 255, 255}, red{255, 0, 0}, green{0, 255, 0}, black{0, 0, 0};
+    for (const Case& c : {Case{95, 130, white, "left of the box"}, Case{130, 95, white, "above the box"},
+                          Case{100.5, 100.5, white, "the box's rounded corner"},
+                          Case{100.5, 159.5, white, "its lower left corner"}, Case{101, 130, red, "inside its edge"},
+                          Case{103, 103, red, "inside the corner's arc"}, Case{150, 158, red, "its bottom"},
+                          Case{175, 115, green, "the strip"}, Case{175, 135, red, "below the strip"},
+                          Case{199.5, 100.5, white, "the strip under the box's corner"},
+                          Case{205, 115, white, "the strip's view beyond the box"},
+                          Case{300.5, 100.5, white, "the plate's corner"}, Case{330, 120, black, "the plate"},
+                          Case{301, 120, black, "the plate's edge"}}) {
+        const std::vector<int> seen = whiteGamePixel(pixels, c.x, c.y);
+        EXPECT_EQ(seen, c.colour) << c.what;
+    }
+    // Nothing clips what is drawn after the box.
+    EXPECT_EQ(whiteGamePixel(pixels, 330, 139), black);
+    over->setHidden(true);
 }
 
 }  // namespace

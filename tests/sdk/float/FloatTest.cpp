@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageLoading.h"
@@ -167,17 +168,37 @@ TEST_F(FloatTest, DragsMoveTheWindowWithTheFingerInEveryOrientation) {
 TEST_F(FloatTest, AReleasedButtonDocksAtTheNearerEdgeAndIsRemembered) {
     auto window = makeWindow();
     drag({295, 240}, {100, -40});
-    EXPECT_EQ(window->center(), (Point{25, 25}));
+    // It snaps to the edge in 0.2 s: half way after 0.1 s.
+    EXPECT_EQ(window->center(), (Point{100, -40}));
+    advance(0.105);
+    EXPECT_NEAR(window->center().x, 62.5, 0.01);
+    EXPECT_NEAR(window->center().y, -7.5, 0.01);
     EXPECT_FALSE(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey));
-    advance(0.25);
+    advance(0.1);
+    EXPECT_EQ(window->center(), (Point{25, 25}));
     EXPECT_EQ(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey),
               (nlohmann::json{{"centerX", 25}, {"centerY", 25}, {"last_orientation", 1}}));
     drag({25, 25}, {200, 470});
-    EXPECT_EQ(window->center(), (Point{295, 455}));
     advance(0.25);
+    EXPECT_EQ(window->center(), (Point{295, 455}));
 
     // A new window starts at the saved centre in the same orientation only.
     EXPECT_EQ(makeWindow()->center(), (Point{295, 455}));
+    windows.pop_back();
+
+    // A drag that takes the button during its snap stops the snap, which saves nothing.
+    drag({295, 455}, {150, 300});
+    advance(0.05);
+    const Point taken = window->center();
+    Application& app = Application::shared();
+    app.inject(TouchPhase::Began, taken);
+    app.inject(TouchPhase::Moved, {taken.x + 10, taken.y});
+    advance(0.3);
+    EXPECT_NEAR(window->center().x, taken.x + 10, 1e-9);
+    EXPECT_EQ(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey)->at("centerY"), 455);
+    app.inject(TouchPhase::Ended, {taken.x + 10, taken.y});
+    advance(0.25);
+
     setOrientationSetting(3);
     EXPECT_EQ(makeWindow()->frame(), Rect(0, 215, 50, 50));
 }
@@ -257,14 +278,35 @@ TEST_F(FloatTest, ADragClosesTheMenuAtOnceAndAnItemOpensItsPage) {
     EXPECT_EQ(window->rootFloatViewController()->menuView(), nullptr);
     EXPECT_EQ(window->frame().size, collapsed.size);
     app.inject(TouchPhase::Ended, {285, 240});
+    advance(0.25);
     EXPECT_EQ(window->frame(), collapsed);  // docked back
 
     tap(window->center());
     advance(0.25);
     // Items from the menu's start beside the button: "center", "bbs", "missing".
     const auto& menu = window->rootFloatViewController()->menu();
-    const Point second = menu->items()[1]->convertPointToScreen({25, 25});
+    const KXFloatMenuItem& item = *menu->items()[1];
+    const Point second = item.convertPointToScreen({25, 25});
+    // Pressed, the item shows its pressed picture; a touch that leaves it opens nothing.
+    ASSERT_TRUE(item.selectedBackgroundView);
+    EXPECT_EQ(item.selectedBackgroundView->frame(), item.bounds());
+    EXPECT_TRUE(item.selectedBackgroundView->isHidden());
+    platform::ConsoleCapture console;
+    app.inject(TouchPhase::Began, second);
+    EXPECT_TRUE(item.isHighlighted());
+    EXPECT_FALSE(item.selectedBackgroundView->isHidden());
+    app.inject(TouchPhase::Moved, {second.x, second.y + 200});
+    EXPECT_TRUE(item.selectedBackgroundView->isHidden());
+    app.inject(TouchPhase::Moved, second);
+    EXPECT_FALSE(item.selectedBackgroundView->isHidden());
+    app.inject(TouchPhase::Moved, {second.x, second.y + 200});
+    app.inject(TouchPhase::Ended, {second.x, second.y + 200});
+    EXPECT_TRUE(presented.empty());
+    EXPECT_TRUE(console.lines().empty());
     tap(second);
+    EXPECT_FALSE(item.isHighlighted());
+    EXPECT_TRUE(item.selectedBackgroundView->isHidden());
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"onMenuButtonTap"});
     EXPECT_EQ(presented, std::vector<std::string>{"pages/bbs/index.html"});
     EXPECT_EQ(KXSharedInstance::sharedIns().currBusinessName(), "bbs");
     EXPECT_EQ(KXSharedInstance::sharedIns().currShowNodeType(), KXSharedInstance::kNodeBusiness);
@@ -278,6 +320,7 @@ TEST_F(FloatTest, ADragClosesTheMenuAtOnceAndAnItemOpensItsPage) {
     advance(0.25);
     EXPECT_EQ(presented.size(), 1u);  // no page for it: nothing opens, the menu stays
     EXPECT_EQ(window->floatButtonState(), 1);
+    EXPECT_EQ(console.lines().size(), 2u) << "every item tap is reported";
 }
 
 TEST_F(FloatTest, TheControlMakesShowsAndHidesTheWindow) {

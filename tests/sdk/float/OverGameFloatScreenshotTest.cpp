@@ -1,7 +1,8 @@
 // The tip banner and the floating button with its menu drawn over the game by the screen
 // compositor, headless, on a device screen as wide as the game: the welcome banner across the
 // top, the button docked on the right with its menu open, then on the left, and a banner's
-// marked word in its colour. Each composed screen is written out as a screenshot.
+// marked word in its colour, on every line a wrapped text puts it on. Each composed screen is
+// written out as a screenshot.
 #include <gtest/gtest.h>
 
 
@@ -125,6 +126,7 @@ TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
     app.inject(TouchPhase::Moved, {300, 200});
     app.inject(TouchPhase::Moved, {60, 200});
     app.inject(TouchPhase::Ended, {60, 200});
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
     EXPECT_EQ(floatWindow->center(), (Point{25, 200}));
     tap({25, 200});
     platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
@@ -133,6 +135,20 @@ TEST_F(OverGameFloatScreenshotTest, TheWelcomeBannerAndTheMenuOpenOnEachSide) {
     EXPECT_LT(shelltest::whiteGamePixel(left, 50 + mw - 3, 202)[0], 60) << "the menu's background to its right";
     EXPECT_EQ(shelltest::whiteGamePixel(left, 50 + mw + 5, 202), (std::vector<int>{255, 255, 255}));
     write(left, "sdk-float-menu-left.png");
+
+    // A pressed item shows its pressed picture behind its icon.
+    const auto& item = *floatWindow->rootFloatViewController()->menu()->items()[0];
+    const Point corner = item.convertPointToScreen({3, 3});
+    EXPECT_LT(shelltest::whiteGamePixel(left, corner.x, corner.y)[2], 60) << "the menu's background";
+    app.inject(TouchPhase::Began, item.convertPointToScreen({25, 25}));
+    const std::vector<uint8_t> pressed = compositor.compose(*view->screen(), 1.5).readRGBA();
+    EXPECT_GT(shelltest::whiteGamePixel(pressed, corner.x, corner.y)[2], 200) << "the pressed picture";
+    EXPECT_GT(shelltest::whiteGamePixel(pressed, item.convertPointToScreen({25, 15}).x,
+                                        item.convertPointToScreen({25, 15}).y)[0],
+              200)
+        << "the icon over it";
+    app.inject(TouchPhase::Cancelled, item.convertPointToScreen({25, 25}));
+    write(pressed, "sdk-float-menu-item-pressed.png");
 }
 
 TEST_F(OverGameFloatScreenshotTest, TheBannersMarkedWordIsDrawnInTheHighlightColourAndUnderlined) {
@@ -168,6 +184,61 @@ TEST_F(OverGameFloatScreenshotTest, TheBannersMarkedWordIsDrawnInTheHighlightCol
     EXPECT_GT(orangePixels, 40) << "the marked word";
     EXPECT_GT(longestOrangeRow, 30) << "its underline, about as wide as the word";
     // The banner holds its window: taken out, or the window outlives the test.
+    banner->removeFromSuperview();
+    KXTipsWindow::shared()->setHidden(true);
+}
+
+TEST_F(OverGameFloatScreenshotTest, AMarkedWordKeepsItsColourAndUnderlineOnEveryLineItFallsOn) {
+    SHELL_REQUIRE_GL();
+    platform::ui::ScreenCompositor compositor(view);
+    auto banner = std::make_shared<KXTipsView>();
+    // Seventeen wide characters, fifteen of them marked, in a label nine characters wide: the
+    // marked run starts on the first line and ends on the second.
+    banner->build("看#一二三四五六七八九十一二三四五#好", 0, KXTipsWindow::shared(), {}, 0, true);
+    KXTipsWindow::shared()->setHidden(false);
+    KXTipsWindow::shared()->updateWindowFrame({0, 0, banner->bounds().width(), 200});
+    KXTipsWindow::shared()->addSubview(banner);
+    banner->setFrame({0, 0, banner->bounds().width(), 200});
+    banner->backgroundImageView()->setFrame(banner->bounds());
+    banner->setAlpha(1);
+    KXTipsLabel& label = *banner->contentLabel();
+    label.setFrame({15, 15, 120, 70});
+    const std::vector<uint8_t> rgba = compositor.compose(*view->screen(), 1.5).readRGBA();
+    write(rgba, "sdk-tips-banner-highlight-wrapped.png");
+
+    auto orange = [](const uint8_t* p) { return p[0] > 200 && p[1] > 80 && p[1] < 170 && p[2] < 110; };
+    auto white = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    // Per row of the label (15..85 x 15..135 points): its marked and plain pixels.
+    struct Row {
+        int y, orange, white;
+    };
+    std::vector<Row> rows;
+    for (int y = 15 * 3 / 2; y < 85 * 3 / 2; ++y) {
+        Row row{y, 0, 0};
+        for (int x = 15 * 3 / 2; x < 135 * 3 / 2; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * 720 + x) * 4];
+            row.orange += orange(p);
+            row.white += white(p);
+        }
+        rows.push_back(row);
+    }
+    // Two underlines, a line apart, each nearly as wide as the run's part on its line; the
+    // plain characters before and after the run stay white.
+    std::vector<int> underlines;
+    for (const Row& row : rows)
+        if (row.orange > 80 && (underlines.empty() || row.y > underlines.back() + 3))
+            underlines.push_back(row.y);
+    ASSERT_EQ(underlines.size(), 2u) << "one underline per line";
+    EXPECT_NEAR(underlines[1] - underlines[0], 22, 2) << "a line apart";
+    int whiteAbove = 0, whiteBelow = 0;
+    for (const Row& row : rows) {
+        if (row.y < underlines[0] - 2)
+            whiteAbove += row.white;
+        else if (row.y > underlines[0] + 2 && row.y < underlines[1] - 2)
+            whiteBelow += row.white;
+    }
+    EXPECT_GT(whiteAbove, 20) << "the first character, plain";
+    EXPECT_GT(whiteBelow, 20) << "the last character, plain";
     banner->removeFromSuperview();
     KXTipsWindow::shared()->setHidden(true);
 }

@@ -23,6 +23,7 @@
 #include "sdk/float/KXFloatController.h"
 #include "sdk/float/KXFloatMenu.h"
 #include "sdk/float/KXFloatSide.h"
+#include "sdk/float/KXFloatViewController.h"
 #include "sdk/float/KXFloatWindow.h"
 #include "sdk/tips/KXTipsShowController.h"
 #include "sdk/tips/KXTipsSide.h"
@@ -178,6 +179,63 @@ TEST_F(TipsFloatSides, AnAutomaticLoginWelcomesBackShowsTheButtonAndLeadsIntoThe
     sdk.logout();
     EXPECT_EQ(tips(), nullptr);
     EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+}
+
+// Where a view lies on the screen as the player sees it.
+platform::ui::Rect shownRect(const platform::ui::View& view) {
+    const platform::ui::Rect& b = view.bounds();
+    const platform::ui::Point a = view.convertPointToScreen({b.minX(), b.minY()});
+    const platform::ui::Point c = view.convertPointToScreen({b.maxX(), b.maxY()});
+    return platform::ui::Rect(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y));
+}
+
+TEST_F(TipsFloatSides, TurningTheScreenTurnsTheBannerAndTheButtonWithIt) {
+    Application& app = Application::shared();
+    app.setShownOrientation(platform::ui::kOrientationLandscapeRight);
+    sdk.setOrientation(1);  // landscape, either way round
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    KXFloatController::showFloatWindow(true);
+    const auto floatWindow = KXFloatController::windowFloat();
+    const KXFloatButton& button = *floatWindow->rootFloatViewController()->floatButton();
+    KXLoginUtil::setLastLoginAccount("alice", 2);
+    KXTipsShowController::shareTSController()->startshowTipsWithType(KXWelcomeTipsController::kWelcomeBack);
+    const auto banner = tips()->tipsViewShowing();
+    runTo(0.5);
+    const auto tipsWindow = KXTipsWindow::shared();
+    const platform::ui::Rect band(0, 0, 480, 50);
+    EXPECT_EQ(shownRect(*banner), band);
+    EXPECT_EQ(shownRect(button), platform::ui::Rect(430, 135, 50, 50)) << "at the right edge, half way down";
+
+    // Held the other way round: both windows follow, and look the same to the player.
+    app.setShownOrientation(platform::ui::kOrientationLandscapeLeft);
+    EXPECT_EQ(tipsWindow->lastOrientation(), platform::ui::kOrientationLandscapeLeft);
+    EXPECT_EQ(tipsWindow->frame(), platform::ui::Rect(0, 0, 50, 480));
+    EXPECT_EQ(shownRect(*banner), band);
+    EXPECT_EQ(floatWindow->frame(), platform::ui::Rect(135, 0, 50, 50));
+    EXPECT_EQ(shownRect(button), platform::ui::Rect(430, 135, 50, 50));
+    EXPECT_TRUE(floatWindow->isLock());
+    app.setShownOrientation(platform::ui::kOrientationLandscapeRight);
+    EXPECT_EQ(tipsWindow->frame(), platform::ui::Rect(270, 0, 50, 480));
+    EXPECT_EQ(shownRect(*banner), band);
+    EXPECT_EQ(shownRect(button), platform::ui::Rect(430, 135, 50, 50));
+
+    // The banner gone, its hidden window no longer follows; a portrait turn, which the
+    // setting refuses, moves nothing.
+    runTo(4);
+    ASSERT_TRUE(tipsWindow->isHidden());
+    app.setShownOrientation(platform::ui::kOrientationLandscapeLeft);
+    EXPECT_EQ(tipsWindow->lastOrientation(), platform::ui::kOrientationLandscapeRight);
+    EXPECT_EQ(shownRect(button), platform::ui::Rect(430, 135, 50, 50));
+    app.setShownOrientation(platform::ui::kOrientationPortrait);
+    EXPECT_EQ(floatWindow->frame(), platform::ui::Rect(135, 0, 50, 50));
+
+    // Torn down at a start-up with the button off, the window no longer follows either.
+    sdk.setIsShowFloatButton(false);
+    KXFloatController::createFloadWindow();
+    EXPECT_EQ(KXFloatController::windowFloat(), nullptr);
+    app.setShownOrientation(platform::ui::kOrientationLandscapeRight);
+    EXPECT_EQ(floatWindow->frame(), platform::ui::Rect(135, 0, 50, 50));
+    app.setShownOrientation(platform::ui::kOrientationPortrait);
 }
 
 TEST_F(TipsFloatSides, AFailedAutomaticLoginTakesTheBannerDownAndLeavesTheButtonHidden) {

@@ -109,16 +109,27 @@ TEST_F(TipsSequenceTest, AnOperatorMessageStaysSlidesOutAndTheNextComesAfterTheB
     const auto banner = sequencer()->tipsController()->tipsViewShowing();
     EXPECT_FALSE(KXTipsWindow::shared()->isHidden());
     EXPECT_EQ(KXTipsWindow::shared()->frame(), platform::ui::Rect(0, 0, 320, 50));
-    EXPECT_EQ(banner->frame(), platform::ui::Rect(0, 0, 320, 50));
+    // It slides in from just above the window while it fades in.
+    EXPECT_EQ(banner->frame(), platform::ui::Rect(0, -50, 320, 50));
+    EXPECT_EQ(banner->alpha(), 0);
+    runTo(0.155);  // half way
+    EXPECT_NEAR(banner->frame().y(), -25, 0.01);
+    EXPECT_NEAR(banner->alpha(), 0.475, 0.001);
     runTo(0.35);
+    EXPECT_EQ(banner->frame(), platform::ui::Rect(0, 0, 320, 50));
     EXPECT_DOUBLE_EQ(banner->alpha(), 0.95);
     runTo(3.79);
     EXPECT_TRUE(KXTipsDao::tipsDao()->isExist(1, "1001"));
     runTo(3.81);  // 50 x 0.04 + 1.8: shown once, so deleted
     EXPECT_FALSE(KXTipsDao::tipsDao()->isExist(1, "1001"));
-    EXPECT_EQ(banner->frame().y(), -50);
+    // It slides out as it fades, and is seen doing so.
+    runTo(3.955);
+    EXPECT_NEAR(banner->frame().y(), -25, 1);
+    EXPECT_NEAR(banner->alpha(), 0.475, 0.06);
+    EXPECT_TRUE(bannerInWindow());
     runTo(4.09);
     EXPECT_TRUE(bannerInWindow());
+    EXPECT_LT(banner->frame().y(), -45);
     runTo(4.11);
     EXPECT_FALSE(bannerInWindow());
     EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
@@ -133,6 +144,20 @@ TEST_F(TipsSequenceTest, AnOperatorMessageStaysSlidesOutAndTheNextComesAfterTheB
     EXPECT_EQ(kept->size(), 1u);
     runTo(200);
     EXPECT_EQ(shownMessage(), -1);
+}
+
+TEST_F(TipsSequenceTest, ABannerReplacedDuringItsSlideIsGoneAtOnceAndStaysGone) {
+    store({message(1, 0, 2, 1)});
+    sequencer()->startshowTipsWithType(0);
+    const auto banner = sequencer()->tipsController()->tipsViewShowing();
+    runTo(0.1);
+    sequencer()->hiddenTips();
+    EXPECT_FALSE(bannerInWindow());
+    EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+    // The slide-in it was in the middle of does not bring it back.
+    runTo(1);
+    EXPECT_EQ(banner->frame(), platform::ui::Rect(0, -50, 320, 50));
+    EXPECT_EQ(banner->alpha(), 0);
 }
 
 TEST_F(TipsSequenceTest, ClosingABannerStillBringsTheNextOne) {

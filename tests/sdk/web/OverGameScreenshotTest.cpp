@@ -1,6 +1,6 @@
 // A toast and the loading alert drawn over the game by the screen compositor, headless: the
-// composed screen shows the dark toast near the bottom and the alert's panel over the dimmed
-// game, and is written out as a screenshot.
+// composed screen shows the dark rounded toast near the bottom and the alert's panel over the
+// dimmed game, and is written out as a screenshot.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,6 +61,15 @@ TEST_F(OverGameScreenshotTest, AToastAndTheLoadingAlertShowOverTheGame) {
         light += shelltest::whiteGamePixel(toastOnly, x, box.midY())[0] > 160;
     EXPECT_GT(light, 3) << "the toast's text";
     EXPECT_EQ(shelltest::whiteGamePixel(toastOnly, 10, 10), (std::vector<int>{255, 255, 255})) << "the game around it";
+    // Its corners are rounded with a radius of 5: the game shows at each corner, the box just
+    // inside the arc and along the edges.
+    const double in = 0.4;
+    for (const auto& [x, y] : {std::pair{box.x() + in, box.y() + in}, std::pair{box.maxX() - in, box.y() + in},
+                               std::pair{box.x() + in, box.maxY() - in}, std::pair{box.maxX() - in, box.maxY() - in}})
+        EXPECT_GT(shelltest::whiteGamePixel(toastOnly, x, y)[0], 200) << "a rounded corner at " << x << "," << y;
+    EXPECT_LT(shelltest::whiteGamePixel(toastOnly, box.x() + in, box.midY())[0], 70) << "the left edge";
+    EXPECT_LT(shelltest::whiteGamePixel(toastOnly, box.midX(), box.maxY() - in)[0], 70) << "the bottom edge";
+    EXPECT_LT(shelltest::whiteGamePixel(toastOnly, box.x() + 2, box.maxY() - 2)[0], 70) << "inside an arc";
 
     auto host = std::make_shared<platform::ui::ScreenAlertHost>(Rect(0, 0, 480, 320));
     platform::ui::Application::shared().setAlertHost(host);

@@ -1,0 +1,165 @@
+// The screen compositor's clipping views and rounded corners. A clipping view's box is a
+// scissor rectangle, intersected with the clips around it; its rounded corners are a mask: the
+// pixels under them are saved before the view draws and put back afterwards outside the arcs,
+// so that what the view and its subviews drew there is gone, whatever lay below.
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/gl/ScreenFramebuffer.h"
+#include "platform/ui/ScreenCompositor.h"
+#include "platform/ui/ScreenCompositorImage.h"
+#include "platform/ui/View.h"
+
+namespace platform::ui {
+
+namespace {
+
+// Points along each quarter arc: enough for the small radii of the UI's boxes.
+constexpr int kArcSteps = 8;
+constexpr int kArcPoints = kArcSteps + 1;
+
+// The points of one corner's arc, from `from` radians a quarter turn on (anticlockwise, y up),
+// written from `at` on.
+void writeArc(GLfloat* at, float cx, float cy, float radius, double from) {
+    for (int i = 0; i < kArcPoints; ++i) {
+        const double angle = from + (M_PI / 2) * i / kArcSteps;
+        *at++ = cx + radius * static_cast<float>(std::cos(angle));
+        *at++ = cy + radius * static_cast<float>(std::sin(angle));
+    }
+}
+
+// The four corners of a box (left, bottom, right, top): each its point and the centre and
+// starting angle of its arc.
+struct Corner {
+    float x, y, cx, cy;
+    double from;
+};
+
+std::array<Corner, 4> cornersOf(const std::array<float, 4>& b, float r) {
+    return {{{b[2], b[3], b[2] - r, b[3] - r, 0},                // top right
+             {b[0], b[3], b[0] + r, b[3] - r, M_PI / 2},         // top left
+             {b[0], b[1], b[0] + r, b[1] + r, M_PI},             // bottom left
+             {b[2], b[1], b[2] - r, b[1] + r, 3 * M_PI / 2}}};  // bottom right
+}
+
+}  // namespace
+
+float ScreenCompositor::cornerRadiusIn(const View& view, const float box[4]) const {
+    const float r = static_cast<float>(view.cornerRadius() * scale_);
+    return std::max(0.0f, std::min({r, (box[2] - box[0]) / 2, (box[3] - box[1]) / 2}));
+}
+
+void ScreenCompositor::fillRounded(const View& view, double red, double green, double blue, double alpha) {
+    std::array<float, 4> box;
+    screenBox(view, box.data());
+    const float r = cornerRadiusIn(view, box.data());
+    if (r <= 0) {
+        fillBox(box, red, green, blue, alpha);
+        return;
+    }
+    // One convex fan from the middle around the four arcs, back to the first arc's start.
+    std::array<GLfloat, 2 * (1 + 4 * kArcPoints + 1)> points;
+    points[0] = (box[0] + box[2]) / 2;
+    points[1] = (box[1] + box[3]) / 2;
+    GLfloat* at = points.data() + 2;
+    for (const Corner& c : cornersOf(box, r)) {
+        writeArc(at, c.cx, c.cy, r, c.from);
+        at += 2 * kArcPoints;
+    }
+    at[0] = points[2];
+    at[1] = points[3];
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(static_cast<GLfloat>(red), static_cast<GLfloat>(green), static_cast<GLfloat>(blue),
+              static_cast<GLfloat>(alpha));
+    glVertexPointer(2, GL_FLOAT, 0, points.data());
+    glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(points.size() / 2));
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void ScreenCompositor::beginClip(const View& view) {
+    Clip clip{};
+    screenBox(view, clip.box.data());
+    // The box in whole pixels, inside the screen and the clip around it.
+    int left = static_cast<int>(std::floor(clip.box[0])), bottom = static_cast<int>(std::floor(clip.box[1]));
+    int right = static_cast<int>(std::ceil(clip.box[2])), top = static_cast<int>(std::ceil(clip.box[3]));
+    const std::array<int, 4> outer = clips_.empty() ? std::array<int, 4>{0, 0, composite_->width(), screenH_}
+                                                    : clips_.back().scissor;
+    left = std::max(left, outer[0]);
+    bottom = std::max(bottom, outer[1]);
+    right = std::min(right, outer[0] + outer[2]);
+    top = std::min(top, outer[1] + outer[3]);
+    clip.scissor = {left, bottom, std::max(0, right - left), std::max(0, top - bottom)};
+    clip.radius = cornerRadiusIn(view, clip.box.data());
+
+    if (clip.radius > 0 && clip.scissor[2] > 0 && clip.scissor[3] > 0) {
+        // The pixels under the box, to be put back under its corners.
+        const std::size_t depth = clips_.size();
+        if (savedCorners_.size() <= depth) {
+            savedCorners_.resize(depth + 1, 0);
+            savedSizes_.resize(depth + 1, {0, 0});
+        }
+        GLuint& texture = savedCorners_[depth];
+        std::array<int, 2>& size = savedSizes_[depth];
+        if (texture == 0) {
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        const int w = powerOfTwoAtLeast(clip.scissor[2]), h = powerOfTwoAtLeast(clip.scissor[3]);
+        if (w > size[0] || h > size[1]) {
+            size = {std::max(w, size[0]), std::max(h, size[1])};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size[0], size[1], 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        }
+        clip.saved = clip.scissor;
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, clip.saved[0], clip.saved[1], clip.saved[2], clip.saved[3]);
+    } else {
+        clip.radius = 0;
+    }
+    clips_.push_back(clip);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(clip.scissor[0], clip.scissor[1], clip.scissor[2], clip.scissor[3]);
+}
+
+void ScreenCompositor::endClip() {
+    if (clips_.empty()) return;
+    const Clip clip = clips_.back();
+    if (clip.radius > 0) {
+        // The saved pixels back in each corner, between the corner and its arc.
+        const std::array<int, 2>& size = savedSizes_[clips_.size() - 1];
+        const float r = clip.radius;
+        glBindTexture(GL_TEXTURE_2D, savedCorners_[clips_.size() - 1]);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glColor4f(1, 1, 1, 1);
+        for (const Corner& c : cornersOf(clip.box, r)) {
+            std::array<GLfloat, 2 * (1 + kArcPoints)> points, texels;
+            points[0] = c.x;
+            points[1] = c.y;
+            writeArc(points.data() + 2, c.cx, c.cy, r, c.from);
+            for (std::size_t i = 0; i < points.size(); i += 2) {
+                texels[i] = (points[i] - static_cast<float>(clip.saved[0])) / static_cast<float>(size[0]);
+                texels[i + 1] = (points[i + 1] - static_cast<float>(clip.saved[1])) / static_cast<float>(size[1]);
+            }
+            glVertexPointer(2, GL_FLOAT, 0, points.data());
+            glTexCoordPointer(2, GL_FLOAT, 0, texels.data());
+            glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(points.size() / 2));
+        }
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    clips_.pop_back();
+    if (clips_.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        const std::array<int, 4>& outer = clips_.back().scissor;
+        glScissor(outer[0], outer[1], outer[2], outer[3]);
+    }
+}
+
+}  // namespace platform::ui
