@@ -18,6 +18,7 @@ struct WrappedText {
     Size size;
 };
 
-WrappedText wrapText(std::string_view utf8, double fontSize, Size constraint);
+// `bold`: in the bold system font.
+WrappedText wrapText(std::string_view utf8, double fontSize, Size constraint, bool bold = false);
 
 }  // namespace platform::ui
