@@ -30,6 +30,7 @@
 #include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/SdlKeyboard.h"
+#include "platform/ui/ShownScale.h"
 #include "platform/web/BridgeWhitelist.h"
 #include "platform/window/PngWriter.h"
 #include "sdk/assembly/KXSdkAssembly.h"
@@ -102,6 +103,8 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         ShellTest::SetUp();
         // A device screen shaped like the game's, upright: the SDK lays out in portrait on it.
         Application::shared().setScreen({480, 320}, 2);
+        // Pages are drawn at the game's scale, as the runtime sets it.
+        platform::ui::setShownScale(1.5);
         VIDuvuVez::resetForTesting();
         KXSharedInstance::resetForTesting();
         KXWindow::resetForTesting();
@@ -130,6 +133,7 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         platform::web::BridgeWhitelist::setShared(nullptr);
         VIDuvuVez::resetForTesting();
         KXSharedInstance::resetForTesting();
+        platform::ui::setShownScale(0);
         if (window) {
             window->setRootView(nullptr);
             window->setHidden(true);
@@ -306,17 +310,17 @@ TEST_F(SdkPagesOnTheEngine, TheOverlayWindowSlidesUpOverTheGameWithThePageAndIts
     const std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->webView(), nullptr);
-    // The page's frame (the engine's pixels are BGRA), at its size under the bars, while the
-    // window has not moved yet.
+    // The page's frame (the engine's pixels are BGRA), at its size under the bars and the
+    // screen's scale, while the window has not moved yet.
     auto* bitmap = dynamic_cast<platform::ui::BitmapView*>(page->webView()->view().get());
     ASSERT_NE(bitmap, nullptr);
     const platform::ui::Rect area(0, 44, 480, 320 - 44 - 49);
     ASSERT_TRUE(waitFor([&] {
-        if (page->webView()->view()->frame() != area || bitmap->pixelWidth() != 480 || bitmap->pixelHeight() != 227)
+        if (page->webView()->view()->frame() != area || bitmap->pixelWidth() != 720 || bitmap->pixelHeight() != 340)
             return false;
-        const uint8_t* middle = &bitmap->pixels()[(113 * 480 + 240) * 4];
+        const uint8_t* middle = &bitmap->pixels()[(170 * 720 + 360) * 4];
         return middle[2] == 255 && middle[1] == 0 && middle[0] == 0;
-    })) << "the page's frame at " << page->webView()->view()->frame().width() << " x "
+    })) << "the page's frame at " << bitmap->pixelWidth() << " x " << bitmap->pixelHeight() << " pixels, "
         << page->webView()->view()->frame().height();
     auto write = [](const std::vector<uint8_t>& rgba, const char* name) {
         std::string problem;
