@@ -155,13 +155,14 @@ void KXWebViewController::historyStepped(const std::string& url) {
 }
 
 bool KXWebViewController::webViewShouldStartLoad(const std::string& url) {
-    if (!BridgeViewController::webViewShouldStartLoad(url)) return false;
-    KXNotificationUtil::postNotificationName(kURLChange, url);
-    return true;
+    // Asked for the navigations of every frame (the engine does not say whose): an iframe's is
+    // not the page's address, so the address is announced when the main frame starts its load.
+    return BridgeViewController::webViewShouldStartLoad(url);
 }
 
 void KXWebViewController::webViewDidStartLoad(const std::string& url) {
     BridgeViewController::webViewDidStartLoad(url);
+    KXNotificationUtil::postNotificationName(kURLChange, url);
     if (progressView_) progressView_->setHidden(false);
     const std::size_t colon = url.find(':');
     scheme_ = colon == std::string::npos ? std::string() : url.substr(0, colon);
