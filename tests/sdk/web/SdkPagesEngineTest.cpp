@@ -496,7 +496,15 @@ TEST_F(SdkPagesOnTheEngine, TheBarsShowTheirPicturesAndEveryButtonAndItemTakesIt
     tapMiddle(*items[1]);
     ASSERT_TRUE(waitFor([&] { return page->committedURL() == packageURL("second/second.html"); }));
     ASSERT_TRUE(pageAnswers(*page, "window.topButtons.length", "0"));
-    platform::RunLoop::main().runFor(platform::fromSeconds(0.1));
+    // Its frame is in: yellow (the engine's pixels are BGRA).
+    auto* bitmap = dynamic_cast<platform::ui::BitmapView*>(page->webView()->view().get());
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        const int w = bitmap->pixelWidth(), h = bitmap->pixelHeight();
+        if (w <= 0 || h <= 0) return false;
+        const uint8_t* middle = &bitmap->pixels()[(static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2)) * 4];
+        return middle[2] == 255 && middle[1] == 255 && middle[0] == 0;
+    }));
     const KXNavigationItem second = *page->navigationBar()->topItem();
     EXPECT_EQ(second.title, "第二");
     ASSERT_NE(second.leftBarButtonItem, nullptr) << "the page can go back";
