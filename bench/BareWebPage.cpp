@@ -4,10 +4,13 @@
 // SDK page's size (480 x 227 points at 1.5 pixels per point, visible, focused and in a window),
 // loads the same local page as bench/WebPageBench.cpp and waits for the first frame that shows
 // the page (its middle red), handing every frame back at once and pumping the engine's main
-// context whenever it has something. The first time counts from the start of main (the engine's
-// start and its processes' first launch: "cold"); the others from making the view ("warm").
+// context whenever it has something. The first time counts from the process's start (the
+// engine's libraries loaded with the program, the engine's start and its processes' first
+// launch: "cold", as the SDK's first page loads and starts them); the others from making the
+// view ("warm").
 // bench/webpage.sh times it beside the SDK's path (web_page_bench).
 //   bare_web_page [views]   (default 5: one cold, four warm, as web_page_bench)
+#include <time.h>
 #include <unistd.h>
 #include <wayland-server.h>
 #include <wpe/fdo.h>
@@ -20,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,9 +96,27 @@ double millisSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// How long ago the process started, to the kernel's clock tick (its start time in
+// /proc/self/stat, field 22, in ticks since boot); 0 when it cannot be read.
+double millisSinceProcessStart() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t afterName = stat.rfind(')');
+    if (afterName == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(afterName + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - started) * 1000;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const double beforeMain = millisSinceProcessStart();
     const auto started = Clock::now();
     const int views = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
     const fs::path folder = fs::temp_directory_path() / ("stage-bare-web-page-" + std::to_string(::getpid()));
@@ -106,7 +129,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool shown = showPage(url);
-    const double cold = millisSince(started);
+    const double cold = beforeMain + millisSince(started);
     std::vector<double> warm;
     for (int i = 1; i < views && shown; ++i) {
         const auto made = Clock::now();

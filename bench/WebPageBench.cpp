@@ -98,7 +98,9 @@ bool sdkReady() {
 bool waitForPageFrame(platform::ui::BitmapView& view) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
-        platform::RunLoop::main().runOnce(platform::RunLoop::Wait::none);
+        // As the running program turns it: waiting for work (the engine pumped every few
+        // milliseconds), not spinning.
+        platform::RunLoop::main().runOnce(platform::RunLoop::Wait::forSource);
         const int w = view.pixelWidth(), h = view.pixelHeight();
         if (w > 0 && h > 0) {
             const uint8_t* middle = &view.pixels()[(static_cast<size_t>(h / 2) * static_cast<size_t>(w) +
@@ -117,6 +119,7 @@ bool runLoopUntil(const std::function<bool()>& done) {
 platform::ui::BitmapView* showLoginPage() {
     const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
     if (!hooks.entryFilePath || !hooks.showWebPage) return nullptr;
+    fprintf(stderr, "T ask\n");
     hooks.showWebPage(hooks.entryFilePath("login"));
     const std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
     if (!page || !page->webView()) return nullptr;
