@@ -35,7 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 // The page of web_page_bench's login node.
 const char* const kPage =
-    "<html><body style='margin:0; background:rgb(255,0,0)'><h1>page</h1><p>words on the page</p></body></html>";
+    "<html><body style='margin:0; background:rgb(255,0,0)'><h1>page</h1><p>words on the "
+    "page</p></body></html>";
 constexpr int kWidth = 480;
 constexpr int kHeight = 227;
 constexpr float kScale = 1.5f;
@@ -66,16 +67,21 @@ void frameExported(void* data, wpe_fdo_shm_exported_buffer* buffer) {
 
 // Shows the page in a new web view; whether a frame of it came within ten seconds.
 bool showPage(const std::string& url) {
-    static const wpe_view_backend_exportable_fdo_client client = {nullptr, nullptr, &frameExported, nullptr, nullptr};
+    static const wpe_view_backend_exportable_fdo_client client = {nullptr, nullptr, &frameExported, nullptr,
+                                                                  nullptr};
     View view;
     view.exportable = wpe_view_backend_exportable_fdo_create(&client, &view, kWidth, kHeight);
     wpe_view_backend* backend = wpe_view_backend_exportable_fdo_get_view_backend(view.exportable);
     WebKitWebViewBackend* viewBackend = webkit_web_view_backend_new(
-        backend, [](gpointer data) { wpe_view_backend_exportable_fdo_destroy(static_cast<wpe_view_backend_exportable_fdo*>(data)); },
+        backend,
+        [](gpointer data) {
+            wpe_view_backend_exportable_fdo_destroy(static_cast<wpe_view_backend_exportable_fdo*>(data));
+        },
         view.exportable);
     auto* webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", viewBackend, nullptr));
-    wpe_view_backend_add_activity_state(
-        backend, wpe_view_activity_state_visible | wpe_view_activity_state_focused | wpe_view_activity_state_in_window);
+    wpe_view_backend_add_activity_state(backend, wpe_view_activity_state_visible |
+                                                     wpe_view_activity_state_focused |
+                                                     wpe_view_activity_state_in_window);
     wpe_view_backend_dispatch_set_device_scale_factor(backend, kScale);
     webkit_web_view_load_uri(webView, url.c_str());
     const auto deadline = Clock::now() + std::chrono::seconds(10);

@@ -341,7 +341,9 @@ Duration RunLoop::waitForWork(Duration deadline) {
         return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - started);
     }
     // Another event loop's work (the poll) is looked at again after its interval.
-    if (pollInterval_ != Duration::max()) wakeAt = std::min(wakeAt, addSaturating(clock.now(), pollInterval_));
+    if (pollInterval_ != Duration::max()) {
+        wakeAt = std::min(wakeAt, addSaturating(clock.now(), pollInterval_));
+    }
     if (wakeAt == Duration::max()) {
         wakeup_.wait(lock);
     } else {
