@@ -16,6 +16,7 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::number("device.screen.scale", DeviceProfile::kMinScale, DeviceProfile::kMaxScale),
         Rule::text("fonts.primary"),
         Rule::text("fonts.fallback"),
+        Rule::text("fonts.bold"),
         Rule::text("store.file"),
         Rule::object("store.behaviour"),
         Rule::text("appstore.verifyUrlPrefix"),

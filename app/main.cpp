@@ -43,6 +43,7 @@
 #include "platform/ui/ScreenAlertHost.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/SdlKeyboard.h"
+#include "platform/ui/ShownScale.h"
 #include "platform/ui/Window.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlWindow.h"
@@ -326,6 +327,8 @@ int main(int argc, char** argv) {
     platform::FrameCapture capture;
     const bool capturing = window || !options.screenshot.empty();
     const double pixelsPerPoint = BaseView::getCurContentScaleFactor();
+    // Views drawn at the screen's sharpness (the SDK's pages) draw at the game's scale, shown or not.
+    platform::ui::setShownScale(pixelsPerPoint);
     if (capturing) {
         canvas.setPresentHook([&](const platform::ScreenFramebuffer& presented) {
             capture.capture(compositor.compose(presented, pixelsPerPoint));

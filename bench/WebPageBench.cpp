@@ -1,15 +1,18 @@
 // SDK pages over the game, on the path the running program takes: the SDK assembled over an
 // installed UI package, and an entry page asked for through the public API's hooks, shown by the
-// page controller in the overlay window with its navigation and tab bars. Measured: the time
-// from asking for the page to its first frame in the page's view (the engine's processes start
-// with the first page: "cold_ms" is that first time), and the cost of composing a frame of the
-// screen with the page's window over the game, with the page unchanged and with a new page
-// frame to upload every time.
+// page controller in the overlay window with its navigation and tab bars, drawn at the game's
+// 1.5 pixels per point. Measured: the time from asking for the page to its first frame in the
+// page's view (the engine starts with the first page: "cold_ms" is that first time, "warm_ms"
+// the median of the others), and the cost of composing a frame of the screen with the page's
+// window over the game, with the page unchanged and with a new page frame to upload every time.
+// bench/webpage.sh runs the first beside bare_web_page (BareWebPage.cpp), the same page in the
+// same engine with nothing of stage's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
 #include "platform/ui/ScreenCompositor.h"
+#include "platform/ui/ShownScale.h"
 #include "platform/ui/Window.h"
 #include "sdk/assembly/KXSdkAssembly.h"
 #include "sdk/core/SdkBundle.h"
@@ -65,6 +69,7 @@ class SdkPages {
                   R"({"visiblePattern": [".*"], "menuItems": [{"title": "登录", "action": {"business": "login"}}]})");
         platform::UserDefaults::setStandardHome(root_ / "home");
         platform::ui::Application::shared().setScreen({480, 320}, 2);
+        platform::ui::setShownScale(1.5);
         VIDuvuVez::defaultSDK().setOrientation(2);
         sdk::setBundleDirectory(bundle);
         KXUiInitController::installPathSources();
@@ -93,7 +98,9 @@ bool sdkReady() {
 bool waitForPageFrame(platform::ui::BitmapView& view) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
-        platform::RunLoop::main().runOnce(platform::RunLoop::Wait::none);
+        // As the running program turns it: waiting for work (the engine pumped every few
+        // milliseconds), not spinning.
+        platform::RunLoop::main().runOnce(platform::RunLoop::Wait::forSource);
         const int w = view.pixelWidth(), h = view.pixelHeight();
         if (w > 0 && h > 0) {
             const uint8_t* middle = &view.pixels()[(static_cast<size_t>(h / 2) * static_cast<size_t>(w) +
@@ -112,6 +119,7 @@ bool runLoopUntil(const std::function<bool()>& done) {
 platform::ui::BitmapView* showLoginPage() {
     const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
     if (!hooks.entryFilePath || !hooks.showWebPage) return nullptr;
+    fprintf(stderr, "T ask\n");
     hooks.showWebPage(hooks.entryFilePath("login"));
     const std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
     if (!page || !page->webView()) return nullptr;
@@ -130,20 +138,25 @@ void BM_TimeToFirstPageFrame(benchmark::State& state) {
         state.SkipWithError("the UI package did not install");
         return;
     }
-    bool first = true;
+    std::vector<double> warm;
     for (auto _ : state) {
         const auto started = Clock::now();
         const bool shown = showLoginPage() != nullptr;
         const std::chrono::duration<double> spent = Clock::now() - started;
         state.SetIterationTime(spent.count());
-        if (first) state.counters["cold_ms"] = spent.count() * 1000;
-        first = false;
+        if (!state.counters.count("cold_ms")) {
+            state.counters["cold_ms"] = spent.count() * 1000;
+        } else {
+            warm.push_back(spent.count() * 1000);
+        }
         dismissPage();
         if (!shown) {
             state.SkipWithError("the page showed no frame");
             return;
         }
     }
+    std::sort(warm.begin(), warm.end());
+    if (!warm.empty()) state.counters["warm_ms"] = warm[(warm.size() - 1) / 2];
 }
 
 void composedFrame(benchmark::State& state, bool pageChanges) {

@@ -6,9 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 frames="${1:-3000}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target stage bundle_demo >/dev/null
+source "$root/bench/bench-lib.sh"
+release_build stage bundle_demo
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 

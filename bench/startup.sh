@@ -10,9 +10,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 runs="${1:-30}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target stage bundle_demo bare_egl_frame >/dev/null
+source "$root/bench/bench-lib.sh"
+release_build stage bundle_demo bare_egl_frame
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 
@@ -23,8 +22,6 @@ timed() {
   read -r wall user system <<<"$times"
   awk -v w="$wall" -v u="$user" -v s="$system" 'BEGIN { printf "%d %d\n", w * 1000, (u + s) * 1000 }'
 }
-median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
-least() { sort -n | head -1; }
 
 # Without a display, as a headless run has none; unset here rather than through `env` in front
 # of stage, so that both programs are started alike and no other program is timed with stage.
@@ -41,12 +38,12 @@ for ((i = 0; i < runs; i++)); do
   read -r wall cpu <<<"$(timed "${stage[@]}")"
   stageWalls+=("$wall") stageCpus+=("$cpu")
 done
-bareWall=$(printf '%s\n' "${bareWalls[@]}" | median)
-bareCpu=$(printf '%s\n' "${bareCpus[@]}" | least)
-stageWall=$(printf '%s\n' "${stageWalls[@]}" | median)
-stageCpu=$(printf '%s\n' "${stageCpus[@]}" | least)
-bareCpuMedian=$(printf '%s\n' "${bareCpus[@]}" | median)
-stageCpuMedian=$(printf '%s\n' "${stageCpus[@]}" | median)
+bareWall=$(median "${bareWalls[@]}")
+bareCpu=$(least "${bareCpus[@]}")
+stageWall=$(median "${stageWalls[@]}")
+stageCpu=$(least "${stageCpus[@]}")
+bareCpuMedian=$(median "${bareCpus[@]}")
+stageCpuMedian=$(median "${stageCpus[@]}")
 echo "bare EGL program, one frame: wall ${bareWall} ms (median), CPU ${bareCpu} ms (least of $runs), ${bareCpuMedian} ms (median)"
 echo "stage --headless --frames 1:  wall ${stageWall} ms (median), CPU ${stageCpu} ms (least of $runs), ${stageCpuMedian} ms (median)"
 awk -v sw="$stageWall" -v bw="$bareWall" \

@@ -189,8 +189,14 @@ void RunLoop::discardAll() {
     // The tasks' captures are destroyed here, outside the lock, as they may post.
 }
 
-void RunLoop::setPoll(std::function<bool()> poll) {
+void RunLoop::setPoll(std::function<bool()> poll, Duration interval) {
     poll_ = std::move(poll);
+    pollInterval_ = poll_ ? std::max(interval, kShortestRepeat) : Duration::max();
+}
+
+void RunLoop::setRealTimePacing(bool paced) {
+    paced_ = paced;
+    paceMark_.reset();
 }
 
 bool RunLoop::runPass() {
@@ -313,6 +319,19 @@ Duration RunLoop::waitForWork(Duration deadline) {
     Duration wakeAt = std::min(nextDueLocked(dropped), deadline);
     if (VirtualClock* virtualClock = clock.asVirtual()) {
         if (OutsideWork::inFlight() == 0 && wakeAt != Duration::max()) {
+            if (paced_) {
+                // As much real time must have passed since the last jump as virtual time would
+                // now; a loop that fell behind (virtual time held still) jumps at once.
+                const auto realNow = std::chrono::steady_clock::now();
+                if (!paceMark_) paceMark_ = PaceMark{realNow, virtualClock->now()};
+                const Duration ahead = wakeAt - paceMark_->virtualTime;
+                const Duration passed = std::chrono::duration_cast<Duration>(realNow - paceMark_->real);
+                if (passed < ahead) {
+                    wakeup_.wait_for(lock, std::min({ahead - passed, kVirtualWaitSlice, pollInterval_}));
+                    return Duration::zero();
+                }
+                paceMark_ = PaceMark{realNow, wakeAt};
+            }
             virtualClock->advanceTo(wakeAt);
             return Duration::zero();
         }
@@ -320,6 +339,10 @@ Duration RunLoop::waitForWork(Duration deadline) {
         auto started = std::chrono::steady_clock::now();
         wakeup_.wait_for(lock, kVirtualWaitSlice);
         return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - started);
+    }
+    // Another event loop's work (the poll) is looked at again after its interval.
+    if (pollInterval_ != Duration::max()) {
+        wakeAt = std::min(wakeAt, addSaturating(clock.now(), pollInterval_));
     }
     if (wakeAt == Duration::max()) {
         wakeup_.wait(lock);

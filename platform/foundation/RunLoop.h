@@ -25,14 +25,18 @@
 // wait that has nothing to run moves virtual time straight to the next timer (or to the
 // wait's deadline) instead of blocking, unless OutsideWork is in flight: then it waits
 // for that work in real time, so results posted from other threads arrive at the same
-// virtual instant as they would on a fast machine.
+// virtual instant as they would on a fast machine. With real-time pacing on (while a web
+// engine's pages, whose clocks are real, are shown), virtual time moves no faster than real
+// time: a jump to the next timer waits until as much real time has passed since the last one.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,8 +100,13 @@ class RunLoop final : public TaskQueue {
     void cancelPerforms(const PerformTarget& target, std::string_view key);
 
     // Work of another event loop on the loop's thread, done at the start of every pass; it
-    // answers whether it did anything. An empty function removes it. Loop thread only.
-    void setPoll(std::function<bool()> poll);
+    // answers whether it did anything. An empty function removes it. While it is set, a wait
+    // for work lasts at most `interval` before a pass polls again (the other loop's events do
+    // not wake this one). Loop thread only.
+    void setPoll(std::function<bool()> poll, Duration interval = Duration::max());
+    // Under a virtual clock, whether virtual time may pass no faster than real time (see
+    // above). No effect on a real clock. Loop thread only.
+    void setRealTimePacing(bool paced);
 
     // One pass; true when it ran at least one task, timer or delayed call. With
     // Wait::forSource it waits (see above) until a pass has run something.
@@ -150,6 +159,14 @@ class RunLoop final : public TaskQueue {
     uint64_t discards_ = 0;            // discardAll calls, guarded by mutex_
     std::deque<Task> ready_;           // the running passes' snapshot; loop thread only
     std::function<bool()> poll_;       // loop thread only
+    Duration pollInterval_ = Duration::max();  // loop thread only
+    // Real-time pacing (loop thread only): the real and virtual instants of the last jump.
+    struct PaceMark {
+        std::chrono::steady_clock::time_point real;
+        Duration virtualTime;
+    };
+    bool paced_ = false;
+    std::optional<PaceMark> paceMark_;
 };
 
 }  // namespace platform

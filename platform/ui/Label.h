@@ -1,5 +1,5 @@
-// A label: one text in a colour and a point size, with at most one run of it in a colour of
-// its own. The renderer lays it out and draws it.
+// A label: one text in a colour, a point size and a weight (the system font or its bold), with
+// at most one run of it in a colour of its own. The renderer lays it out and draws it.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,8 @@ class Label : public View {
     void setTextColor(const Color& color) { textColor_ = color; }
     double fontSize() const { return fontSize_; }
     void setFontSize(double size) { fontSize_ = size; }
+    bool isBold() const { return bold_; }
+    void setBold(bool bold) { bold_ = bold; }
 
     // A run of the text (code points from start) drawn in its own colour, underlined or not.
     struct Highlight {
@@ -35,6 +37,7 @@ class Label : public View {
     std::string text_;
     Color textColor_ = Color::black();
     double fontSize_ = 17;
+    bool bold_ = false;
 };
 
 }  // namespace platform::ui

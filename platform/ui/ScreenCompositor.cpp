@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
 #include "platform/ui/ScreenCompositorImage.h"
+#include "platform/ui/ShownScale.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
@@ -27,6 +28,7 @@ struct ScreenCompositor::CachedText {
     std::weak_ptr<const View> label;
     std::string text;
     double fontSize = 0;
+    bool bold = false;
     int width = 0, height = 0;
     // The lines the label shows, one below the other in the texture, lineHeight pixels apart.
     std::vector<TextLine> lines;
@@ -151,6 +153,7 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
     SavedState saved;
     if (!prepare(game)) return game;
     scale_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    setShownScale(scale_);
     screenH_ = game.height();
     const GLfloat w = static_cast<GLfloat>(game.width()), h = static_cast<GLfloat>(game.height());
 
@@ -269,7 +272,7 @@ ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int 
     for (CachedText& cached : texts_) {
         if (cached.label.lock().get() == &label) {
             const auto run = label.textHighlight();
-            if (cached.text != label.text() || cached.fontSize != label.fontSize() ||
+            if (cached.text != label.text() || cached.fontSize != label.fontSize() || cached.bold != label.isBold() ||
                 cached.width != pixelWidth || cached.height != pixelHeight ||
                 cached.runStart != (run ? run->start : 0) || cached.runLength != (run ? run->length : 0)) {
                 cached.texture.reset();
@@ -283,10 +286,12 @@ ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int 
     made.label = label.shared_from_this();
     made.text = label.text();
     made.fontSize = label.fontSize();
+    made.bold = label.isBold();
     made.width = pixelWidth;
     made.height = pixelHeight;
     const int pixelSize = static_cast<int>(std::lround(label.fontSize() * scale_));
-    const auto font = PlatformFont::withSize(pixelSize);
+    const auto font = PlatformFont::withSize(pixelSize, label.isBold() ? PlatformFont::Weight::bold
+                                                                    : PlatformFont::Weight::regular);
     const std::u16string text = utf16FromUtf8Lossy(label.text());
     if (font && pixelWidth > 0 && pixelHeight > 0) {
         // The lines that fit the label (the first one at least), drawn one below the other.

@@ -98,9 +98,10 @@ std::vector<TextLine> breakLines(std::u16string_view text, const PlatformFont& f
     return lines;
 }
 
-WrappedText wrapText(std::string_view utf8, double fontSize, Size constraint) {
+WrappedText wrapText(std::string_view utf8, double fontSize, Size constraint, bool bold) {
     WrappedText result;
-    const auto font = PlatformFont::withSize(static_cast<int>(std::lround(fontSize)));
+    const auto font = PlatformFont::withSize(static_cast<int>(std::lround(fontSize)),
+                                             bold ? PlatformFont::Weight::bold : PlatformFont::Weight::regular);
     const std::u16string text = utf16FromUtf8Lossy(utf8);
     if (!font || text.empty()) return result;
     const std::vector<TextLine> lines = breakLines(text, *font, constraint.width);

@@ -24,7 +24,8 @@ struct WrappedText {
     Size size;
 };
 
-WrappedText wrapText(std::string_view utf8, double fontSize, Size constraint);
+// `bold`: in the bold system font.
+WrappedText wrapText(std::string_view utf8, double fontSize, Size constraint, bool bold = false);
 
 // One line of text broken to a width: where it lies in the text (UTF-16 units, the spaces
 // where it broke left out), what it shows (its inner spaces as no-break spaces, so that a

@@ -15,12 +15,15 @@ class View;
 
 namespace platform::web {
 
-// What a web view tells its owner. Every URL is the absolute text of a main-frame URL.
+// What a web view tells its owner. Every URL but the one asked about is the absolute text of a
+// main-frame URL.
 class WebViewDelegate {
   public:
     virtual ~WebViewDelegate() = default;
-    // Asked before the main frame navigates to `url` (a link, a script, a form, back or forward,
-    // or a load of the owner's own); false stops the navigation before anything is fetched.
+    // Asked before a frame navigates to `url` (a link, a script, a form, back or forward, or a
+    // load of the owner's own); false stops the navigation before anything is fetched. The
+    // engine may not say which frame: an answer must not take `url` for the page's address,
+    // which webViewDidStartLoad gives.
     virtual bool webViewShouldStartLoad(const std::string& url) = 0;
     // The main frame started loading `url`.
     virtual void webViewDidStartLoad(const std::string& url) = 0;

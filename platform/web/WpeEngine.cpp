@@ -1,6 +1,7 @@
 #include "platform/web/WpeEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/foundation/Console.h"
@@ -15,6 +16,9 @@ namespace {
 
 // Sources dispatched in one pump at most, so that a busy engine cannot hold the run loop.
 constexpr int kMostDispatchesPerPump = 64;
+// The longest the run loop waits before pumping again: the engine's events (its processes'
+// messages, its timers) do not wake the run loop.
+constexpr auto kPumpInterval = std::chrono::milliseconds(4);
 
 std::vector<WpeWebView*>& livePages() {
     static std::vector<WpeWebView*> pages;
@@ -42,13 +46,19 @@ bool WpeEngine::start() {
 void WpeEngine::add(WpeWebView* page) {
     auto& pages = livePages();
     pages.push_back(page);
-    if (pages.size() == 1) RunLoop::main().setPoll(&WpeEngine::pump);
+    if (pages.size() == 1) {
+        RunLoop::main().setPoll(&WpeEngine::pump, kPumpInterval);
+        RunLoop::main().setRealTimePacing(true);
+    }
 }
 
 void WpeEngine::remove(WpeWebView* page) {
     auto& pages = livePages();
     pages.erase(std::remove(pages.begin(), pages.end(), page), pages.end());
-    if (pages.empty()) RunLoop::main().setPoll({});
+    if (pages.empty()) {
+        RunLoop::main().setPoll({});
+        RunLoop::main().setRealTimePacing(false);
+    }
 }
 
 bool WpeEngine::pump() {

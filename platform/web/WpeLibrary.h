@@ -76,6 +76,7 @@ namespace platform::web {
     X(wpe_view_backend_add_activity_state)                                 \
     X(wpe_view_backend_dispatch_keyboard_event)                            \
     X(wpe_view_backend_dispatch_pointer_event)                             \
+    X(wpe_view_backend_dispatch_set_device_scale_factor)                   \
     X(wpe_view_backend_dispatch_set_size)                                  \
     X(wpe_view_backend_exportable_fdo_create)                              \
     X(wpe_view_backend_exportable_fdo_destroy)                             \

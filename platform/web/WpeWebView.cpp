@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Console.h"
+#include "platform/ui/ShownScale.h"
 #include "platform/web/WebPageView.h"
 #include "platform/web/WpeLibrary.h"
 #include "platform/web/WpeEngine.h"
@@ -20,6 +21,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr const char* kBridgeWorld = "stage-bridge";
 // The DOM event the page's side of the bridge hands its messages to the relay with.
 constexpr const char* kRelayEvent = "stagebridgemessage";
+// A display's refresh: the engine gets a frame done no more often.
+constexpr auto kFrameInterval = std::chrono::microseconds(16667);
 // How long a finished load waits for its first frame before it counts as shown anyway.
 constexpr auto kFirstFrameWait = std::chrono::milliseconds(500);
 // The longest a load holds the run loop's virtual time (a load's own time-out may end it sooner):
@@ -289,6 +292,7 @@ bool WpeWebView::build() {
     wpe().wpe_view_backend_add_activity_state(
         view, wpe_view_activity_state_visible | wpe_view_activity_state_focused | wpe_view_activity_state_in_window);
 
+    updateDeviceScale();
     view_ = std::make_shared<WebPageView>(this, [this](int width, int height) { resize(width, height); });
     WpeEngine::add(this);
     return true;
@@ -547,12 +551,14 @@ void WpeWebView::frameExported(wpe_fdo_shm_exported_buffer* buffer) {
 
 bool WpeWebView::afterPump() {
     bool did = uriMayHaveChanged_ && reportURLChange();
-    if (frameToComplete_) {
+    updateDeviceScale();
+    const auto now = SteadyClock::now();
+    if (frameToComplete_ && now - lastFrameComplete_ >= kFrameInterval) {
         frameToComplete_ = false;
+        lastFrameComplete_ = now;
         wpe().wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable_);
         did = true;
     }
-    const auto now = SteadyClock::now();
     if ((frameDeadline_ && now >= *frameDeadline_) || (loadWork_ && now >= loadWorkDeadline_)) {
         frameDeadline_.reset();
         loadWork_.reset();
@@ -584,6 +590,14 @@ void WpeWebView::resize(int width, int height) {
                                        static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
+void WpeWebView::updateDeviceScale() {
+    const double scale = ui::shownScale();
+    if (scale == deviceScale_ || !(scale > 0) || !std::isfinite(scale)) return;
+    deviceScale_ = scale;
+    wpe().wpe_view_backend_dispatch_set_device_scale_factor(
+        wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_), static_cast<float>(scale));
+}
+
 // --- Scripts and input.
 
 void WpeWebView::evaluateJavaScript(const std::string& script, ScriptResult done) {
@@ -600,8 +614,8 @@ void WpeWebView::sendPointerMove(double x, double y) {
     wpe_input_pointer_event event{};
     event.type = wpe_input_pointer_event_type_motion;
     event.time = eventTime();
-    event.x = static_cast<int>(std::lround(x));
-    event.y = static_cast<int>(std::lround(y));
+    event.x = static_cast<int>(std::lround(x * deviceScale_));
+    event.y = static_cast<int>(std::lround(y * deviceScale_));
     event.modifiers = pressed_ ? wpe_input_pointer_modifier_button1 : 0;
     wpe().wpe_view_backend_dispatch_pointer_event(wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
 }
@@ -611,8 +625,8 @@ void WpeWebView::sendPointer(double x, double y, bool pressed) {
     wpe_input_pointer_event event{};
     event.type = wpe_input_pointer_event_type_button;
     event.time = eventTime();
-    event.x = static_cast<int>(std::lround(x));
-    event.y = static_cast<int>(std::lround(y));
+    event.x = static_cast<int>(std::lround(x * deviceScale_));
+    event.y = static_cast<int>(std::lround(y * deviceScale_));
     event.button = 1;
     event.state = pressed ? 1 : 0;
     event.modifiers = pressed ? wpe_input_pointer_modifier_button1 : 0;

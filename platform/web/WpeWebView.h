@@ -2,8 +2,11 @@
 //
 // Frames: the engine's view backend exports each frame as a shared-memory buffer of
 // premultiplied BGRA rows; the page copies it into its view, hands the buffer back at once,
-// and tells the engine the frame is done after the next pump, so frames come at most once per
-// pass of the run loop and only when the page changed.
+// and tells the engine the frame is done after a pump at least a 60th of a second after the
+// last one, so frames (and the page's animation frames) come at most 60 times a second, as on
+// a display, and only when the page changed. The page is laid out in points and drawn at the
+// screen's scale as shown (ui::shownScale), so its frames have that many pixels per point and
+// its text is as sharp as the game's; input is given to the engine in those pixels.
 //
 // The bridge: the message handler is registered only in an isolated script world of our own,
 // and only the top frame gets a script in that world, which relays what the page's
@@ -88,6 +91,8 @@ class WpeWebView final : public WebView {
     explicit WpeWebView(const WebViewConfig& config);
     bool build();
     void resize(int width, int height);
+    // Follows the screen's scale as shown.
+    void updateDeviceScale();
     void keyEvent(uint32_t keyCode);
     void beginLoadWork();
     void endLoadWork();
@@ -105,8 +110,10 @@ class WpeWebView final : public WebView {
     // Lets the engine's late callbacks (a script result) find out the page is gone.
     std::shared_ptr<WpeWebView*> self_;
     int width_ = 0, height_ = 0;
+    double deviceScale_ = 1;
     bool pressed_ = false;
     bool frameToComplete_ = false;
+    std::chrono::steady_clock::time_point lastFrameComplete_;
 
     // The main frame's load: between start and commit the URL changes belong to the load;
     // after the commit they are same-document navigations.

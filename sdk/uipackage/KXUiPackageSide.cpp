@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ui/ImageLoading.h"
 #include "sdk/core/KXNodeController.h"
 #include "sdk/core/VIDuvuVezHooks.h"
 #include "sdk/uipackage/KXUIProjectXMLUtil.h"
@@ -54,10 +55,12 @@ void install(VIDuvuVezHooks& hooks) {
     KXNodeController::setSources(
         {[](std::string_view apiName) { return KXUIProjectXMLUtil::getEntryUrlByApiName(apiName).value_or(std::string()); },
          [](std::string_view relativePath) { return KXUiPaths::uiRootFilePath(relativePath).string(); }});
-    // The bars' configuration files come from the package: an applied update makes pages read them again.
+    // The bars' configuration files and pictures come from the package: an applied update makes
+    // pages read them again.
     KXUiUpdateController::setPackageAppliedHook([] {
         KXNavBarConfigController::clearCache();
         KXTabBarController::clearCache();
+        platform::ui::clearUiImageCache();
     });
 }
 

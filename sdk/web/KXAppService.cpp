@@ -1,6 +1,7 @@
 #include "sdk/web/KXAppService.h"
 
 #include "platform/ui/UrlOpener.h"
+#include "platform/web/BridgeViewController.h"
 #include "platform/web/WebView.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXUrlUtil.h"
@@ -33,7 +34,16 @@ KXAppService::KXAppService() {
 }
 
 void KXAppService::backHistory(const BridgeCommand& command) {
-    if (platform::web::WebView* view = webView(); view != nullptr && view->canGoBack()) view->goBack();
+    platform::web::WebView* view = webView();
+    if (view != nullptr && view->canGoBack()) {
+        // Through the page's controller, which announces the address gone back to at once, as
+        // every back step does.
+        if (auto controller = std::dynamic_pointer_cast<platform::web::BridgeViewController>(viewController())) {
+            controller->goBack();
+        } else {
+            view->goBack();
+        }
+    }
     sendSuccWithoutDataWithCallbackId(command.callbackId);
 }
 

@@ -1,9 +1,9 @@
 #include "sdk/web/KXNavigationBar.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/ImageLoading.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TextMeasure.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXNotificationUtil.h"
@@ -16,18 +16,13 @@
 namespace {
 
 constexpr double kButtonMargin = 5;
+// Room beside a title's measured width, so that no rounding at the screen's scale breaks its line.
+constexpr double kTitleSlack = 2;
 
-// The height of a PNG picture of the bundle, 0 when it is missing or not a PNG.
-double pictureHeight(const std::string& name) {
+// A picture of the bundle; null when it is missing or does not decode.
+std::shared_ptr<const platform::ui::UiImage> bundlePicture(const std::string& name) {
     const std::optional<std::filesystem::path> path = KXUiPaths::bundlePathForResource(name, "");
-    if (!path) return 0;
-    std::ifstream in(*path, std::ios::binary);
-    unsigned char header[24] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!std::equal(signature, signature + 8, header) || std::string(header + 12, header + 16) != "IHDR") return 0;
-    return static_cast<double>((uint32_t{header[20]} << 24) | (uint32_t{header[21]} << 16) |
-                               (uint32_t{header[22]} << 8) | uint32_t{header[23]});
+    return path ? platform::ui::loadUiImage(*path) : nullptr;
 }
 
 std::shared_ptr<KXWebViewController> currentPage() {
@@ -42,11 +37,36 @@ KXBarButtonItem::KXBarButtonItem(const std::string& title, int buttonType, std::
     if (buttonType_ == kRect) imageName_ = "button_bar.png";
     setTitle(title);
     titleLabel().setFontSize(kTitleFontSize);
+    titleLabel().setBold(true);
     titleLabel().setTextColor(platform::ui::Color::white());
-    double height = imageName_.empty() ? 0 : pictureHeight(imageName_);
-    if (KXOrientationUtil::isKXOrientationLandscape()) height = height * 3 / 4;
-    const double width = platform::ui::wrapText(title, kTitleFontSize, {1e6, 1e6}).size.width + 30;
-    setFrame({0, 0, width, height});
+    titleSize_ = platform::ui::wrapText(title, kTitleFontSize, {1e6, 1e6}, true).size;
+
+    double height = 0;
+    if (auto picture = imageName_.empty() ? nullptr : bundlePicture(imageName_)) {
+        height = picture->size().height;
+        if (KXOrientationUtil::isKXOrientationLandscape()) height = height * 3 / 4;
+        background_ = std::make_shared<platform::ui::ImageView>(std::move(picture));
+        background_->setCaps(buttonType_ == kBack ? kBackImageLeftCap : kBarImageLeftCap, 0);
+        background_->setUserInteractionEnabled(false);
+        insertSubview(background_, 0);
+    } else {
+        // No picture (a plain button, or a shape whose picture is missing) gives no height; the
+        // title's line is the button, so the title shows and takes taps.
+        height = titleSize_.height;
+    }
+    setFrame({0, 0, titleSize_.width + 30, height});
+    didChangeBoundsSize();
+}
+
+void KXBarButtonItem::didChangeBoundsSize() {
+    const double w = bounds().width(), h = bounds().height();
+    if (background_) background_->setFrame({0, 0, w, h});
+    const double titleWidth = titleSize_.width + 2 * kTitleSlack;
+    const double top = (h - titleSize_.height) / 2;
+    // The back shape's title sits right of the arrow; the others are centred.
+    const double left = buttonType_ == kBack ? w - kBackTitleRightInset - titleSize_.width - kTitleSlack
+                                             : (w - titleWidth) / 2;
+    titleLabel().setFrame({left, top, titleWidth, titleSize_.height});
 }
 
 void KXBarButtonItem::connectAction() {

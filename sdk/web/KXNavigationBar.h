@@ -2,6 +2,14 @@
 // drawn by the compositor. KXLeftBarButtonItem goes back a page and KXRightBarButtonItem leaves
 // the SDK, unless the configuration names another action, which the page hears as the document
 // event 'bridgeTopBtnClicked' with the detail {action}.
+//
+// A button of the "back" or "rect" shape shows the bundle's picture "button_back.png" or
+// "button_bar.png" stretched as its background (the left cap keeps its size) and is as high as
+// the picture (three quarters of it in landscape); its title is in the bold system font of 12
+// points, and the back shape's title sits right of the arrow, 11 points from the right edge.
+// A plain button has no picture: it is as high as its title's line (as is a shaped one whose
+// picture is missing), so that the title shows and takes taps, centred up and down in the bar as
+// the other buttons are.
 #pragma once
 
 #include <memory>
@@ -13,16 +21,27 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+namespace platform::ui {
+class ImageView;
+}
+
 class KXBarButtonItem : public platform::ui::Button {
   public:
     enum ButtonType : int { kPlain = 0, kRect = 1, kBack = 2 };
     static constexpr double kTitleFontSize = 12;
+    // The stretched pictures' fixed left caps.
+    static constexpr double kBackImageLeftCap = 20;
+    static constexpr double kBarImageLeftCap = 5;
+    // The back shape's title, from the button's right edge.
+    static constexpr double kBackTitleRightInset = 11;
 
     KXBarButtonItem(const std::string& title, int buttonType, std::string actionName);
     const std::string& actionName() const { return actionName_; }
     int buttonType() const { return buttonType_; }
-    // The stretched background picture's file ("" for plain buttons).
+    // The stretched background picture's file ("" for plain buttons), and its view (null when
+    // the button has no picture).
     const std::string& imageName() const { return imageName_; }
+    const std::shared_ptr<platform::ui::ImageView>& backgroundView() const { return background_; }
     virtual void onButtonClick() {}
 
     // Raises 'bridgeTopBtnClicked' with the action in the SDK page now shown.
@@ -33,11 +52,14 @@ class KXBarButtonItem : public platform::ui::Button {
   protected:
     // Taps call onButtonClick; set once the item is owned by a shared pointer.
     void connectAction();
+    void didChangeBoundsSize() override;
 
   private:
     std::string actionName_;
     int buttonType_;
     std::string imageName_;
+    std::shared_ptr<platform::ui::ImageView> background_;
+    platform::ui::Size titleSize_;
 };
 
 class KXLeftBarButtonItem : public KXBarButtonItem {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Console.h"
 #include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/SdkUiRoots.h"
 #include "sdk/web/KXConfigFile.h"
 #include "sdk/web/KXPageSources.h"
 #include "sdk/web/KXTabBar.h"
@@ -21,9 +22,11 @@ State& state() {
 
 using KXConfigFile::textOf;
 
+// A picture of the current UI project; "" for none, or for a name that leads out of the project.
 std::string projectFile(const std::string& name) {
-    const std::optional<std::filesystem::path> path = KXUiPaths::uiProjectFilePath(name);
-    return path ? path->string() : std::string();
+    if (name.empty()) return {};
+    const std::optional<std::filesystem::path> folder = KXUiPaths::uiProjectFilePath("");
+    return folder ? sdk::confinedPath(*folder, name).string() : std::string();
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ KXWebViewController::KXWebViewController(const std::vector<std::string>& whiteLi
     setWwwFolderName(kPageRoot);
 }
 
+void KXWebViewController::loadView() {
+    // The screen's size, as the overlay window gives it, from the first: the engine lays the
+    // page out near its final size before the bars take their share.
+    setView(std::make_shared<platform::ui::View>(platform::ui::Application::shared().screenBounds()));
+}
+
 KXWebViewController::~KXWebViewController() {
     updateWatch_.cancel();
     platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -155,13 +161,14 @@ void KXWebViewController::historyStepped(const std::string& url) {
 }
 
 bool KXWebViewController::webViewShouldStartLoad(const std::string& url) {
-    if (!BridgeViewController::webViewShouldStartLoad(url)) return false;
-    KXNotificationUtil::postNotificationName(kURLChange, url);
-    return true;
+    // Asked for the navigations of every frame (the engine does not say whose): an iframe's is
+    // not the page's address, so the address is announced when the main frame starts its load.
+    return BridgeViewController::webViewShouldStartLoad(url);
 }
 
 void KXWebViewController::webViewDidStartLoad(const std::string& url) {
     BridgeViewController::webViewDidStartLoad(url);
+    KXNotificationUtil::postNotificationName(kURLChange, url);
     if (progressView_) progressView_->setHidden(false);
     const std::size_t colon = url.find(':');
     scheme_ = colon == std::string::npos ? std::string() : url.substr(0, colon);
@@ -195,7 +202,16 @@ void KXWebViewController::onURLChange(const platform::Notification& notification
     KXLogController::debugLog(kWebViewControllerName, "onURLChange", "URL变化:" + maskedURL(*url));
     showNavigationBarWithURL(*url);
     configTabBarWithURL(*url);
+    layoutWebView();
     KXSharedInstance::sharedIns().setCurrURLStr(*url);
+}
+
+void KXWebViewController::layoutWebView() {
+    if (!webView()) return;
+    // Once both bars are set, so that the page is laid out again only when its area changed.
+    double w = view()->frame().width();
+    if (KXOrientationUtil::isKXOrientationLandscape()) w = view()->frame().height();
+    webView()->view()->setFrame({0, navigationBarHeight_, w, pageAreaHeight_ - navigationBarHeight_ - tabBarHeight_});
 }
 
 void KXWebViewController::showNavigationBarWithURL(const std::string& url) {
@@ -216,7 +232,8 @@ void KXWebViewController::showNavigationBarWithURL(const std::string& url) {
     } else {
         barHeight = 0;
     }
-    if (webView()) webView()->view()->setFrame({0, barHeight, w, h - barHeight});
+    navigationBarHeight_ = barHeight;
+    pageAreaHeight_ = h;
     if (!progressView_) {
         progressView_ = std::make_shared<KXProgressView>(platform::ui::Rect{0, barHeight, w, kProgressBarHeight});
         progressView_->setHidden(true);
@@ -244,10 +261,7 @@ void KXWebViewController::configTabBarWithURL(const std::string& url) {
     } else {
         tabHeight = 0;
     }
-    if (webView()) {
-        const platform::ui::Rect f = webView()->view()->frame();
-        webView()->view()->setFrame({f.x(), f.y(), f.width(), f.height() - tabHeight});
-    }
+    tabBarHeight_ = tabHeight;
     platform::Console::logf("isTabbarshow: %s", shown ? "YES" : "NO");
     KXNotificationUtil::postNotificationName("KX_PLUME_MSG_IS_TABBAR_SHOWING", shown);
 }

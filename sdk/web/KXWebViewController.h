@@ -60,6 +60,8 @@ class KXWebViewController : public platform::web::BridgeViewController {
     void onURLChange(const platform::Notification& notification);
     void showNavigationBarWithURL(const std::string& url);
     void configTabBarWithURL(const std::string& url);
+    // The page between the bars set last.
+    void layoutWebView();
     void tabBarDidSelectItem(const std::shared_ptr<KXTabBarItem>& item);
     std::string getCurrNodeURL() const;
 
@@ -74,6 +76,7 @@ class KXWebViewController : public platform::web::BridgeViewController {
     static std::string nodePathOfStartPage(const std::string& startPage, const std::string& project);
 
   protected:
+    void loadView() override;
     void viewDidLoad() override;
     std::optional<std::string> startPageURL() const override;
     bool commandsAllowed() const override;
@@ -90,5 +93,6 @@ class KXWebViewController : public platform::web::BridgeViewController {
     std::shared_ptr<KXProgressView> progressView_;
     std::string scheme_;
     std::string nodePath_;
+    double navigationBarHeight_ = 0, tabBarHeight_ = 0, pageAreaHeight_ = 0;
     platform::Timer updateWatch_;
 };

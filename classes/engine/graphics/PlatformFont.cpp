@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 
 #include <algorithm>
@@ -39,15 +40,25 @@ struct FontFile {
 #define STAGE_CONFIGURED_FALLBACK_FONT ""
 #define STAGE_CONFIGURED_FALLBACK_FONT_INDEX 0
 #endif
+#ifndef STAGE_CONFIGURED_BOLD_FONT
+#define STAGE_CONFIGURED_BOLD_FONT ""
+#define STAGE_CONFIGURED_BOLD_FONT_INDEX 0
+#endif
 
-// One of the two fonts: its family, its part in log lines, its setting and the file named
-// when the build was configured.
+// One of the fonts: its family (and whether its bold face), its part in log lines, its setting
+// and the file named when the build was configured.
 struct FontRole {
     const char* family;
+    bool bold;
     const char* role;
     const char* setting;
     FontFile configured;
 };
+
+bool holdsRole(FT_Face face, const FontRole& font) {
+    return face->family_name != nullptr && std::string_view(face->family_name) == font.family &&
+           (!font.bold || (face->style_flags & FT_STYLE_FLAG_BOLD) != 0);
+}
 
 // fontconfig, loaded the first time a family's file must be looked up: a start that has the
 // files found when the build was configured, or set in the settings, never loads it.
@@ -63,14 +74,16 @@ bool bindFontconfig(SharedLibrary& library, FontconfigApi& api) {
     return STAGE_FONTCONFIG_FUNCTIONS(STAGE_FIND_FUNCTION) true;
 }
 
-// The file fontconfig picks for a family, only when the match really is that family.
-FontFile findFamily(const char* family) {
+// The file fontconfig picks for a family (its bold face for a bold role), only when the match
+// really is that family.
+FontFile findFamily(const FontRole& font) {
     static LazyLibrary<FontconfigApi> library("libfontconfig.so.1", bindFontconfig);
     FontFile found;
     const FontconfigApi* fc =
         library.loadOrReport("font", "; font files are found only through the settings");
     if (fc == nullptr || !fc->FcInit()) return found;
-    FcPattern* pattern = fc->FcNameParse(reinterpret_cast<const FcChar8*>(family));
+    const std::string name = std::string(font.family) + (font.bold ? ":bold" : "");
+    FcPattern* pattern = fc->FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
     if (pattern == nullptr) return found;
     fc->FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     fc->FcDefaultSubstitute(pattern);
@@ -82,7 +95,7 @@ FontFile findFamily(const char* family) {
         int index = 0;
         if (fc->FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
             fc->FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
-            std::string_view(reinterpret_cast<const char*>(matchedFamily)) == family) {
+            std::string_view(reinterpret_cast<const char*>(matchedFamily)) == font.family) {
             fc->FcPatternGetInteger(match, FC_INDEX, 0, &index);
             found.path = reinterpret_cast<const char*>(file);
             found.index = index;
@@ -93,20 +106,26 @@ FontFile findFamily(const char* family) {
     return found;
 }
 
-// The process's FreeType library and its two faces, loaded on first use.
+// The process's FreeType library and its faces, loaded on first use (the bold one on the first
+// use of the bold weight).
 struct Library {
     FT_Library library = nullptr;
     FT_Face primary = nullptr;
     FT_Face fallback = nullptr;
+    FT_Face bold = nullptr;
     FontFile primaryFile;
     FontFile fallbackFile;
+    FontFile boldFile;
     std::string overridePrimary;
     std::string overrideFallback;
-    FontRole primaryRole{"Liberation Sans", "primary (Liberation Sans)", "fonts.primary",
+    FontRole primaryRole{"Liberation Sans", false, "primary (Liberation Sans)", "fonts.primary",
                          {STAGE_CONFIGURED_PRIMARY_FONT, STAGE_CONFIGURED_PRIMARY_FONT_INDEX}};
-    FontRole fallbackRole{"WenQuanYi Micro Hei", "fallback (WenQuanYi Micro Hei)", "fonts.fallback",
+    FontRole fallbackRole{"WenQuanYi Micro Hei", false, "fallback (WenQuanYi Micro Hei)", "fonts.fallback",
                           {STAGE_CONFIGURED_FALLBACK_FONT, STAGE_CONFIGURED_FALLBACK_FONT_INDEX}};
+    FontRole boldRole{"Liberation Sans", true, "bold (Liberation Sans Bold)", "fonts.bold",
+                      {STAGE_CONFIGURED_BOLD_FONT, STAGE_CONFIGURED_BOLD_FONT_INDEX}};
     bool loaded = false;
+    bool boldLoaded = false;
 
     FT_Face open(const FontFile& file, const char* role) {
         if (file.path.empty()) {
@@ -121,11 +140,10 @@ struct Library {
         return face;
     }
 
-    void closeFaces() {
-        if (primary) FT_Done_Face(primary);
-        if (fallback) FT_Done_Face(fallback);
-        primary = fallback = nullptr;
-        loaded = false;
+    // Faces stay open while fonts made from them live; fonts made afterwards load them again.
+    void forgetFaces() {
+        primary = fallback = bold = nullptr;
+        loaded = boldLoaded = false;
     }
 
     void ensureLoaded() {
@@ -140,6 +158,18 @@ struct Library {
         fallback = load(overrideFallback, fallbackRole, fallbackFile);
     }
 
+    void ensureBoldLoaded() {
+        ensureLoaded();
+        if (boldLoaded || library == nullptr) return;
+        boldLoaded = true;
+        bold = load("", boldRole, boldFile);
+        if (bold != nullptr && !holdsRole(bold, boldRole)) {
+            Console::logf("font: \"%s\" is not a bold face; bold text is emboldened", boldFile.path.c_str());
+            FT_Done_Face(bold);
+            bold = nullptr;
+        }
+    }
+
     // A file set in code wins, then one named in the settings, then the file named when the
     // build was configured while it still holds the family, then fontconfig's answer: setting
     // fontconfig up reads its whole configuration, some milliseconds of every start.
@@ -147,19 +177,19 @@ struct Library {
         const std::string path = override.empty() ? Settings::current()->getString(font.setting, "") : override;
         if (!path.empty()) {
             file = {path, 0};
-        } else if (FT_Face face = openIfFamily(font.configured, font.family)) {
+        } else if (FT_Face face = openIfRole(font.configured, font)) {
             file = font.configured;
             return face;
         } else {
-            file = findFamily(font.family);
+            file = findFamily(font);
         }
         return open(file, font.role);
     }
 
-    FT_Face openIfFamily(const FontFile& file, std::string_view family) {
+    FT_Face openIfRole(const FontFile& file, const FontRole& font) {
         FT_Face face = nullptr;
         if (file.path.empty() || FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) return nullptr;
-        if (face->family_name != nullptr && face->family_name == family) return face;
+        if (holdsRole(face, font)) return face;
         FT_Done_Face(face);
         return nullptr;
     }
@@ -191,31 +221,44 @@ char32_t codePointAt(std::u16string_view text, size_t i, size_t& length) {
 struct PlatformFont::Sizes {
     FT_Size primary = nullptr;
     FT_Size fallback = nullptr;
+    // Glyphs drawn thicker than their face has them (a bold font without a bold face).
+    bool emboldenPrimary = false;
+    bool emboldenFallback = false;
 };
 
-std::unique_ptr<PlatformFont> PlatformFont::withSize(int pixelSize) {
+std::unique_ptr<PlatformFont> PlatformFont::withSize(int pixelSize, Weight weight) {
     std::lock_guard lock(freetypeMutex());
     Library& l = lib();
-    l.ensureLoaded();
-    if (l.primary == nullptr && l.fallback == nullptr) return nullptr;
-    std::unique_ptr<PlatformFont> font(new PlatformFont(std::clamp(pixelSize, 1, 1024)));
+    const bool bold = weight == Weight::bold;
+    if (bold) {
+        l.ensureBoldLoaded();
+    } else {
+        l.ensureLoaded();
+    }
+    FT_Face primary = bold && l.bold != nullptr ? l.bold : l.primary;
+    if (primary == nullptr && l.fallback == nullptr) return nullptr;
+    std::unique_ptr<PlatformFont> font(new PlatformFont(std::clamp(pixelSize, 1, 1024), weight));
     auto makeSize = [&](FT_Face face, FT_Size& size) {
         if (face == nullptr || FT_New_Size(face, &size) != 0) return;
         FT_Activate_Size(size);
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font->pixelSize_));
     };
-    makeSize(l.primary, font->sizes_->primary);
+    makeSize(primary, font->sizes_->primary);
     makeSize(l.fallback, font->sizes_->fallback);
+    font->sizes_->emboldenPrimary = bold && l.bold == nullptr;
+    font->sizes_->emboldenFallback = bold;
     return font;
 }
 
-PlatformFont::PlatformFont(int pixelSize) : pixelSize_(pixelSize), sizes_(std::make_unique<Sizes>()) {}
+PlatformFont::PlatformFont(int pixelSize, Weight weight)
+    : pixelSize_(pixelSize), weight_(weight), sizes_(std::make_unique<Sizes>()) {}
 
 PlatformFont::~PlatformFont() {
     std::lock_guard lock(freetypeMutex());
     // A size belongs to its face; after the faces were replaced it is gone with them.
     Library& l = lib();
-    if (sizes_->primary && l.primary == sizes_->primary->face) FT_Done_Size(sizes_->primary);
+    auto live = [&](FT_Size size) { return size && (size->face == l.primary || size->face == l.bold); };
+    if (live(sizes_->primary)) FT_Done_Size(sizes_->primary);
     if (sizes_->fallback && l.fallback == sizes_->fallback->face) FT_Done_Size(sizes_->fallback);
 }
 
@@ -224,8 +267,7 @@ void PlatformFont::setConfiguredFontFiles(const std::string& primary, const std:
     Library& l = lib();
     l.primaryRole.configured = {primary, 0};
     l.fallbackRole.configured = {fallback, 0};
-    l.primary = l.fallback = nullptr;
-    l.loaded = false;
+    l.forgetFaces();
 }
 
 void PlatformFont::setFontFiles(const std::string& primary, const std::string& fallback) {
@@ -233,9 +275,7 @@ void PlatformFont::setFontFiles(const std::string& primary, const std::string& f
     Library& l = lib();
     l.overridePrimary = primary;
     l.overrideFallback = fallback;
-    // Faces stay open while fonts made from them live; new fonts see the new files.
-    l.primary = l.fallback = nullptr;
-    l.loaded = false;
+    l.forgetFaces();
 }
 
 std::string PlatformFont::primaryFile() {
@@ -248,6 +288,12 @@ std::string PlatformFont::fallbackFile() {
     std::lock_guard lock(freetypeMutex());
     lib().ensureLoaded();
     return lib().fallback ? lib().fallbackFile.path : std::string();
+}
+
+std::string PlatformFont::boldFile() {
+    std::lock_guard lock(freetypeMutex());
+    lib().ensureBoldLoaded();
+    return lib().bold ? lib().boldFile.path : std::string();
 }
 
 namespace {
@@ -360,12 +406,20 @@ void PlatformFont::rasterize(std::u16string_view text, int boxWidth, int boxHeig
         i = end;
     }
 
+    // Emboldening widens a glyph's strokes by a 24th of the size, as a synthetic bold does.
+    const FT_Pos strength = static_cast<FT_Pos>(pixelSize_) * 64 / 24;
     for (const Placed& p : placed) {
         FT_UInt glyph = 0;
         FT_Face face = faceFor(primary, fallback, p.codePoint, glyph);
         if (face == nullptr) continue;
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        const bool embolden = (primary != nullptr && face == primary->face) ? sizes_->emboldenPrimary
+                                                                            : sizes_->emboldenFallback;
+        if (FT_Load_Glyph(face, glyph, (embolden ? 0 : FT_LOAD_RENDER) | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
             continue;
+        if (embolden) {
+            if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_Embolden(&face->glyph->outline, strength);
+            if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+        }
         const FT_Bitmap& glyphBitmap = face->glyph->bitmap;
         if (glyphBitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
         const int originX = static_cast<int>(std::lround(p.x)) + face->glyph->bitmap_left;

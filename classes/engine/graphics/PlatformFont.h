@@ -2,8 +2,13 @@
 // advance widths) and WenQuanYi Micro Hei covers the characters it lacks, so Chinese text
 // has widths and glyphs. Widths are unhinted advances in pixels (one point is one
 // pixel). The font files are found through fontconfig unless set in code or named in the
-// settings ("fonts.primary", "fonts.fallback"); the files fontconfig named when the build was
-// configured are taken without asking it again while they still hold their families.
+// settings ("fonts.primary", "fonts.fallback", "fonts.bold"); the files fontconfig named when
+// the build was configured are taken without asking it again while they still hold their
+// families.
+//
+// The bold weight (the platform's bold system font) is Liberation Sans Bold, loaded the first
+// time a bold font is asked for. The fallback has no bold face: its glyphs are emboldened,
+// keeping their advances, as are the primary's when no bold face can be found.
 //
 // FreeType is not thread-safe per face: every call here takes one process-wide lock.
 #pragma once
@@ -17,8 +22,10 @@ namespace platform {
 
 class PlatformFont {
   public:
+    enum class Weight { regular, bold };
+
     // The font at a pixel size (clamped to 1..1024). Null when no font file can be loaded.
-    static std::unique_ptr<PlatformFont> withSize(int pixelSize);
+    static std::unique_ptr<PlatformFont> withSize(int pixelSize, Weight weight = Weight::regular);
     ~PlatformFont();
     PlatformFont(const PlatformFont&) = delete;
     PlatformFont& operator=(const PlatformFont&) = delete;
@@ -32,8 +39,11 @@ class PlatformFont {
     // The files in use ("" when none was found).
     static std::string primaryFile();
     static std::string fallbackFile();
+    // The bold face's file ("" when none was found and the primary is emboldened instead).
+    static std::string boldFile();
 
     int pixelSize() const { return pixelSize_; }
+    Weight weight() const { return weight_; }
 
     // Advance width of one character in pixels, unhinted; 0 for a surrogate or a
     // character neither font has.
@@ -52,9 +62,10 @@ class PlatformFont {
                    int pitch) const;
 
   private:
-    explicit PlatformFont(int pixelSize);
+    PlatformFont(int pixelSize, Weight weight);
 
     int pixelSize_;
+    Weight weight_;
     struct Sizes;
     std::unique_ptr<Sizes> sizes_;
 };

@@ -344,6 +344,47 @@ TEST_F(RunLoopTest, OutsideWorkInFlightHoldsVirtualTime) {
     EXPECT_EQ(nowMillis(), 10'000);
 }
 
+TEST_F(RunLoopTest, PacedVirtualTimePassesNoFasterThanRealTime) {
+    // A frame timer at 60 a second: unpaced, a tenth of a second of it takes no real time.
+    int frames = 0;
+    loop.scheduleTimer(std::chrono::microseconds(16667), true, [&] { ++frames; });
+    auto started = std::chrono::steady_clock::now();
+    loop.runFor(100ms);
+    EXPECT_EQ(frames, 5);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 90ms);
+
+    // Paced, it takes as long as it says, with the same frames at the same virtual times.
+    loop.setRealTimePacing(true);
+    started = std::chrono::steady_clock::now();
+    loop.runFor(100ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 80ms);
+    EXPECT_EQ(frames, 11);
+    EXPECT_EQ(nowMillis(), 200);
+
+    // Held still by outside work, it does not race to catch up afterwards.
+    {
+        platform::ConsoleCapture capture;
+        platform::OutsideWork request;
+        loop.runUntil([] { return false; }, 50ms);
+    }
+    started = std::chrono::steady_clock::now();
+    loop.runFor(50ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 35ms);
+    loop.setRealTimePacing(false);
+}
+
+TEST_F(RunLoopTest, APollSetWithAnIntervalIsPolledAtLeastThatOften) {
+    // On the real clock, with nothing due for a second, a poll with an interval of 2 ms still
+    // runs many times in 50 ms of real waiting.
+    platform::ClockOverride realTime(platform::SystemClock::instance());
+    int polls = 0;
+    loop.setPoll([&] { return ++polls, false; }, 2ms);
+    loop.scheduleTimer(1s, false, [] {});
+    loop.runUntil([] { return false; }, 50ms);
+    loop.setPoll({});
+    EXPECT_GT(polls, 5);
+}
+
 TEST_F(RunLoopTest, QueuedWorkPostingBackIsAwaitedBeforeTimeJumps) {
     platform::SerialQueue queue("test queue");
     bool timerFired = false;

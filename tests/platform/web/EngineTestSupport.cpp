@@ -6,6 +6,7 @@
 
 #include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ShownScale.h"
 #include "platform/ui/View.h"
 
 namespace webtest {
@@ -42,6 +43,8 @@ void EngineTest::makePage() {
     }
     clock_ = std::make_unique<platform::VirtualClock>();
     clockOverride_ = std::make_unique<platform::ClockOverride>(*clock_);
+    // The game's screen: pages are drawn at 1.5 pixels per point.
+    platform::ui::setShownScale(kPixelsPerPoint);
     folder_ = fs::temp_directory_path() / ("stage-web-test-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     platform::web::WebViewConfig config;
@@ -59,6 +62,7 @@ void EngineTest::dropPage() {
     platform::RunLoop::main().runFor(platform::fromSeconds(0.1));
     clockOverride_.reset();
     clock_.reset();
+    platform::ui::setShownScale(0);
     std::error_code ec;
     fs::remove_all(folder_, ec);
 }

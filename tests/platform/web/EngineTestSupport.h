@@ -44,6 +44,9 @@ struct RecordingDelegate : platform::web::WebViewDelegate {
 
 class EngineTest : public ::testing::Test {
   public:
+    // The screen's pixels per point the pages are drawn at (the game's).
+    static constexpr double kPixelsPerPoint = 1.5;
+
     // The program's page, made once before the first test and gone after the last.
     static void makePage();
     static void dropPage();

@@ -106,9 +106,37 @@ TEST_F(Scripts, APageThatGoesWithAScriptUnderWayAnswersNoOneAndHoldsNoTime) {
     // The first page still works, and virtual time moves again.
     EXPECT_EQ(evaluate("2"), "2");
     const auto before = platform::Clock::current().now();
-    platform::RunLoop::main().runFor(platform::fromSeconds(5));
-    EXPECT_EQ(platform::Clock::current().now() - before, platform::fromSeconds(5));
+    platform::RunLoop::main().runFor(platform::fromSeconds(0.5));
+    EXPECT_EQ(platform::Clock::current().now() - before, platform::fromSeconds(0.5));
     EXPECT_FALSE(answered);
+}
+
+// Headless (the run loop's virtual clock) and in a window (the real clock).
+TEST_F(Scripts, TimersAnimationFramesAndCssAnimationsRunAsInAVisibleTab) {
+    for (const bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "in a window");
+        std::optional<platform::ClockOverride> realClock;
+        if (!headless) realClock.emplace(platform::SystemClock::instance());
+        loadPage("clock.html", R"html(<html><head><style>
+@keyframes slide { from { left: 0px } to { left: 100px } }
+#box { position: absolute; width: 10px; height: 10px; background: red; animation: slide 1s linear infinite }
+</style></head><body><div id=box></div><script>
+window.frames = 0;
+setTimeout(function () { window.fired = true; }, 400);
+(function frame() { window.frames++; requestAnimationFrame(frame); })();
+</script></body></html>)html");
+        EXPECT_EQ(evaluate("[document.visibilityState, document.hidden, document.hasFocus()]"),
+                  "[\"visible\",false,true]");
+        // A second of the run loop's time, virtual or real, is a second of the page's.
+        platform::RunLoop::main().runFor(platform::fromSeconds(1));
+        EXPECT_EQ(evaluate("window.fired"), "true");
+        const int frames = std::stoi(evaluate("window.frames").value_or("0"));
+        EXPECT_GE(frames, 30) << "animation frames come about 60 times a second";
+        EXPECT_LE(frames, 75);
+        EXPECT_EQ(evaluate("document.getAnimations().length"), "1");
+        EXPECT_EQ(evaluate("document.getAnimations()[0].playState"), "\"running\"");
+        EXPECT_EQ(evaluate("document.getAnimations()[0].currentTime > 500"), "true");
+    }
 }
 
 using Urls = EngineTest;

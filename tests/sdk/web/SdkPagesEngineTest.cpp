@@ -3,11 +3,15 @@
 // action and gets its answer, pages outside the whitelist get none, a navigation-bar button
 // reaches the page's listener, a hash change reaches the controller, a click and typed text
 // reach the page's form, and the composed screen shows the overlay window with the page and its
-// bars sliding up over the game (written out as screenshots). One process for all of them, so
-// the engine's processes start once.
+// bars sliding up over the game; the bars' buttons of every shape and the tab bar's items show
+// their pictures and take their taps (written out as screenshots); a page's timer runs on its
+// own clock within the game's headless frames; an iframe of another host is neither the page's
+// address nor given the bridge. One process for all of them, so the engine's processes start
+// once.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +31,12 @@
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/SdlKeyboard.h"
+#include "platform/ui/ShownScale.h"
 #include "platform/web/BridgeWhitelist.h"
 #include "platform/window/PngWriter.h"
 #include "sdk/assembly/KXSdkAssembly.h"
@@ -59,6 +66,41 @@ using platform::ui::TouchPhase;
 // The button's action carries quotes of both kinds and a closing script tag.
 const char* const kTopButtonAction = R"(say "hi" to 'them' </script>)";
 
+// The bars' pictures (red, green, blue, alpha), each of one colour.
+constexpr uint32_t kBackPicture = 0x2060E0FF;
+constexpr uint32_t kBarPicture = 0x20A040FF;
+constexpr uint32_t kLoginIcon = 0xE040A0FF;
+constexpr uint32_t kLoginIconSelected = 0x20C0C0FF;
+constexpr uint32_t kSecondIcon = 0xE08020FF;
+constexpr uint32_t kSecondIconSelected = 0x8020E0FF;
+
+// A page of the package: a colour, a listener for the navigation bar's buttons and the bridge's
+// answers, and the given script.
+std::string packagePage(const std::string& colour, const std::string& script) {
+    return R"html(<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0; background:)html" +
+           colour + R"html("><script>
+window.answers = [];
+window.topButtons = [];
+document.addEventListener('bridgeTopBtnClicked', function (e) { window.topButtons.push(e.detail.action); });
+function ask() { window.stageBridge.exec('KXCommonService', 'getFeatureSwitch', [], function (reply) { window.answers.push(reply); }); }
+)html" + script + "\n</script></body></html>";
+}
+
+// What the iframe of an untrusted host tries: the bridge of its own window, the message handler,
+// and its parent's bridge; it tells the parent what happened.
+const char* const kUntrustedFrame = R"html(<html><body><script>
+var tried = [];
+function cb() { parent.postMessage('answered', '*'); }
+try { window.stageBridge.exec('KXCommonService', 'getFeatureSwitch', [], cb); tried.push('own bridge'); }
+catch (e) { tried.push('no own bridge'); }
+try { window.webkit.messageHandlers.stageBridge.postMessage(
+        {callbackId: 'F1', service: 'kxcommonservice', action: 'getFeatureSwitch'}); tried.push('handler'); }
+catch (e) { tried.push('no handler'); }
+try { parent.stageBridge.exec('KXCommonService', 'getFeatureSwitch', [], cb); tried.push('parent bridge'); }
+catch (e) { tried.push('no parent bridge'); }
+parent.postMessage(JSON.stringify(tried), '*');
+</script></body></html>)html";
+
 // The login page: red with a blue box in its top left corner, a form, a listener for the
 // navigation bar's buttons, and a native call as soon as it runs.
 const char* const kLoginPage = R"html(<!doctype html><html><head><meta charset="utf-8"></head>
@@ -78,6 +120,15 @@ window.asked = true;
 void writeText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A loopback server of one page; null when it cannot start.
+std::unique_ptr<fixtures::LoopbackServer> serving(const std::string& path, const char* html) {
+    auto server = std::make_unique<fixtures::LoopbackServer>();
+    server->server().Get(path, [html](const httplib::Request&, httplib::Response& response) {
+        response.set_content(html, "text/html; charset=utf-8");
+    });
+    return server->start() ? std::move(server) : nullptr;
 }
 
 SDL_Event textEvent(const char* text) {
@@ -102,6 +153,8 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         ShellTest::SetUp();
         // A device screen shaped like the game's, upright: the SDK lays out in portrait on it.
         Application::shared().setScreen({480, 320}, 2);
+        // Pages are drawn at the game's scale, as the runtime sets it.
+        platform::ui::setShownScale(1.5);
         VIDuvuVez::resetForTesting();
         KXSharedInstance::resetForTesting();
         KXWindow::resetForTesting();
@@ -130,6 +183,7 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         platform::web::BridgeWhitelist::setShared(nullptr);
         VIDuvuVez::resetForTesting();
         KXSharedInstance::resetForTesting();
+        platform::ui::setShownScale(0);
         if (window) {
             window->setRootView(nullptr);
             window->setHidden(true);
@@ -141,8 +195,9 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         writeText(bundle / "init_uiproj_portrait.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <uiconfig>
   <projects><project nbr="p1" enable="true" packTime="20240101"/></projects>
-  <nodes><node nbr="login" ver="1" entry="login.html"/></nodes>
-  <clientapis><clientapi apiName="login"/></clientapis>
+  <nodes><node nbr="login" ver="1" entry="login.html"/><node nbr="second" ver="1" entry="second.html"/>
+         <node nbr="timer" ver="1" entry="timer.html"/></nodes>
+  <clientapis><clientapi apiName="login"/><clientapi apiName="second"/><clientapi apiName="timer"/></clientapis>
 </uiconfig>
 )");
         writeText(bundle / "bridge-settings.json",
@@ -150,18 +205,41 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
                       "ExternalHosts": ["*.example.com"]})");
         const fs::path project = bundle / "kxgame/ui/p1";
         writeText(project / "login/login.html", kLoginPage);
+        writeText(project / "second/second.html", packagePage("rgb(255,255,0)", ""));
+        // Calls the bridge after 400 ms of its own clock.
+        writeText(project / "timer/timer.html", packagePage("rgb(0,255,255)", "setTimeout(ask, 400);"));
+        // Every shape of button: the login page's back-shaped left button and rect-shaped right
+        // one raise events; the second page's back-shaped left one goes back and its plain right
+        // one raises an event; pages of other hosts have no bar.
         writeText(project / "conf/tb_ui_config.json",
-                  nlohmann::json::array({{{"name", "default"},
-                                          {"topBar", {{"text", "账号"}, {"visible", true}}},
-                                          {"topBarBtnBackGame",
-                                           {{"text", "帮助"}, {"visible", true}, {"btnShape", "rect"}, {"btnAction", kTopButtonAction}}}}})
+                  nlohmann::json::array(
+                      {{{"name", "default"},
+                        {"topBar", {{"text", "账号"}, {"visible", true}}},
+                        {"topBarBtnBackPage", {{"text", "菜单"}, {"btnShape", "back"}, {"btnAction", "left-action"}}},
+                        {"topBarBtnBackGame",
+                         {{"text", "帮助"}, {"visible", true}, {"btnShape", "rect"}, {"btnAction", kTopButtonAction}}}},
+                       {{"name", "second"},
+                        {"match", {".*/second/second\\.html"}},
+                        {"topBar", {{"text", "第二"}}},
+                        {"topBarBtnBackPage", {{"text", "Back"}, {"btnShape", "back"}}},
+                        {"topBarBtnBackGame", {{"text", "Plain"}, {"btnAction", "plain-action"}}}},
+                       {{"name", "elsewhere"}, {"match", {"http://.*"}}, {"topBar", {{"visible", false}}}}})
                       .dump());
-        // The button's picture: a plain button has none, and so no height to tap.
-        tipstest::writeTestPng(bundle / "button_bar.png", 20, 30, 0x20A040FF);
-        writeText(project / "conf/bottom_menu.json",
-                  R"({"visiblePattern": [".*login.*"],
-                      "menuItems": [{"title": "登录", "action": {"business": "login"}},
-                                    {"title": "首页", "action": {"business": "home"}}]})");
+        tipstest::writeTestPng(bundle / "button_back.png", 40, 30, kBackPicture);
+        tipstest::writeTestPng(bundle / "button_bar.png", 20, 28, kBarPicture);
+        // Items with their pictures (the selected ones while selected), and one whose picture is
+        // missing.
+        tipstest::writeTestPng(project / "icons/login.png", 24, 24, kLoginIcon);
+        tipstest::writeTestPng(project / "icons/login-on.png", 24, 24, kLoginIconSelected);
+        tipstest::writeTestPng(project / "icons/second.png", 24, 24, kSecondIcon);
+        tipstest::writeTestPng(project / "icons/second-on.png", 24, 24, kSecondIconSelected);
+        writeText(project / "conf/bottom_menu.json", R"({"visiblePattern": [".*login.*", ".*second.*"],
+            "menuItems": [
+              {"title": "登录", "defaultIcon": "icons/login.png", "selectedIcon": "icons/login-on.png",
+               "action": {"business": "login"}},
+              {"title": "第二", "defaultIcon": "icons/second.png", "selectedIcon": "icons/second-on.png",
+               "action": {"business": "second"}},
+              {"title": "首页", "defaultIcon": "icons/missing.png", "action": {"business": "home"}}]})");
     }
 
     // The page the public API opens at login, once it has loaded and its slide has ended (the
@@ -174,8 +252,9 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         platform::RunLoop::main().runFor(platform::fromSeconds(0.6));
         return page;
     }
-    std::string loginURL() const {
-        return "file://" + (home.path() / "Documents/kxgame/ui/p1/login/login.html").string();
+    std::string loginURL() const { return packageURL("login/login.html"); }
+    std::string packageURL(const std::string& page) const {
+        return "file://" + (home.path() / "Documents/kxgame/ui/p1" / page).string();
     }
 
     // Runs the main run loop until `done` or about ten seconds; the engine's processes work in
@@ -200,6 +279,14 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
             if (evaluate(page, script) == expected) return true;
         }
         return false;
+    }
+    // The white game, made on the phone's screen; then the device screen is shaped like the
+    // game's again.
+    bool makeGame() {
+        Application::shared().setScreen({320, 480}, 2);
+        const bool made = shelltest::makeWhiteGame(view, window);
+        Application::shared().setScreen({480, 320}, 2);
+        return made;
     }
     static void tap(Point at) {
         Application::shared().inject(TouchPhase::Began, at);
@@ -230,14 +317,11 @@ TEST_F(SdkPagesOnTheEngine, PagesOutsideTheWhitelistGetNoAnswer) {
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(pageAnswers(*page, "window.answers.length", "1"));
 
-    fixtures::LoopbackServer server;
-    server.server().Get("/login.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(kLoginPage, "text/html; charset=utf-8");
-    });
-    ASSERT_TRUE(server.start());
+    const std::unique_ptr<fixtures::LoopbackServer> server = serving("/login.html", kLoginPage);
+    ASSERT_NE(server, nullptr);
     const fs::path outsideFile = home.path() / "elsewhere/login.html";
     writeText(outsideFile, kLoginPage);
-    for (const std::string& outside : {server.url("/login.html"), "file://" + outsideFile.string()}) {
+    for (const std::string& outside : {server->url("/login.html"), "file://" + outsideFile.string()}) {
         KXWebViewController::webViewLoadURLStr(outside);
         ASSERT_TRUE(waitFor([&] { return page->committedURL() == outside; })) << outside;
         ASSERT_TRUE(pageAnswers(*page, "window.asked === true", "true")) << outside;
@@ -296,27 +380,24 @@ TEST_F(SdkPagesOnTheEngine, AClickAndTypedTextReachThePagesForm) {
 
 TEST_F(SdkPagesOnTheEngine, TheOverlayWindowSlidesUpOverTheGameWithThePageAndItsBars) {
     SHELL_REQUIRE_GL();
-    // The game on the phone's screen, then the device screen shaped like the game's again.
-    Application::shared().setScreen({320, 480}, 2);
-    ASSERT_TRUE(shelltest::makeWhiteGame(view, window));
-    Application::shared().setScreen({480, 320}, 2);
+    ASSERT_TRUE(makeGame());
     platform::ui::ScreenCompositor compositor(view);
 
     VIDuvuVez::defaultSDK().login();
     const std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->webView(), nullptr);
-    // The page's frame (the engine's pixels are BGRA), at its size under the bars, while the
-    // window has not moved yet.
+    // The page's frame (the engine's pixels are BGRA), at its size under the bars and the
+    // screen's scale, while the window has not moved yet.
     auto* bitmap = dynamic_cast<platform::ui::BitmapView*>(page->webView()->view().get());
     ASSERT_NE(bitmap, nullptr);
     const platform::ui::Rect area(0, 44, 480, 320 - 44 - 49);
     ASSERT_TRUE(waitFor([&] {
-        if (page->webView()->view()->frame() != area || bitmap->pixelWidth() != 480 || bitmap->pixelHeight() != 227)
+        if (page->webView()->view()->frame() != area || bitmap->pixelWidth() != 720 || bitmap->pixelHeight() != 340)
             return false;
-        const uint8_t* middle = &bitmap->pixels()[(113 * 480 + 240) * 4];
+        const uint8_t* middle = &bitmap->pixels()[(170 * 720 + 360) * 4];
         return middle[2] == 255 && middle[1] == 0 && middle[0] == 0;
-    })) << "the page's frame at " << page->webView()->view()->frame().width() << " x "
+    })) << "the page's frame at " << bitmap->pixelWidth() << " x " << bitmap->pixelHeight() << " pixels, "
         << page->webView()->view()->frame().height();
     auto write = [](const std::vector<uint8_t>& rgba, const char* name) {
         std::string problem;
@@ -345,6 +426,157 @@ TEST_F(SdkPagesOnTheEngine, TheOverlayWindowSlidesUpOverTheGameWithThePageAndIts
     EXPECT_GT(shelltest::whiteGamePixel(shown, 470, 320 - 5)[0], 230) << "the tab bar";
     EXPECT_EQ(shelltest::whiteGamePixel(shown, 470, 320 - 5), shelltest::whiteGamePixel(shown, 470, 320 - 45));
     write(shown, "sdk-page-over-the-game.png");
+}
+
+// Whether a composed pixel is a picture's colour (give or take the blending's rounding).
+bool isColour(const std::vector<int>& pixel, uint32_t rgba) {
+    const int expected[3] = {static_cast<int>(rgba >> 24), static_cast<int>((rgba >> 16) & 0xFF),
+                             static_cast<int>((rgba >> 8) & 0xFF)};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(pixel[static_cast<size_t>(i)] - expected[i]) > 3) return false;
+    return true;
+}
+
+std::string rgbOf(const std::vector<int>& pixel) {
+    return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
+}
+
+TEST_F(SdkPagesOnTheEngine, TheBarsShowTheirPicturesAndEveryButtonAndItemTakesItsTap) {
+    SHELL_REQUIRE_GL();
+    ASSERT_TRUE(makeGame());
+    platform::ui::ScreenCompositor compositor(view);
+    const std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pageAnswers(*page, "window.asked === true", "true"));
+    auto screenshot = [&](const char* name) {
+        const std::vector<uint8_t> rgba = compositor.compose(*view->screen(), 1.5).readRGBA();
+        std::string problem;
+        EXPECT_TRUE(platform::writePng(fs::path(testing::TempDir()) / name, 720, 480, rgba.data(),
+                                       platform::PixelRows::topFirst, problem))
+            << problem;
+        return rgba;
+    };
+    auto at = [](const platform::ui::View& v, double x, double y) { return v.convertPointToScreen({x, y}); };
+    auto tapMiddle = [&](const platform::ui::View& v) { tap(at(v, v.bounds().midX(), v.bounds().midY())); };
+
+    // The login page: the back-shaped and rect-shaped buttons on their pictures, and the tab
+    // bar's items with their pictures, the login item's the selected one.
+    const KXNavigationItem login = *page->navigationBar()->topItem();
+    ASSERT_NE(login.leftBarButtonItem, nullptr);
+    ASSERT_NE(login.rightBarButtonItem, nullptr);
+    ASSERT_NE(page->tabBar(), nullptr);
+    const auto items = page->tabBar()->items();
+    ASSERT_EQ(items.size(), 3u);
+    std::vector<uint8_t> shown = screenshot("sdk-bars-login.png");
+    auto pixel = [&](Point p) { return shelltest::whiteGamePixel(shown, p.x, p.y); };
+    const KXBarButtonItem& left = *login.leftBarButtonItem;
+    const KXBarButtonItem& right = *login.rightBarButtonItem;
+    EXPECT_EQ(left.frame().height(), 30);
+    EXPECT_TRUE(isColour(pixel(at(left, 8, 15)), kBackPicture)) << rgbOf(pixel(at(left, 8, 15)));
+    EXPECT_TRUE(isColour(pixel(at(left, left.bounds().maxX() - 3, 15)), kBackPicture));
+    EXPECT_EQ(right.frame().height(), 28);
+    EXPECT_TRUE(isColour(pixel(at(right, 3, 14)), kBarPicture)) << rgbOf(pixel(at(right, 3, 14)));
+    EXPECT_TRUE(isColour(pixel(at(right, right.bounds().maxX() - 3, 14)), kBarPicture));
+    auto iconMiddle = [&](const KXTabBarItem& item) {
+        const platform::ui::View& icon = *item.iconView();
+        return pixel(at(icon, icon.bounds().midX(), icon.bounds().midY()));
+    };
+    EXPECT_TRUE(isColour(iconMiddle(*items[0]), kLoginIconSelected)) << rgbOf(iconMiddle(*items[0]));
+    EXPECT_TRUE(isColour(iconMiddle(*items[1]), kSecondIcon)) << rgbOf(iconMiddle(*items[1]));
+    EXPECT_TRUE(items[2]->iconView()->isHidden()) << "a missing picture leaves the title alone";
+    EXPECT_GT(items[2]->titleLabel().frame().y(), 10);
+
+    // Both buttons raise their events in the page.
+    tapMiddle(left);
+    EXPECT_TRUE(pageAnswers(*page, "JSON.stringify(window.topButtons)", nlohmann::json(nlohmann::json::array({"left-action"}).dump()).dump()));
+    tapMiddle(right);
+    EXPECT_TRUE(pageAnswers(*page, "window.topButtons[1]", nlohmann::json(kTopButtonAction).dump()));
+
+    // The second item opens its business's page, which selects it.
+    tapMiddle(*items[1]);
+    ASSERT_TRUE(waitFor([&] { return page->committedURL() == packageURL("second/second.html"); }));
+    ASSERT_TRUE(pageAnswers(*page, "window.topButtons.length", "0"));
+    // Its frame is in: yellow (the engine's pixels are BGRA).
+    auto* bitmap = dynamic_cast<platform::ui::BitmapView*>(page->webView()->view().get());
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        const int w = bitmap->pixelWidth(), h = bitmap->pixelHeight();
+        if (w <= 0 || h <= 0) return false;
+        const uint8_t* middle = &bitmap->pixels()[(static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2)) * 4];
+        return middle[2] == 255 && middle[1] == 255 && middle[0] == 0;
+    }));
+    const KXNavigationItem second = *page->navigationBar()->topItem();
+    EXPECT_EQ(second.title, "第二");
+    ASSERT_NE(second.leftBarButtonItem, nullptr) << "the page can go back";
+    ASSERT_NE(second.rightBarButtonItem, nullptr);
+    const auto secondItems = page->tabBar()->items();
+    ASSERT_EQ(secondItems.size(), 3u);
+    shown = screenshot("sdk-bars-second.png");
+    EXPECT_TRUE(isColour(iconMiddle(*secondItems[0]), kLoginIcon)) << rgbOf(iconMiddle(*secondItems[0]));
+    EXPECT_TRUE(isColour(iconMiddle(*secondItems[1]), kSecondIconSelected)) << rgbOf(iconMiddle(*secondItems[1]));
+    // The plain button: its bold title shows, light on the bar.
+    const KXBarButtonItem& plain = *second.rightBarButtonItem;
+    EXPECT_EQ(plain.backgroundView(), nullptr);
+    EXPECT_GT(plain.frame().height(), 10);
+    int light = 0;
+    for (double x = 0; x < plain.bounds().width(); x += 0.67)
+        for (double y = 0; y < plain.bounds().height(); y += 0.67) light += pixel(at(plain, x, y))[0] > 150;
+    EXPECT_GT(light, 10) << "the plain button's title";
+
+    tapMiddle(plain);
+    EXPECT_TRUE(pageAnswers(*page, "JSON.stringify(window.topButtons)", nlohmann::json(nlohmann::json::array({"plain-action"}).dump()).dump()));
+    // The back-shaped button's default action goes back to the login page.
+    tapMiddle(*second.leftBarButtonItem);
+    EXPECT_TRUE(waitFor([&] { return page->committedURL() == loginURL(); }));
+    EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusShown);
+}
+
+TEST_F(SdkPagesOnTheEngine, APagesTimerOf400MsCallsTheBridgeWithin60HeadlessFrames) {
+    SHELL_REQUIRE_GL();
+    ASSERT_TRUE(makeGame());
+    view->startAnimation();
+    const std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr);
+    KXWebViewController::webViewLoadURLStr(packageURL("timer/timer.html"));
+    ASSERT_TRUE(waitFor([&] { return page->committedURL() == packageURL("timer/timer.html"); }));
+
+    // The game's frames, on the virtual clock as a headless run has them, while the page waits.
+    const uint64_t first = view->framesStarted();
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return view->framesStarted() >= first + 60; },
+                                                   platform::fromSeconds(10)));
+    EXPECT_EQ(evaluate(*page, "window.answers.length"), "1");
+    const std::optional<std::string> reply = evaluate(*page, "window.answers[0].success");
+    EXPECT_EQ(reply, "true");
+    view->stopAnimation();
+}
+
+TEST_F(SdkPagesOnTheEngine, AnIframeOfAnotherHostIsNotThePageAndGetsNoBridge) {
+    const std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pageAnswers(*page, "window.answers.length", "1"));
+    const std::unique_ptr<fixtures::LoopbackServer> server = serving("/frame.html", kUntrustedFrame);
+    ASSERT_NE(server, nullptr);
+    const std::string frame = server->url("/frame.html");
+
+    evaluate(*page, "window.frameSaid = []; window.addEventListener('message', function (e) {"
+                    "  window.frameSaid.push(e.data); });"
+                    "var f = document.createElement('iframe'); f.src = " + nlohmann::json(frame).dump() +
+                    "; document.body.appendChild(f); 1");
+    ASSERT_TRUE(pageAnswers(*page, "window.frameSaid.length", "1"));
+    EXPECT_EQ(evaluate(*page, "window.frameSaid[0]"),
+              nlohmann::json(nlohmann::json::array({"no own bridge", "no handler", "no parent bridge"}).dump()).dump());
+
+    // The page is still the login page: its address, its bars, and its bridge.
+    EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), loginURL());
+    EXPECT_EQ(page->committedURL(), loginURL());
+    ASSERT_NE(page->navigationBar(), nullptr) << "not configured for the frame's address";
+    EXPECT_EQ(page->navigationBar()->topItem()->title, "账号");
+    EXPECT_NE(page->tabBar(), nullptr);
+    evaluate(*page, "window.stageBridge.exec('KXCommonService', 'getFeatureSwitch', [],"
+                    "  function (reply) { window.answers.push(reply); }); 1");
+    EXPECT_TRUE(pageAnswers(*page, "window.answers.length", "2"));
+    for (int trip = 0; trip < 5; ++trip) evaluate(*page, "1");
+    EXPECT_EQ(evaluate(*page, "window.frameSaid.length"), "1") << "the frame got no answer";
 }
 
 }  // namespace

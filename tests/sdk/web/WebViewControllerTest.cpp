@@ -14,6 +14,10 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageLoading.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/web/BridgeWhitelist.h"
 #include "sdk/core/KXNodeController.h"
 #include "sdk/core/KXSharedInstance.h"
@@ -21,6 +25,7 @@
 #include "sdk/core/SdkBundle.h"
 #include "sdk/web/KXNavBarConfigController.h"
 #include "sdk/web/KXNavigationBar.h"
+#include "sdk/web/KXPagePlugins.h"
 #include "sdk/web/KXPageSources.h"
 #include "sdk/web/KXProgressView.h"
 #include "sdk/web/KXTabBar.h"
@@ -30,6 +35,7 @@
 #include "sdk/web/KXWindow.h"
 #include "tests/fixtures/ScriptedWebView.h"
 #include "tests/sdk/SdkTestSupport.h"
+#include "tests/sdk/tips/TipsTestImages.h"
 
 using testing_support::ScriptedWebView;
 
@@ -330,6 +336,68 @@ TEST_F(WebViewControllerTest, TopButtonsGoBackRaiseTheEventOrLeave) {
     item.rightBarButtonItem->sendAction();
     EXPECT_EQ(posted, std::vector<std::string>{"kxg_sdk_msg_pay_exit"});
     EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusDismissing);
+}
+
+TEST_F(WebViewControllerTest, BarButtonsShowTheirShapesPictureAndABoldTitle) {
+    tipstest::writeTestPng(bundle.path() / "button_back.png", 40, 30);
+    tipstest::writeTestPng(bundle.path() / "button_bar.png", 20, 28);
+    platform::ui::clearUiImageCache();
+    const platform::ui::Size title = platform::ui::wrapText("Close", 12, {1e6, 1e6}, true).size;
+    ASSERT_GT(title.width, platform::ui::wrapText("Close", 12, {1e6, 1e6}).size.width) << "bold is wider";
+    struct Case {
+        int shape;
+        bool landscape;
+        double height;    // the picture's, three quarters of it in landscape; a plain button's title line
+        double leftCap;   // of the stretched picture; 0: none
+        double titleMid;  // the title's middle, across
+    } cases[] = {
+        {KXBarButtonItem::kBack, false, 30, 20, title.width + 30 - 11 - title.width / 2},
+        {KXBarButtonItem::kBack, true, 22.5, 20, title.width + 30 - 11 - title.width / 2},
+        {KXBarButtonItem::kRect, false, 28, 5, (title.width + 30) / 2},
+        {KXBarButtonItem::kRect, true, 21, 5, (title.width + 30) / 2},
+        {KXBarButtonItem::kPlain, false, title.height, 0, (title.width + 30) / 2},
+        {KXBarButtonItem::kPlain, true, title.height, 0, (title.width + 30) / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape * 10 + c.landscape);
+        VIDuvuVez::defaultSDK().setOrientation(c.landscape ? 1 : 0);
+        const auto button = KXRightBarButtonItem::make("Close", c.shape, "");
+        EXPECT_EQ(button->frame(), (platform::ui::Rect{0, 0, title.width + 30, c.height}));
+        EXPECT_TRUE(button->titleLabel().isBold());
+        EXPECT_EQ(button->titleLabel().fontSize(), 12);
+        EXPECT_DOUBLE_EQ(button->titleLabel().frame().midX(), c.titleMid);
+        EXPECT_DOUBLE_EQ(button->titleLabel().frame().midY(), c.height / 2);
+        ASSERT_EQ(button->backgroundView() != nullptr, c.leftCap > 0);
+        if (c.leftCap > 0) {
+            EXPECT_EQ(button->backgroundView()->frame(), button->bounds());
+            EXPECT_EQ(button->backgroundView()->capLeft(), c.leftCap);
+            EXPECT_EQ(button->backgroundView()->capTop(), 0);
+            EXPECT_EQ(button->subviews().front(), button->backgroundView()) << "under the title";
+        }
+    }
+    // A shape whose picture is missing shows its title as a plain button does.
+    VIDuvuVez::defaultSDK().setOrientation(0);
+    std::filesystem::remove(bundle.path() / "button_bar.png");
+    platform::ui::clearUiImageCache();
+    const auto pictureless = KXLeftBarButtonItem::make("Close", KXBarButtonItem::kRect, "");
+    EXPECT_EQ(pictureless->backgroundView(), nullptr);
+    EXPECT_EQ(pictureless->frame().height(), title.height);
+}
+
+TEST_F(WebViewControllerTest, BackHistoryGoesBackThroughTheControllerAndAnnouncesTheAddressAtOnce) {
+    registerPagePlugins();
+    auto controller = show("main/login/index.html");
+    page->loadURL(pageURL("main/pay/index.html"), 20);
+    settle();
+    ASSERT_EQ(KXSharedInstance::sharedIns().currURLStr(), pageURL("main/pay/index.html"));
+    // Announced as the command runs, before the web view says anything of the step.
+    platform::web::BridgeCommand command;
+    command.callbackId = "b1";
+    command.className = "KXAppService";
+    command.methodName = "backHistory";
+    ASSERT_TRUE(controller->executeCommand(command));
+    EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), pageURL("main/login/index.html"));
+    EXPECT_EQ(page->currentURL(), pageURL("main/login/index.html"));
 }
 
 TEST_F(WebViewControllerTest, RestylingKeepsWhatThePageLeavesOut) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Image.h"
@@ -119,6 +121,43 @@ TEST(Font, FontFilesCanBeNamedInTheSettings) {
     }
     platform::PlatformFont::setFontFiles("", "");
     EXPECT_GT(Font::FontWithSize(44)->unicharWidth(u'宽'), 0);
+}
+
+// The ink a text leaves in a bitmap of 96 x 40 pixels.
+int inkOf(const platform::PlatformFont& font, std::u16string_view text) {
+    std::vector<uint8_t> bitmap(96 * 40, 0);
+    font.rasterize(text, 96, 40, 36, bitmap.data(), 96);
+    int ink = 0;
+    for (uint8_t value : bitmap) ink += value;
+    return ink;
+}
+
+TEST(Font, TheBoldWeightIsLiberationSansBoldAndEmboldensWhatItLacks) {
+    using platform::PlatformFont;
+    auto regular = PlatformFont::withSize(30);
+    auto bold = PlatformFont::withSize(30, PlatformFont::Weight::bold);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->weight(), PlatformFont::Weight::bold);
+    EXPECT_NE(PlatformFont::boldFile().find("LiberationSans-Bold"), std::string::npos);
+    EXPECT_GT(bold->measure(u"Hello"), regular->measure(u"Hello")) << "the bold face's own advances";
+    EXPECT_GT(inkOf(*bold, u"Hil"), inkOf(*regular, u"Hil") * 5 / 4);
+    // Chinese comes from the fallback, which has no bold face: emboldened, same advances.
+    EXPECT_EQ(bold->measure(u"宽哈"), regular->measure(u"宽哈"));
+    EXPECT_GT(inkOf(*bold, u"宽哈"), inkOf(*regular, u"宽哈") * 5 / 4);
+
+    // Without a bold face the regular one is emboldened.
+    {
+        platform::ScopedSettings settings(nlohmann::json{{"fonts", {{"bold", ::testing::TempDir() + "no-bold.ttf"}}}});
+        platform::ConsoleCapture capture;
+        PlatformFont::setFontFiles("", "");
+        auto stand = PlatformFont::withSize(30, PlatformFont::Weight::bold);
+        EXPECT_TRUE(capture.contains("cannot load"));
+        EXPECT_EQ(PlatformFont::boldFile(), "");
+        EXPECT_EQ(stand->measure(u"Hello"), regular->measure(u"Hello"));
+        EXPECT_GT(inkOf(*stand, u"Hil"), inkOf(*regular, u"Hil") * 5 / 4);
+    }
+    PlatformFont::setFontFiles("", "");
+    EXPECT_NE(PlatformFont::boldFile(), "");
 }
 
 // The files named when the build was configured are fontconfig's answers; one that no longer
