@@ -131,7 +131,7 @@ std::shared_ptr<const platform::Settings> loadSettings(const std::string& option
         path = variable;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!fs::exists(path, ec)) {
         failure("settings file " + path + " not found");
         return nullptr;
     }

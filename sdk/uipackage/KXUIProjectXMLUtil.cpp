@@ -3,7 +3,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/foundation/PrivateFile.h"
+#include "platform/foundation/RegularFile.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/uipackage/KXUiInitController.h"
@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* kUIProjectXMLUtilName = "KXUIProjectXMLUtil";
-constexpr off_t kMaxDescriptionBytes = 4 << 20;
 
 using Description = KXUIProjectXMLUtil::Description;
 using UrlNameMap = KXUIProjectXMLUtil::UrlNameMap;
@@ -113,15 +112,17 @@ Description KXUIProjectXMLUtil::readDefaultXml() {
     const char* name = VIDuvuVez::defaultSDK().orientation() == 1 ? "init_uiproj_landscape" : "init_uiproj_portrait";
     const std::filesystem::path path = KXUiPaths::bundleResourcePath(std::string(name) + ".xml");
     KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "加载资源配置文件，asset path=" + path.string());
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(path, missing)) {
-        KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "错误：资源配置文件不存在");
-        return nullptr;
-    }
     std::string text;
     std::string error;
+    platform::FileProblem unreadable;
     Description description;
-    if (platform::readWholeFile(path, kMaxDescriptionBytes, text, error)) {
+    if (!platform::readWholeFile(path, platform::FileKind::description, text, unreadable)) {
+        if (unreadable.missing) {
+            KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "错误：资源配置文件不存在");
+            return nullptr;
+        }
+        error = unreadable.about(path);
+    } else {
         if (std::optional<KXUiProjectDescription> parsed = KXUiProjectDescription::parse(text, &error))
             description = std::make_shared<const KXUiProjectDescription>(std::move(*parsed));
     }

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PrivateFile.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeNames.h"
 #include "sdk/core/KXLogController.h"
@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char* kUiUpdateControllerName = "KXUiUpdateController";
 constexpr int64_t kHourMs = 3'600'000;
-constexpr off_t kMaxNodeJsonBytes = 1 << 20;
 
 void updateLog(std::string_view function, std::string_view message) {
     KXLogController::updateLog(kUiUpdateControllerName, function, message);
@@ -94,7 +93,8 @@ bool removeListedFile(const fs::path& node, const std::string& file, std::string
 // Processes the node's "node.json" delete list; false at the first failed removal.
 bool applyDeleteList(const fs::path& node, const std::string& nodeName) {
     std::string text, error;
-    if (!platform::readWholeFile(node / "node.json", kMaxNodeJsonBytes, text, error)) {
+    platform::FileProblem problem;
+    if (!platform::readWholeFile(node / "node.json", platform::FileKind::description, text, problem)) {
         updateLog("updatePackage", "节点:" + nodeName + "的json文件不存在");
         return false;
     }

@@ -1,9 +1,10 @@
 #include "sdk/web/KXNavigationBar.h"
 
-#include <fstream>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/ui/TextMeasure.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXNotificationUtil.h"
@@ -21,9 +22,10 @@ constexpr double kButtonMargin = 5;
 double pictureHeight(const std::string& name) {
     const std::optional<std::filesystem::path> path = KXUiPaths::bundlePathForResource(name, "");
     if (!path) return 0;
-    std::ifstream in(*path, std::ios::binary);
+    platform::FileProblem problem;
+    const platform::OpenedFile file = platform::openRegularFile(*path, problem);
     unsigned char header[24] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+    if (!file.fd.valid() || ::read(file.fd.get(), header, sizeof header) != static_cast<ssize_t>(sizeof header)) return 0;
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!std::equal(signature, signature + 8, header) || std::string(header + 12, header + 16) != "IHDR") return 0;
     return static_cast<double>((uint32_t{header[20]} << 24) | (uint32_t{header[21]} << 16) |
