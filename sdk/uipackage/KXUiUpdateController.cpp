@@ -237,8 +237,8 @@ bool applyLocked() {
         fs::create_directories(folder, error);
         updateLog("updatePackage", "待解压的项目为新增项目,创建的项目路径:" + folder.string());
     }
-    if (fs::exists(fs::symlink_status(updateCopy, error)) ||
-        (fs::copy(folder, updateCopy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error), error)) {
+    std::string problem;
+    if (fs::exists(fs::symlink_status(updateCopy, error)) || !KXFileManager::copyPlainTree(folder, updateCopy, problem)) {
         updateLog("updatePackage", "复制当前使用的项目资源到临时目录失败");
         KXSharedInstance::sharedIns().setUiUpdateState(4);
         return false;
