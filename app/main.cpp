@@ -33,6 +33,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/OutsideWork.h"
+#include "platform/foundation/ProcessExit.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -234,9 +235,7 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runStage(int argc, char** argv) {
     Options options;
     if (auto status = parse(argc, argv, options)) return *status;
 
@@ -364,4 +363,19 @@ int main(int argc, char** argv) {
     PageRunner::resetMachine();
     BaseView::resetClassState();
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runStage(argc, argv);
+    } catch (const std::exception& e) {
+        failure(std::string("the run stops: ") + e.what());
+    } catch (...) {
+        failure("the run stops: an unknown exception");
+    }
+    // Other threads (the loader, the SDK's) may still be at work: the process ends here,
+    // without the destructors they could be using.
+    platform::exitProcess(1);
 }
