@@ -15,6 +15,7 @@
 
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/UniqueFd.h"
 
 namespace platform {
@@ -26,9 +27,11 @@ constexpr uLong kStored = 0;
 constexpr uLong kDeflated = Z_DEFLATED;
 constexpr size_t kChunk = 64 * 1024;
 
+// The archive opened by the library, which opens it again by its path: only once it has been
+// seen to be a regular file (a FIFO would hold the library's open up).
 class OpenArchive {
   public:
-    explicit OpenArchive(const std::filesystem::path& path) : file_(unzOpen64(path.c_str())) {}
+    explicit OpenArchive(const std::filesystem::path& path) : file_(isRegular(path) ? unzOpen64(path.c_str()) : nullptr) {}
     ~OpenArchive() {
         if (file_ != nullptr) unzClose(file_);
     }
@@ -37,6 +40,11 @@ class OpenArchive {
     unzFile get() const { return file_; }
 
   private:
+    static bool isRegular(const std::filesystem::path& path) {
+        FileProblem problem;
+        return openRegularFile(path, problem).fd.valid();
+    }
+
     unzFile file_;
 };
 
