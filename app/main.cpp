@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/StageSettings.h"
 #include "classes/engine/api/ScriptApi.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Texture2D.h"
@@ -36,6 +37,7 @@
 #include "platform/foundation/ProcessExit.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/SettingsCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gl/ScreenFramebuffer.h"
@@ -51,8 +53,6 @@
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXMoveUserController.h"
 #include "sdk/core/SdkBundle.h"
-#include "app/StageSettings.h"
-#include "platform/foundation/SettingsCheck.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <new>
 #include <limits>
+#include <new>
 
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/graphics/Font.h"

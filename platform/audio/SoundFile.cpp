@@ -28,7 +28,8 @@ std::unique_ptr<SoundFile> SoundFile::open(const std::filesystem::path& path) {
         api->sf_close(file);
         return nullptr;
     }
-    return std::unique_ptr<SoundFile>(new SoundFile(std::move(opened.fd), file, info.channels, info.samplerate));
+    return std::unique_ptr<SoundFile>(
+        new SoundFile(std::move(opened.fd), file, info.channels, info.samplerate));
 }
 
 SoundFile::~SoundFile() {

@@ -52,7 +52,8 @@ int removeStaleTemporaryFiles(const std::filesystem::path& file) {
     const auto oldest = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
     int removed = 0;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
         std::error_code unreadable;

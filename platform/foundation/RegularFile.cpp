@@ -11,10 +11,14 @@ namespace platform {
 off_t maxBytesOf(FileKind kind) {
     constexpr off_t kMiB = 1024 * 1024;
     switch (kind) {
-        case FileKind::scriptPage: return 16 * kMiB;
-        case FileKind::description: return 4 * kMiB;
-        case FileKind::stored: return 64 * kMiB;
-        case FileKind::bundleData: return 64 * kMiB;
+        case FileKind::scriptPage:
+            return 16 * kMiB;
+        case FileKind::description:
+            return 4 * kMiB;
+        case FileKind::stored:
+            return 64 * kMiB;
+        case FileKind::bundleData:
+            return 64 * kMiB;
     }
     return 0;
 }
@@ -28,9 +32,10 @@ OpenedFile openRegularFile(const std::filesystem::path& file, FileProblem& probl
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow));
     if (!fd.valid()) {
         problem.missing = errno == ENOENT || errno == ENOTDIR;
-        problem.reason = problem.missing                     ? "not found"
-                         : errno == ELOOP && noFollow != 0 ? "a symbolic link, not followed"
-                                                           : std::error_code(errno, std::generic_category()).message();
+        problem.reason = problem.missing ? "not found"
+                         : errno == ELOOP && noFollow != 0
+                             ? "a symbolic link, not followed"
+                             : std::error_code(errno, std::generic_category()).message();
         return opened;
     }
     struct stat info {};
@@ -52,7 +57,8 @@ namespace {
 template <class Buffer>
 bool readWhole(const std::filesystem::path& file, FileKind kind, Buffer& bytes, FileProblem& problem) {
     bytes.clear();
-    OpenedFile opened = openRegularFile(file, problem, kind == FileKind::stored ? Links::refuse : Links::follow);
+    OpenedFile opened =
+        openRegularFile(file, problem, kind == FileKind::stored ? Links::refuse : Links::follow);
     if (!opened.fd.valid()) return false;
     const off_t cap = maxBytesOf(kind);
     if (opened.size > static_cast<uint64_t>(cap)) {
@@ -78,7 +84,8 @@ bool readWhole(const std::filesystem::path& file, FileKind kind, Buffer& bytes, 
 
 }  // namespace
 
-bool readWholeFile(const std::filesystem::path& file, FileKind kind, std::string& bytes, FileProblem& problem) {
+bool readWholeFile(const std::filesystem::path& file, FileKind kind, std::string& bytes,
+                   FileProblem& problem) {
     return readWhole(file, kind, bytes, problem);
 }
 

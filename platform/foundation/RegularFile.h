@@ -47,11 +47,13 @@ enum class Links { follow, refuse };
 // Opens a regular file for reading without blocking on it; an invalid descriptor and the
 // problem otherwise. No size cap: for files read a piece at a time. With Links::refuse a
 // symbolic link in the file's place is not followed.
-OpenedFile openRegularFile(const std::filesystem::path& file, FileProblem& problem, Links links = Links::follow);
+OpenedFile openRegularFile(const std::filesystem::path& file, FileProblem& problem,
+                           Links links = Links::follow);
 
 // Reads a regular file of at most its kind's cap whole into bytes; false with the problem
 // otherwise (bytes then empty).
-bool readWholeFile(const std::filesystem::path& file, FileKind kind, std::string& bytes, FileProblem& problem);
+bool readWholeFile(const std::filesystem::path& file, FileKind kind, std::string& bytes,
+                   FileProblem& problem);
 bool readWholeFile(const std::filesystem::path& file, FileKind kind, Bytes& bytes, FileProblem& problem);
 
 }  // namespace platform

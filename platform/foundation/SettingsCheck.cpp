@@ -94,7 +94,8 @@ std::string problemOf(const SettingRule& rule, const nlohmann::json& value) {
         case SettingRule::Kind::string: {
             if (!value.is_string()) return key + " must be a string";
             const std::string text = value.get<std::string>();
-            if (!rule.choices.empty() && std::find(rule.choices.begin(), rule.choices.end(), text) == rule.choices.end())
+            if (!rule.choices.empty() &&
+                std::find(rule.choices.begin(), rule.choices.end(), text) == rule.choices.end())
                 return key + " must be one of " + joined(rule.choices);
             if (text.size() < rule.minLength || text.size() > rule.maxLength || !hasForm(text, rule.form))
                 return key + formText(rule);
@@ -110,8 +111,9 @@ std::string problemOf(const SettingRule& rule, const nlohmann::json& value) {
         }
         case SettingRule::Kind::wholeList: {
             const bool fits = value.is_array() && value.size() == rule.count &&
-                              std::all_of(value.begin(), value.end(),
-                                          [&](const nlohmann::json& element) { return inRange(rule, element, true); });
+                              std::all_of(value.begin(), value.end(), [&](const nlohmann::json& element) {
+                                  return inRange(rule, element, true);
+                              });
             if (fits) return {};
             return key + " must be a list of " + std::to_string(rule.count) + " whole numbers" + range(rule);
         }

@@ -13,9 +13,9 @@
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
-#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/UniqueFd.h"
 
 namespace platform {
@@ -31,7 +31,8 @@ constexpr size_t kChunk = 64 * 1024;
 // seen to be a regular file (a FIFO would hold the library's open up).
 class OpenArchive {
   public:
-    explicit OpenArchive(const std::filesystem::path& path) : file_(isRegular(path) ? unzOpen64(path.c_str()) : nullptr) {}
+    explicit OpenArchive(const std::filesystem::path& path)
+        : file_(isRegular(path) ? unzOpen64(path.c_str()) : nullptr) {}
     ~OpenArchive() {
         if (file_ != nullptr) unzClose(file_);
     }
@@ -213,7 +214,8 @@ const char* zipErrorName(ZipError error) {
         case ZipError::TooManyEntries: return "too many entries";
         case ZipError::TooLarge: return "over the size cap";
         case ZipError::Damaged: return "damaged entry";
-        case ZipError::FileAndFolder: return "a path is both a file and a folder";
+        case ZipError::FileAndFolder:
+            return "a path is both a file and a folder";
         case ZipError::WriteFailed: return "could not write";
     }
     return "unknown";
@@ -230,7 +232,8 @@ ZipResult verifyZip(const std::filesystem::path& archive, const ZipLimits& limit
         Entry entry;
         if (step != UNZ_OK || readEntry(zip.get(), entry) != ZipError::None) return {ZipError::Damaged, entry.name};
         if (entry.isFolder) continue;
-        if (const ZipError error = readCurrent(zip.get(), entry, -1, total, limits, buffer); error != ZipError::None)
+        if (const ZipError error = readCurrent(zip.get(), entry, -1, total, limits, buffer);
+            error != ZipError::None)
             return {error, entry.name};
     }
     return {};

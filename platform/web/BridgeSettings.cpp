@@ -1,6 +1,5 @@
 #include "platform/web/BridgeSettings.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Console.h"

@@ -213,7 +213,8 @@ bool KXDatabaseQueue::connectLocked() {
     }
     try {
         database_ = std::make_unique<SQLite::Database>(
-            file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOFOLLOW, kBusyTimeoutMillis);
+            file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOFOLLOW,
+            kBusyTimeoutMillis);
     } catch (const std::exception& error) {
         reportUnusable(file_, "SDK database: cannot open " + file_.string() + ": " + error.what());
         openFailed_ = true;
@@ -241,15 +242,16 @@ void KXDatabaseQueue::setAsideLocked(std::string why) {
     damage_.clear();
     const std::optional<std::filesystem::path> aside = platform::moveAside(file_);
     if (!aside) {
-        reportUnusable(file_, "SDK database: " + file_.string() + " is damaged (" + why + ") and cannot be moved aside");
+        reportUnusable(
+            file_, "SDK database: " + file_.string() + " is damaged (" + why + ") and cannot be moved aside");
         openFailed_ = true;
         return;
     }
     moveSideFile(file_, *aside, "-journal");
     moveSideFile(file_, *aside, "-wal");
     ::unlink((file_.string() + "-shm").c_str());
-    platform::Console::logf("SDK database: %s is damaged (%s); kept it as %s and made a new one", file_.c_str(),
-                            why.c_str(), aside->c_str());
+    platform::Console::logf("SDK database: %s is damaged (%s); kept it as %s and made a new one",
+                            file_.c_str(), why.c_str(), aside->c_str());
 }
 
 void KXDatabaseQueue::failedLocked(const char* what, const std::exception& error) {

@@ -1,6 +1,5 @@
 #include "sdk/float/KXFloatConfig.h"
 
-
 #include "platform/foundation/RegularFile.h"
 #include "platform/ui/ImageLoading.h"
 #include "sdk/web/KXUiPaths.h"

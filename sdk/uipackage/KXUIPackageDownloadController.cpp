@@ -41,7 +41,8 @@ std::string sha256Of(const fs::path& file) {
     const platform::OpenedFile in = platform::openRegularFile(file, problem, platform::Links::refuse);
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(crypto->EVP_MD_CTX_new(),
                                                               crypto->EVP_MD_CTX_free);
-    if (!in.fd.valid() || !digest || crypto->EVP_DigestInit_ex(digest.get(), crypto->EVP_sha256(), nullptr) != 1)
+    if (!in.fd.valid() || !digest ||
+        crypto->EVP_DigestInit_ex(digest.get(), crypto->EVP_sha256(), nullptr) != 1)
         return {};
     std::array<unsigned char, 64 * 1024> buffer;
     ssize_t read = 0;

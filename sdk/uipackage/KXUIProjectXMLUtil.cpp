@@ -121,7 +121,8 @@ Description KXUIProjectXMLUtil::readDefaultXml() {
     const auto started = std::chrono::steady_clock::now();
     const char* name = VIDuvuVez::defaultSDK().orientation() == 1 ? "init_uiproj_landscape" : "init_uiproj_portrait";
     const std::filesystem::path path = KXUiPaths::bundleResourcePath(std::string(name) + ".xml");
-    KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "加载资源配置文件，asset path=" + path.string());
+    KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml",
+                               "加载资源配置文件，asset path=" + path.string());
     std::string text;
     std::string error;
     platform::FileProblem unreadable;
@@ -249,7 +250,8 @@ std::optional<std::string> KXUIProjectXMLUtil::getEntryUrlByApiName(std::string_
     }
     // An empty entry names the node's folder, not a page: it counts as none. The names and
     // the entry become a path: only plain ones do.
-    if (nonEmpty(project) && platform::isSafeComponent(*project) && nonEmpty(entry) && isPlainNode(nodeName, entry))
+    if (nonEmpty(project) && platform::isSafeComponent(*project) && nonEmpty(entry) &&
+        isPlainNode(nodeName, entry))
         return *project + "/" + *nodeName + "/" + *entry + hash.value_or("");
     return dynamic;
 }

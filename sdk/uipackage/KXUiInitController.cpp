@@ -90,8 +90,8 @@ bool KXUiInitController::copyDefaultUiDirToDocument() {
     // Regular files and folders only: a link would let the pages be read from anywhere.
     std::string problem;
     if (!KXFileManager::copyPlainTree(*source, uiRoot() / project->name, problem)) {
-        platform::Console::logf("ui package: the bundle's project %s is not installed: %s", project->name.c_str(),
-                                problem.c_str());
+        platform::Console::logf("ui package: the bundle's project %s is not installed: %s",
+                                project->name.c_str(), problem.c_str());
         updateLog("copyDefaultUiDirToDocument", "拷贝默认项目文件到Documents失败,错误:" + problem);
         return false;
     }

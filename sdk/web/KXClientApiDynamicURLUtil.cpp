@@ -39,7 +39,8 @@ std::filesystem::path configPath() {
 std::optional<nlohmann::ordered_json> KXClientApiDynamicURLUtil::clientApiConfigDict() {
     std::string text;
     platform::FileProblem problem;
-    if (!platform::readWholeFile(configPath(), platform::FileKind::description, text, problem)) return std::nullopt;
+    if (!platform::readWholeFile(configPath(), platform::FileKind::description, text, problem))
+        return std::nullopt;
     nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, nullptr, false);
     if (!parsed.is_object()) return std::nullopt;
     return parsed;

@@ -1,6 +1,5 @@
 #include "sdk/web/KXConfigFile.h"
 
-
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RegularFile.h"
 #include "sdk/web/KXUiPaths.h"

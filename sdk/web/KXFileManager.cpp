@@ -50,7 +50,8 @@ bool KXFileManager::copyPlainTree(const fs::path& source, const fs::path& destin
         if (error) break;
         const fs::path relative = it->path().lexically_relative(source);
         if (type != fs::file_type::directory && type != fs::file_type::regular) {
-            problem = relative.string() + (type == fs::file_type::symlink ? " is a symbolic link" : " is not a plain file");
+            problem = relative.string() +
+                      (type == fs::file_type::symlink ? " is a symbolic link" : " is not a plain file");
             return false;
         }
         entries.emplace_back(relative, type == fs::file_type::directory);

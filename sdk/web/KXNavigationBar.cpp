@@ -25,7 +25,9 @@ double pictureHeight(const std::string& name) {
     platform::FileProblem problem;
     const platform::OpenedFile file = platform::openRegularFile(*path, problem);
     unsigned char header[24] = {};
-    if (!file.fd.valid() || ::read(file.fd.get(), header, sizeof header) != static_cast<ssize_t>(sizeof header)) return 0;
+    if (!file.fd.valid() ||
+        ::read(file.fd.get(), header, sizeof header) != static_cast<ssize_t>(sizeof header))
+        return 0;
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!std::equal(signature, signature + 8, header) || std::string(header + 12, header + 16) != "IHDR") return 0;
     return static_cast<double>((uint32_t{header[20]} << 24) | (uint32_t{header[21]} << 16) |

@@ -20,7 +20,8 @@ namespace {
 std::vector<std::string> quotedDottedKeys(const std::string& text) {
     auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     std::vector<std::string> keys;
-    for (size_t open = text.find_first_of("`\""); open != std::string::npos; open = text.find_first_of("`\"", open + 1)) {
+    for (size_t open = text.find_first_of("`\""); open != std::string::npos;
+         open = text.find_first_of("`\"", open + 1)) {
         const size_t close = text.find(text[open], open + 1);
         if (close == std::string::npos) break;
         const std::string quoted = text.substr(open + 1, close - open - 1);
@@ -58,29 +59,45 @@ TEST(StageSettingsTest, ValuesOutOfTheirKindOrRangeAreNamedNeverShown) {
         const char* json;
         const char* problem;  // empty: none
     } cases[] = {
-        {R"({"rms": {"maxRecordIndex": -1}})", R"("rms.maxRecordIndex" must be a whole number from 0 to 2147483647)"},
+        {R"({"rms": {"maxRecordIndex": -1}})",
+         R"("rms.maxRecordIndex" must be a whole number from 0 to 2147483647)"},
         {R"({"rms": {"maxRecordIndex": 1048575}})", ""},
         {R"({"rms": 7})", R"("rms" must be an object)"},
         {R"({"device": {"networkInterface": "eth0"}})", ""},
         {R"({"device": {"networkInterface": "wlp0s20f3"}})", ""},
-        {R"({"device": {"networkInterface": "../s3cret"}})", R"("device.networkInterface" must be a network interface name (1 to 15 characters, without "/", ":" or blanks))"},
-        {R"({"device": {"networkInterface": ""}})", R"("device.networkInterface" must be a network interface)"},
-        {R"({"device": {"networkInterface": "s3cret-name-too-long"}})", R"("device.networkInterface" must be a network interface)"},
+        {R"({"device": {"networkInterface": "../s3cret"}})",
+         R"("device.networkInterface" must be a network interface name (1 to 15 characters, without "/", ":" or blanks))"},
+        {R"({"device": {"networkInterface": ""}})",
+         R"("device.networkInterface" must be a network interface)"},
+        {R"({"device": {"networkInterface": "s3cret-name-too-long"}})",
+         R"("device.networkInterface" must be a network interface)"},
         {R"({"device": {"networkInterface": 0}})", R"("device.networkInterface" must be a string)"},
-        {R"({"baseio": {"httpTimeoutSeconds": 0}})", R"("baseio.httpTimeoutSeconds" must be a number above 0 and at most 86400)"},
+        {R"({"baseio": {"httpTimeoutSeconds": 0}})",
+         R"("baseio.httpTimeoutSeconds" must be a number above 0 and at most 86400)"},
         {R"({"baseio": {"httpTimeoutSeconds": 0.5}})", ""},
-        {R"({"baseio": {"httpMaxBodyBytes": 0}})", R"("baseio.httpMaxBodyBytes" must be a whole number from 1 to 4294967296)"},
-        {R"({"resChannel": {"maxResourceBytes": 1.5}})", R"("resChannel.maxResourceBytes" must be a whole number)"},
-        {R"({"archive": {"maxTotalBytes": -5}})", R"("archive.maxTotalBytes" must be a whole number from 1 to 4294967296)"},
-        {R"({"sdk": {"cipher": {"localKey": "S3CRET0123456789"}}})", R"("sdk.cipher.localKey" must be 16 lower-case hexadecimal characters)"},
-        {R"({"sdk": {"cipher": {"serverKey": "0123456789abcde"}}})", R"("sdk.cipher.serverKey" must be 16 lower-case hexadecimal characters)"},
-        {R"({"sdk": {"cipher": {"defaultKey": "s3cret"}}})", R"("sdk.cipher.defaultKey" must be 16 printable characters)"},
-        {R"({"sdk": {"cipher": {"constants": [1, 2, 3]}}})", R"("sdk.cipher.constants" must be a list of 4 whole numbers from 0 to 255)"},
-        {R"({"sdk": {"cipher": {"constants": [1, 2, 3, 256]}}})", R"("sdk.cipher.constants" must be a list of 4)"},
-        {R"({"sdk": {"http": {"timeoutSeconds": 601}}})", R"("sdk.http.timeoutSeconds" must be a number above 0 and at most 600)"},
-        {R"({"sdk": {"web": {"allowPlainHttp": "s3cret"}}})", R"("sdk.web.allowPlainHttp" must be true or false)"},
+        {R"({"baseio": {"httpMaxBodyBytes": 0}})",
+         R"("baseio.httpMaxBodyBytes" must be a whole number from 1 to 4294967296)"},
+        {R"({"resChannel": {"maxResourceBytes": 1.5}})",
+         R"("resChannel.maxResourceBytes" must be a whole number)"},
+        {R"({"archive": {"maxTotalBytes": -5}})",
+         R"("archive.maxTotalBytes" must be a whole number from 1 to 4294967296)"},
+        {R"({"sdk": {"cipher": {"localKey": "S3CRET0123456789"}}})",
+         R"("sdk.cipher.localKey" must be 16 lower-case hexadecimal characters)"},
+        {R"({"sdk": {"cipher": {"serverKey": "0123456789abcde"}}})",
+         R"("sdk.cipher.serverKey" must be 16 lower-case hexadecimal characters)"},
+        {R"({"sdk": {"cipher": {"defaultKey": "s3cret"}}})",
+         R"("sdk.cipher.defaultKey" must be 16 printable characters)"},
+        {R"({"sdk": {"cipher": {"constants": [1, 2, 3]}}})",
+         R"("sdk.cipher.constants" must be a list of 4 whole numbers from 0 to 255)"},
+        {R"({"sdk": {"cipher": {"constants": [1, 2, 3, 256]}}})",
+         R"("sdk.cipher.constants" must be a list of 4)"},
+        {R"({"sdk": {"http": {"timeoutSeconds": 601}}})",
+         R"("sdk.http.timeoutSeconds" must be a number above 0 and at most 600)"},
+        {R"({"sdk": {"web": {"allowPlainHttp": "s3cret"}}})",
+         R"("sdk.web.allowPlainHttp" must be true or false)"},
         {R"({"sdk": {"log": {"console": 1}}})", R"("sdk.log.console" must be true or false)"},
-        {R"({"sdk": {"bridge": {"gameId": "2002"}}})", R"("sdk.bridge.gameId" must be a whole number from 0 to 2147483647)"},
+        {R"({"sdk": {"bridge": {"gameId": "2002"}}})",
+         R"("sdk.bridge.gameId" must be a whole number from 0 to 2147483647)"},
         {R"({"sdk": {"bridge": {"apiKey": 5}}})", R"("sdk.bridge.apiKey" must be a string)"},
         {R"({"sdk": {"device": {"networkType": 4}}})", R"("sdk.device.networkType" must be a string)"},
         {R"({"sdk": {"server": {"release": ["s3cret"]}}})", R"("sdk.server.release" must be a string)"},
@@ -105,7 +122,8 @@ TEST(StageSettingsTest, TheSettingsTheProjectShipsPass) {
         std::string problem;
         const auto settings = platform::Settings::read(file, problem);
         ASSERT_TRUE(settings) << problem;
-        EXPECT_EQ(platform::checkSettings(*settings, stageSettingRules()), std::vector<std::string>{}) << file;
+        EXPECT_EQ(platform::checkSettings(*settings, stageSettingRules()), std::vector<std::string>{})
+            << file;
     }
 }
 

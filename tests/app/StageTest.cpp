@@ -274,34 +274,42 @@ TEST_F(StageTest, HostileFilesNeitherHangTheRunNorEndItSilently) {
              fs::resize_file(bundle / "scriptPages/PageMain.sc", (16 << 20) + 1);  // sparse: no disk used
              return "--bundle '" + bundle.string() + "' --frames 3";
          },
-         1, (bundle / "scriptPages/PageMain.sc").string() + ": larger than 16777216 bytes", {}},
+         1,
+         (bundle / "scriptPages/PageMain.sc").string() + ": larger than 16777216 bytes",
+         {}},
         {"a FIFO for the user defaults",
          [&] {
              fs::create_directories(defaults.parent_path());
              testing_support::makeFifo(defaults);
              return std::string("--frames 1");
          },
-         0, defaults.string() + " is damaged (not a regular file); kept it as", fs::path(defaults.string() + ".damaged")},
+         0, defaults.string() + " is damaged (not a regular file); kept it as",
+         fs::path(defaults.string() + ".damaged")},
         {"a FIFO for the settings",
          [&] {
              testing_support::makeFifo(dir / "settings.json");
              return "--settings '" + (dir / "settings.json").string() + "' --frames 1";
          },
-         1, (dir / "settings.json").string() + ": not a regular file", {}},
+         1,
+         (dir / "settings.json").string() + ": not a regular file",
+         {}},
         {"a malformed SDK database",
          [&] {
              fs::create_directories(database.parent_path());
              std::ofstream(database) << std::string(4096, 'x');
              return std::string("--frames 1");
          },
-         0, database.string() + " is damaged (file is not a database); kept it as", fs::path(database.string() + ".damaged")},
+         0, database.string() + " is damaged (file is not a database); kept it as",
+         fs::path(database.string() + ".damaged")},
         {"a FIFO for the SDK database",
          [&] {
              fs::create_directories(database.parent_path());
              testing_support::makeFifo(database);
              return std::string("--frames 1");
          },
-         0, database.string() + ": not a regular file", {}},
+         0,
+         database.string() + ": not a regular file",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -323,8 +331,9 @@ TEST_F(StageTest, FourProcessesStartedTogetherOnOneHomeKeepItsDatabaseWhole) {
     constexpr int kRounds = 6;
     const fs::path home = dir / "home";
     // The leak check at exit and the rasteriser's threads only slow the runs down here.
-    const std::string one = "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 timeout 120 " +
-                            std::string(STAGE_EXECUTABLE) + " --home '" + home.string() + "' --frames 0 --headless";
+    const std::string one =
+        "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 timeout 120 " +
+        std::string(STAGE_EXECUTABLE) + " --home '" + home.string() + "' --frames 0 --headless";
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove_all(home);
@@ -355,13 +364,16 @@ TEST_F(StageTest, UnusableSettingsStopTheRunNamingTheKeyNotTheValue) {
         {R"({"appstore": {"verifyTimeoutSeconds": "s3cret"}})",
          R"("appstore.verifyTimeoutSeconds" must be a whole number from 1 to 86400)"},
         {R"({"appstore": {"verifyTimeoutSeconds": 0}})", R"("appstore.verifyTimeoutSeconds" must be)"},
-        {R"({"appstore": {"verifyUrlPrefix": ["s3cret"]}})", R"("appstore.verifyUrlPrefix" must be a string)"},
-        {R"({"device": {"screen": {"scale": 9}}})", R"("device.screen.scale" must be a number from 0.5 to 4)"},
+        {R"({"appstore": {"verifyUrlPrefix": ["s3cret"]}})",
+         R"("appstore.verifyUrlPrefix" must be a string)"},
+        {R"({"device": {"screen": {"scale": 9}}})",
+         R"("device.screen.scale" must be a number from 0.5 to 4)"},
         {R"({"device": "s3cret"})", R"("device" must be an object)"},
         {R"({"device": {"screen": [320, 480]}})", R"("device.screen" must be an object)"},
         {R"({"device": {"idiom": "s3cret"}})", R"("device.idiom" must be one of "phone", "pad")"},
         {R"({"device": {"screen": {"wdth": 320}}})", R"("device.screen.wdth" is not a setting)"},
-        {R"({"rms": {"maxRecordIndex": -1}})", R"("rms.maxRecordIndex" must be a whole number from 0 to 2147483647)"},
+        {R"({"rms": {"maxRecordIndex": -1}})",
+         R"("rms.maxRecordIndex" must be a whole number from 0 to 2147483647)"},
     };
     const fs::path settings = dir / "settings.json";
     for (const Case& c : cases) {
@@ -379,7 +391,8 @@ TEST_F(StageTest, UnusableSettingsStopTheRunNamingTheKeyNotTheValue) {
         }
     }
     // Right kinds in range run.
-    std::ofstream(settings) << R"({"device": {"idiom": "phone", "screen": {"scale": 1}, "networkInterface": "eth0"},
+    std::ofstream(settings)
+        << R"({"device": {"idiom": "phone", "screen": {"scale": 1}, "networkInterface": "eth0"},
                                   "appstore": {"verifyTimeoutSeconds": 30}, "rms": {"maxRecordIndex": 1048575}})";
     EXPECT_EQ(stage("--settings '" + settings.string() + "' --frames 1").status, 0);
 }

@@ -12,7 +12,8 @@ std::unique_ptr<OvDataInputStream> OvDataInputStream::initWithData(platform::Con
     return std::make_unique<OvDataInputStream>(std::move(data));
 }
 
-std::unique_ptr<OvDataInputStream> OvDataInputStream::initWithFile(const std::string& path, platform::FileKind kind,
+std::unique_ptr<OvDataInputStream> OvDataInputStream::initWithFile(const std::string& path,
+                                                                   platform::FileKind kind,
                                                                    platform::FileProblem* problem) {
     auto data = platform::makeBytes();
     platform::FileProblem unread;

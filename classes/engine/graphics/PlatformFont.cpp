@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "platform/foundation/Console.h"
@@ -45,8 +45,10 @@ void closeMappedStream(FT_Stream stream) {
 FT_Face newFace(FT_Library library, const FontFile& file) {
     FileProblem problem;
     const OpenedFile opened = openRegularFile(file.path, problem);
-    if (!opened.fd.valid() || opened.size == 0 || opened.size > std::numeric_limits<unsigned long>::max()) return nullptr;
-    void* mapped = ::mmap(nullptr, static_cast<size_t>(opened.size), PROT_READ, MAP_PRIVATE, opened.fd.get(), 0);
+    if (!opened.fd.valid() || opened.size == 0 || opened.size > std::numeric_limits<unsigned long>::max())
+        return nullptr;
+    void* mapped =
+        ::mmap(nullptr, static_cast<size_t>(opened.size), PROT_READ, MAP_PRIVATE, opened.fd.get(), 0);
     if (mapped == MAP_FAILED) return nullptr;
     auto* stream = new FT_StreamRec{};
     stream->base = static_cast<unsigned char*>(mapped);

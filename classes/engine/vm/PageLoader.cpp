@@ -30,7 +30,8 @@ std::unique_ptr<OvDataInputStream> LocalPageLoader::getPageInputStream(std::stri
     auto path = pagePath(root_, className);
     std::unique_ptr<OvDataInputStream> reader;
     platform::FileProblem problem;
-    if (path) reader = OvDataInputStream::initWithFile(path->string(), platform::FileKind::scriptPage, &problem);
+    if (path)
+        reader = OvDataInputStream::initWithFile(path->string(), platform::FileKind::scriptPage, &problem);
     // A page that is not there needs no more words than the line below; one that is there but
     // cannot be read is named.
     if (!reader && problem && !problem.missing)

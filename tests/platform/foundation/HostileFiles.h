@@ -34,8 +34,8 @@ template <class Work>
 bool endsWithin(std::chrono::seconds time, const std::filesystem::path& folder, Work work) {
     auto done = std::async(std::launch::async, std::move(work));
     if (done.wait_for(time) == std::future_status::ready) return true;
-    for (int round = 0; round < 100 && done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready;
-         ++round) {
+    for (int round = 0;
+         round < 100 && done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++round) {
         std::error_code error;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
             if (!entry.is_fifo(error)) continue;

@@ -77,8 +77,9 @@ TEST(RegularFileTest, OpeningForPiecesRefusesWhatIsNotARegularFileWithoutBlockin
     testing_support::makeSparseFile(dir / "big", off_t{1} << 33);  // any size: no cap here
     FileProblem problem;
     platform::OpenedFile opened;
-    ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir.path(),
-                                            [&] { opened = platform::openRegularFile(dir / "fifo", problem); }));
+    ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir.path(), [&] {
+        opened = platform::openRegularFile(dir / "fifo", problem);
+    }));
     EXPECT_FALSE(opened.fd.valid());
     EXPECT_EQ(problem.reason, "not a regular file");
     opened = platform::openRegularFile(dir / "big", problem);

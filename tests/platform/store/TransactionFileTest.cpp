@@ -165,7 +165,8 @@ TEST_F(RestartTest, FileIsOwnerOnlyAndNeverHalfWritten) {
     // once it is stale.
     const std::string temp = file().string() + ".tmp-crash1";
     std::ofstream(temp) << "{\"version\": 1, \"transa";
-    std::filesystem::last_write_time(temp, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    std::filesystem::last_write_time(temp,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
     startRun();
     EXPECT_EQ(queue_->transactions().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(temp));

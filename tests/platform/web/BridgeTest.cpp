@@ -86,7 +86,8 @@ TEST(BridgeSettingsTest, AFileThatDoesNotReadGivesNothingAndSaysWhy) {
         ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), bundle.path(),
                                                 [&] { settings = BridgeSettings::load(file); }));
         EXPECT_TRUE(settings.plugins.empty());
-        EXPECT_EQ(console.lines(), std::vector<std::string>{"bridge settings " + file.string() + ": not a regular file"});
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{"bridge settings " + file.string() + ": not a regular file"});
     }
 }
 

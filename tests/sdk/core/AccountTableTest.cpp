@@ -121,7 +121,8 @@ TEST_F(DatabaseTest, OpeningTheQueueKeepsTheLocksOfAConnectionAlreadyOnTheFile) 
     SQLite::Database other(file().string(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
     other.exec("INSERT INTO user (account) VALUES ('held')");
-    ASSERT_TRUE(KXDatabaseQueue::forFile(file())->query("SELECT count(*) AS n FROM user")) << "a read still works";
+    ASSERT_TRUE(KXDatabaseQueue::forFile(file())->query("SELECT count(*) AS n FROM user"))
+        << "a read still works";
     EXPECT_TRUE(writeLocked(file(), kReservedByte)) << "the other connection's lock was dropped";
     other.exec("ROLLBACK");
 }
@@ -199,10 +200,12 @@ TEST_F(DatabaseTest, AnOlderTableGainsItsNewColumnsInPlace) {
         const std::shared_ptr<KXDatabaseQueue> old = KXDatabaseQueue::forFile(file());
         ASSERT_TRUE(old->update(
             "CREATE TABLE user (id integer primary key autoincrement, account text default '', nickname text "
-            "default '', password blob, account_type integer, binded_account_type integer, binded_account text "
+            "default '', password blob, account_type integer, binded_account_type integer, binded_account "
+            "text "
             "default '', last_login_time integer, is_auto_login integer, is_password_changed integer)"));
         ASSERT_TRUE(old->update(
-            "INSERT INTO user (account, nickname, password, account_type, binded_account_type, binded_account,"
+            "INSERT INTO user (account, nickname, password, account_type, binded_account_type, "
+            "binded_account,"
             " last_login_time, is_auto_login, is_password_changed) VALUES (?, ?, ?, 2, 0, '', 1000, 1, 1)",
             {"veteran", "老玩家", *KXR7Util::R7EncodeUTF8("old-pw")}));
     }

@@ -145,8 +145,8 @@ TEST_F(UiInstallTest, ABundleTreeHoldingLinksIsNotInstalled) {
         EXPECT_FALSE(fs::exists(documents() / "kxgame/ui")) << "nothing of it is left";
         size_t lines = 0;
         for (const std::string& line : console.lines())
-            lines += line.find("ui package: the bundle's project p1 is not installed: " + std::string(c.line)) !=
-                     std::string::npos;
+            lines += line.find("ui package: the bundle's project p1 is not installed: " +
+                               std::string(c.line)) != std::string::npos;
         EXPECT_EQ(lines, 1u);
     }
     fs::remove_all(project);

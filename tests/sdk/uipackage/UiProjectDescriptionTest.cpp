@@ -167,10 +167,11 @@ TEST_F(UiProjectDescriptionTest, NamesThatAreNotPlainNeverBecomePaths) {
         KXUiProjectDao::uiProjectDao()->clearTableData();
         KXUiNodeDao::uiNodeDao()->clearTableData();
         writeText(bundle / "init_uiproj_portrait.xml",
-                  "<x><project nbr=\"" + c.project + "\" enable=\"true\" packTime=\"1\"/><node nbr=\"" + c.node +
-                      "\" entry=\"" + c.entry + "\"/><node nbr=\"main\" entry=\"index.html\"/>" +
+                  "<x><project nbr=\"" + c.project + "\" enable=\"true\" packTime=\"1\"/><node nbr=\"" +
+                      c.node + "\" entry=\"" + c.entry + "\"/><node nbr=\"main\" entry=\"index.html\"/>" +
                       "<clientapi apiName=\"login\" entryNodeNbr=\"" + c.node + "\"/></x>");
-        EXPECT_FALSE(KXUIProjectXMLUtil::getEntryUrlByApiName("login")) << "no start page before installation";
+        EXPECT_FALSE(KXUIProjectXMLUtil::getEntryUrlByApiName("login"))
+            << "no start page before installation";
         const bool plainProject = c.project == "p1";
         EXPECT_EQ(KXUIProjectXMLUtil::getDefaultProjectName().has_value(), plainProject);
         EXPECT_EQ(KXUiPaths::currentUiProjectName(), plainProject ? "p1" : "");
@@ -180,7 +181,8 @@ TEST_F(UiProjectDescriptionTest, NamesThatAreNotPlainNeverBecomePaths) {
         EXPECT_EQ(KXUIProjectXMLUtil::readDefaultXmlAndSaveToDb(), plainProject);
         if (plainProject) {
             const KXUiProjectModel valid = *KXUiProjectDao::uiProjectDao()->getValidUiProject();
-            const std::vector<KXUiNodeModel> nodes = KXUiNodeDao::uiNodeDao()->getIsValidUiNodesByProjectId(valid.projectId);
+            const std::vector<KXUiNodeModel> nodes =
+                KXUiNodeDao::uiNodeDao()->getIsValidUiNodesByProjectId(valid.projectId);
             ASSERT_EQ(nodes.size(), 1u);
             EXPECT_EQ(nodes[0].name, "main");
         }

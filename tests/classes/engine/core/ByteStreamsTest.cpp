@@ -110,7 +110,8 @@ TEST(OvDataInputStream, CopiesSubRanges) {
 
 TEST(OvDataInputStream, MadeOverDataOrFile) {
     EXPECT_EQ(OvDataInputStream::initWithData(nullptr), nullptr);
-    EXPECT_EQ(OvDataInputStream::initWithFile("/nonexistent/file.dat", platform::FileKind::bundleData), nullptr);
+    EXPECT_EQ(OvDataInputStream::initWithFile("/nonexistent/file.dat", platform::FileKind::bundleData),
+              nullptr);
 
     const auto path = std::filesystem::temp_directory_path() / ("ov_stream_" + std::to_string(::getpid()));
     {

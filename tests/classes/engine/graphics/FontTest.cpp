@@ -6,9 +6,9 @@
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/graphics/PlatformFont.h"
-#include "platform/foundation/Settings.h"
 #include "classes/engine/graphics/Texture2D.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Settings.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/platform/foundation/HostileFiles.h"
 #include "tests/platform/foundation/TempDir.h"
@@ -127,7 +127,8 @@ TEST(Font, FontFilesCanBeNamedInTheSettings) {
             nlohmann::json{{"fonts", {{"primary", liberation}, {"fallback", (dir / "font.ttf").string()}}}});
         platform::ConsoleCapture capture;
         platform::PlatformFont::setFontFiles("", "");
-        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir.path(), [] { Font::FontWithSize(45); }));
+        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir.path(),
+                                                [] { Font::FontWithSize(45); }));
         EXPECT_TRUE(capture.contains("cannot load"));
     }
     platform::PlatformFont::setFontFiles("", "");
