@@ -46,8 +46,12 @@ TEST(StageSettingsTest, EveryKeyTheReadmeListsIsInTheTable) {
     std::set<std::string> table;
     for (const platform::SettingRule& rule : stageSettingRules())
         table.insert(rule.key);
+    // File names ("kxgame.db.damaged") are no settings: their second part is a file's kind.
+    const std::set<std::string> fileKinds = {"db", "cbor", "json", "xml", "plist", "ini", "png", "html", "sh"};
     size_t found = 0;
     for (const std::string& key : quotedDottedKeys(readme)) {
+        const size_t first = key.find('.');
+        if (fileKinds.count(key.substr(first + 1, key.find('.', first + 1) - first - 1)) != 0) continue;
         EXPECT_EQ(table.count(key), 1u) << key << " is in the README but not in the table";
         ++found;
     }
