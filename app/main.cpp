@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/StageSettings.h"
 #include "classes/engine/api/ScriptApi.h"
 #include "classes/engine/core/OrvelAPI.h"
 #include "classes/engine/graphics/Texture2D.h"
@@ -33,8 +34,10 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/OutsideWork.h"
+#include "platform/foundation/ProcessExit.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/SettingsCheck.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gl/ScreenFramebuffer.h"
@@ -51,8 +54,6 @@
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXMoveUserController.h"
 #include "sdk/core/SdkBundle.h"
-#include "app/StageSettings.h"
-#include "platform/foundation/SettingsCheck.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ std::shared_ptr<const platform::Settings> loadSettings(const std::string& option
         path = variable;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!fs::exists(path, ec)) {
         failure("settings file " + path + " not found");
         return nullptr;
     }
@@ -235,9 +236,7 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runStage(int argc, char** argv) {
     Options options;
     if (auto status = parse(argc, argv, options)) return *status;
 
@@ -367,4 +366,19 @@ int main(int argc, char** argv) {
     PageRunner::resetMachine();
     BaseView::resetClassState();
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runStage(argc, argv);
+    } catch (const std::exception& e) {
+        failure(std::string("the run stops: ") + e.what());
+    } catch (...) {
+        failure("the run stops: an unknown exception");
+    }
+    // Other threads (the loader, the SDK's) may still be at work: the process ends here,
+    // without the destructors they could be using.
+    platform::exitProcess(1);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <new>
 
 #include "classes/engine/api/SysDef.h"
 #include "classes/engine/graphics/Font.h"
@@ -222,6 +223,12 @@ void BaseView::run() {
         }
         swapFrameBuffer();
         state().clearState = false;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out: no script error, and no frame can go on from it. It leaves the
+        // frame loop, which ends the run.
+        inFrame = false;
+        PageRunner::resetAfterError();
+        throw;
     } catch (const std::exception& e) {
         platform::Console::logf("error: %s", e.what());
         PageRunner::resetAfterError();

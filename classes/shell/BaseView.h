@@ -11,7 +11,8 @@
 // first-frame engine start, the game's run and draw, presentation, then the clear state
 // is reset. A script error is logged as "error: <reason>", the operand stack is emptied,
 // the rest of that frame is skipped (nothing presented) and the next frame runs normally.
-// A frame never starts inside another one.
+// Running out of memory (std::bad_alloc) is no script error: it leaves the frame and the
+// run loop, and ends the run. A frame never starts inside another one.
 #pragma once
 
 #include <cstdint>

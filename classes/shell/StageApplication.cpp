@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include <exception>
+#include <new>
 
 #include "classes/engine/res/ResManager.h"
 #include "classes/engine/vm/PageRunner.h"
@@ -71,6 +72,8 @@ void StageApplication::run(int64_t frames, const std::function<bool()>& keepRunn
     if (frames == 0) {
         try {
             canvas_->initGameInfo();
+        } catch (const std::bad_alloc&) {
+            throw;  // as from a frame: it ends the run
         } catch (const std::exception& e) {
             platform::Console::logf("error: %s", e.what());
             PageRunner::resetAfterError();

@@ -9,7 +9,7 @@
 
 // clang-format off
 #define STAGE_SNDFILE_FUNCTIONS(X) \
-    X(sf_open) X(sf_close) X(sf_strerror) X(sf_readf_short) X(sf_seek)
+    X(sf_open_fd) X(sf_close) X(sf_strerror) X(sf_readf_short) X(sf_seek)
 // clang-format on
 
 namespace platform::audio {

@@ -2,14 +2,22 @@
 
 #include "platform/audio/SndfileLibrary.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace platform::audio {
 
 std::unique_ptr<SoundFile> SoundFile::open(const std::filesystem::path& path) {
     const SndfileApi* api = sndfile();
     if (api == nullptr) return nullptr;
+    // Opened here, so that a FIFO or a device in a sound's place is refused, not waited on.
+    FileProblem problem;
+    OpenedFile opened = openRegularFile(path, problem);
+    if (!opened.fd.valid()) {
+        Console::logf("sound: cannot read %s: %s", path.filename().c_str(), problem.reason.c_str());
+        return nullptr;
+    }
     SF_INFO info{};
-    SNDFILE* file = api->sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = api->sf_open_fd(opened.fd.get(), SFM_READ, &info, SF_FALSE);
     if (!file) {
         Console::logf("sound: cannot read %s: %s", path.filename().c_str(), api->sf_strerror(nullptr));
         return nullptr;
@@ -20,7 +28,8 @@ std::unique_ptr<SoundFile> SoundFile::open(const std::filesystem::path& path) {
         api->sf_close(file);
         return nullptr;
     }
-    return std::unique_ptr<SoundFile>(new SoundFile(file, info.channels, info.samplerate));
+    return std::unique_ptr<SoundFile>(
+        new SoundFile(std::move(opened.fd), file, info.channels, info.samplerate));
 }
 
 SoundFile::~SoundFile() {

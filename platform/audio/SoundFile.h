@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/UniqueFd.h"
+
 struct sf_private_tag;
 
 namespace platform::audio {
@@ -31,9 +33,10 @@ class SoundFile {
     std::vector<int16_t> readAll();
 
   private:
-    SoundFile(sf_private_tag* file, int channels, int sampleRate)
-        : file_(file), channels_(channels), sampleRate_(sampleRate) {}
+    SoundFile(UniqueFd fd, sf_private_tag* file, int channels, int sampleRate)
+        : fd_(std::move(fd)), file_(file), channels_(channels), sampleRate_(sampleRate) {}
 
+    UniqueFd fd_;  // the file's descriptor, which libsndfile reads but does not close
     sf_private_tag* file_;
     int channels_;
     int sampleRate_;

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/foundation/Console.h"
+#include "platform/foundation/RegularFile.h"
+
 namespace platform {
 
 namespace {
@@ -54,8 +57,15 @@ const xmlNode* valueOf(const xmlNode* dict, std::string_view key) {
 // The top dictionary of the bundle's property list, or null.
 const xmlNode* topDictionary(const std::filesystem::path& bundleRoot, std::unique_ptr<xmlDoc, DocFree>& doc) {
     const std::filesystem::path file = bundleRoot / BundleInfo::kFileName;
+    std::string text;
+    FileProblem problem;
+    if (!readWholeFile(file, FileKind::description, text, problem)) {
+        if (!problem.missing) Console::logf("bundle information %s", problem.about(file).c_str());
+        return nullptr;
+    }
     // No network, no entities from outside the file.
-    doc.reset(xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    doc.reset(xmlReadMemory(text.data(), static_cast<int>(text.size()), file.c_str(), nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) return nullptr;
     const xmlNode* plist = xmlDocGetRootElement(doc.get());
     if (!named(plist, "plist")) return nullptr;

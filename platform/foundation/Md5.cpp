@@ -1,9 +1,12 @@
 #include "platform/foundation/Md5.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 #include "platform/foundation/CryptoLibrary.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace platform {
 namespace {
@@ -49,14 +52,17 @@ std::optional<Md5Digest> md5Of(std::string_view bytes) {
 }
 
 std::optional<Md5Digest> md5OfFile(const std::filesystem::path& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return std::nullopt;
+    FileProblem problem;
+    const OpenedFile file = openRegularFile(path, problem);
+    if (!file.fd.valid()) return std::nullopt;
     Md5Context md5;
-    unsigned char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        md5.add(chunk, got);
-    if (std::ferror(file.get())) return std::nullopt;
+    unsigned char chunk[16384];
+    ssize_t got = 0;
+    while ((got = ::read(file.fd.get(), chunk, sizeof chunk)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        md5.add(chunk, static_cast<size_t>(got));
+    }
     return md5.finish();
 }
 

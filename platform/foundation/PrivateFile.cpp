@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <system_error>
 
 namespace platform {
 namespace {
+
+// No write takes this long: a temporary file older than this was left by one that died.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(1);
 
 bool makeDirectories(const std::filesystem::path& directory, std::string& error) {
     std::filesystem::path partial;
@@ -41,63 +46,50 @@ std::string errnoText(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-std::filesystem::path temporaryFileOf(const std::filesystem::path& file) {
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    return temp;
-}
-
-bool readWholeFile(const std::filesystem::path& file, off_t maxBytes, std::string& bytes,
-                   std::string& error) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errnoText(errno);
-        return false;
+int removeStaleTemporaryFiles(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const auto oldest = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::error_code unreadable;
+        const auto changed = std::filesystem::last_write_time(it->path(), unreadable);
+        if (!unreadable && changed < oldest && ::unlink(it->path().c_str()) == 0) ++removed;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) {
-        error = "not a regular file of at most " + std::to_string(maxBytes) + " bytes";
-        ::close(fd);
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error = got < 0 ? errnoText(errno) : "shorter than its size";
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    return true;
+    return removed;
 }
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
     const auto directory = file.parent_path();
-    const auto temp = temporaryFileOf(file);
+    std::string problem;
+    if (!directory.empty() && !makeDirectories(directory, problem)) {
+        error = std::move(problem);
+        return false;
+    }
+    // A name of this write's own, made owner-only where no file was (never through a link),
+    // so that another process's write in flight is never touched.
+    std::string temp = file.string() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = file.string() + ".tmp-*: " + errnoText(errno);
+        return false;
+    }
     auto fail = [&](std::string why) {
         ::unlink(temp.c_str());
         error = std::move(why);
         return false;
     };
-    std::string problem;
-    if (!directory.empty() && !makeDirectories(directory, problem)) return fail(problem);
-
-    // A stale temporary file may have any mode; the new one is owner-only from the start.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return fail(temp.string() + ": " + errnoText(errno));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(temp.string() + ": " + errnoText(errno));
     bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     int writeError = errno;
     if (::close(fd) != 0 && written) {
         written = false;
         writeError = errno;
     }
-    if (!written) return fail(temp.string() + ": " + errnoText(writeError));
+    if (!written) return fail(temp + ": " + errnoText(writeError));
     if (::rename(temp.c_str(), file.c_str()) != 0) return fail(errnoText(errno));
 
     // The rename itself reaches the disk with the directory.
@@ -105,6 +97,41 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     if (directoryFd >= 0) {
         ::fsync(directoryFd);
         ::close(directoryFd);
+    }
+    return true;
+}
+
+bool prepareOwnerOnlyFile(const std::filesystem::path& file, std::string& error) {
+    const auto directory = file.parent_path();
+    if (!directory.empty() && !makeDirectories(directory, error)) return false;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            error = file.string() + ": " + errnoText(errno);
+            return false;
+        }
+        // A file made here has no connection yet, so closing it drops no lock.
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const bool owned = ::fchmod(fd, 0600) == 0;
+            ::close(fd);
+            if (owned) return true;
+            error = file.string() + ": " + errnoText(errno);
+            return false;
+        }
+        // Made meanwhile by another process: looked at as it is.
+        if (errno != EEXIST || ::lstat(file.c_str(), &info) != 0) {
+            error = file.string() + ": " + errnoText(errno);
+            return false;
+        }
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = file.string() + ": " + (S_ISLNK(info.st_mode) ? "a symbolic link" : "not a regular file");
+        return false;
+    }
+    if ((info.st_mode & 07777) != 0600 && ::chmod(file.c_str(), 0600) != 0) {
+        error = file.string() + ": " + errnoText(errno);
+        return false;
     }
     return true;
 }

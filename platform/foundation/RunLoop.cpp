@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <new>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/OutsideWork.h"
@@ -49,6 +50,8 @@ Duration nextTick(Duration due, Duration interval, Duration now) {
 void runGuarded(const Task& task) {
     try {
         task();
+    } catch (const std::bad_alloc&) {
+        throw;  // memory ran out: nothing after it can be trusted to go on
     } catch (const std::exception& error) {
         Console::logf("run loop: a task failed: %s", error.what());
     } catch (...) {
@@ -206,6 +209,8 @@ bool RunLoop::runPass() {
         const std::function<bool()> poll = poll_;
         try {
             polled = poll();
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& error) {
             Console::logf("run loop: the poll failed: %s", error.what());
         }

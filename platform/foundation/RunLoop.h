@@ -18,7 +18,8 @@
 // (the frame timer) never fires inside its own callback's nested passes.
 //
 // One thread turns a loop (runOnce, runUntil, runFor); any thread may post to it and
-// schedule or cancel on it. A task or callback that throws is logged and the loop goes on.
+// schedule or cancel on it. A task or callback that throws is logged and the loop goes on,
+// unless memory ran out (std::bad_alloc): that leaves the pass, to end the program.
 //
 // Time comes from Clock::current(); a timer keeps the instants of the clock that was
 // current when it was made, so tests install their clock first. Under a VirtualClock, a

@@ -2,22 +2,18 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <mutex>
 #include <system_error>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/JsonCheck.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace platform {
 namespace {
 
 using Json = nlohmann::json;
-
-// A settings file is a few kilobytes; anything this large is not one.
-constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
 
 struct CurrentSettings {
     std::mutex mutex;
@@ -91,22 +87,12 @@ std::shared_ptr<const Settings> Settings::parse(std::string_view text, std::stri
 }
 
 std::shared_ptr<const Settings> Settings::read(const std::filesystem::path& path, std::string& problem) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error) {
-        problem = "cannot read " + path.string() + " (" + error.message() + ")";
+    std::string text;
+    FileProblem unreadable;
+    if (!readWholeFile(path, FileKind::description, text, unreadable)) {
+        problem = "cannot read " + unreadable.about(path);
         return nullptr;
     }
-    if (size > kMaxFileBytes) {
-        problem = path.string() + " is larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        return nullptr;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot open " + path.string();
-        return nullptr;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return parse(text, path.string(), problem);
 }
 

@@ -2,7 +2,7 @@
 // installation: server hosts, cipher and signing keys, time-outs, the device profile,
 // font paths and the like.
 //
-// Values are read by dotted key: "sdk.server.host" is {"sdk": {"server": {"host": ...}}}.
+// Values are read by dotted key: "sdk.server.release" is {"sdk": {"server": {"release": ...}}}.
 // Every getter takes the default to use when the key is missing or holds a value of
 // another kind. A file that cannot be read or parsed is reported on the console (by
 // path and position only) and every setting then takes its default. Settings hold

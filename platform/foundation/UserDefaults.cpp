@@ -16,14 +16,13 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/JsonCheck.h"
 #include "platform/foundation/PrivateFile.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace platform {
 namespace {
 
 using Json = nlohmann::json;
 
-// Far above anything the runtime stores; a larger file is not ours.
-constexpr off_t kMaxDefaultsFileBytes = 64 * 1024 * 1024;
 // The CBOR reader gives non-negative integers back as unsigned; the store holds signed
 // integers, as they were written.
 void normaliseIntegers(Json& value) {
@@ -132,11 +131,9 @@ std::filesystem::path UserDefaults::standardHome() {
 }
 
 void UserDefaults::load() {
-    // A temporary file left by a write that never finished; the real file is whole.
-    const auto temp = temporaryFileOf(file_);
-    if (::unlink(temp.c_str()) == 0) {
-        Console::logf("user defaults: removed the unfinished write %s", temp.c_str());
-    }
+    // Temporary files left by writes that never finished; the real file is whole.
+    if (const int removed = removeStaleTemporaryFiles(file_); removed > 0)
+        Console::logf("user defaults: removed %d unfinished write(s) beside %s", removed, file_.c_str());
 
     struct stat info {};
     if (::lstat(file_.c_str(), &info) != 0) {
@@ -148,8 +145,11 @@ void UserDefaults::load() {
     }
 
     std::string text;
+    FileProblem unreadable;
     std::string problem;
-    if (readWholeFile(file_, kMaxDefaultsFileBytes, text, problem)) {
+    if (!readWholeFile(file_, FileKind::stored, text, unreadable)) {
+        problem = unreadable.reason;
+    } else {
         const std::vector<uint8_t> bytes(text.begin(), text.end());
         if (!checkCbor(bytes).ok()) {
             problem = "not a readable defaults file";

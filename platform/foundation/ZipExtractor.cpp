@@ -6,41 +6,33 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UniqueFd.h"
 
 namespace platform {
 namespace {
 
 constexpr uLong kEncryptedFlag = 1;
+// The only methods unpacked: the others (bzip2, LZMA, ...) would come out as compressed bytes.
+constexpr uLong kStored = 0;
+constexpr uLong kDeflated = Z_DEFLATED;
 constexpr size_t kChunk = 64 * 1024;
 
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
-
+// The archive opened by the library, which opens it again by its path: only once it has been
+// seen to be a regular file (a FIFO would hold the library's open up).
 class OpenArchive {
   public:
-    explicit OpenArchive(const std::filesystem::path& path) : file_(unzOpen64(path.c_str())) {}
+    explicit OpenArchive(const std::filesystem::path& path)
+        : file_(isRegular(path) ? unzOpen64(path.c_str()) : nullptr) {}
     ~OpenArchive() {
         if (file_ != nullptr) unzClose(file_);
     }
@@ -49,6 +41,11 @@ class OpenArchive {
     unzFile get() const { return file_; }
 
   private:
+    static bool isRegular(const std::filesystem::path& path) {
+        FileProblem problem;
+        return openRegularFile(path, problem).fd.valid();
+    }
+
     unzFile file_;
 };
 
@@ -74,13 +71,27 @@ ZipError readEntry(unzFile file, Entry& entry) {
     if (type != 0 && type != S_IFREG && type != S_IFDIR) return ZipError::NotPlainEntry;
     entry.isFolder = entry.name.back() == '/' || type == S_IFDIR;
     if ((entry.info.flag & kEncryptedFlag) != 0) return ZipError::Encrypted;
+    if (entry.info.compression_method != kStored && entry.info.compression_method != kDeflated)
+        return ZipError::Damaged;
     return ZipError::None;
 }
 
-// Every entry checked before anything is written.
+// Every path the entry makes: its folders, then itself (a folder's without its "/").
+void pathsOf(const Entry& entry, std::vector<std::string>& folders, std::string& self) {
+    const std::string_view name = entry.isFolder && entry.name.back() == '/'
+                                      ? std::string_view(entry.name).substr(0, entry.name.size() - 1)
+                                      : std::string_view(entry.name);
+    for (size_t slash = name.find('/'); slash != std::string_view::npos; slash = name.find('/', slash + 1))
+        folders.emplace_back(name.substr(0, slash));
+    self = std::string(name);
+}
+
+// Every entry checked before anything is written, the paths of all together too: no path is
+// both a file and a folder, as the unpacking would fail on it.
 ZipResult checkAll(unzFile file, const ZipLimits& limits) {
     uint64_t count = 0;
     uint64_t total = 0;
+    std::set<std::string> files, folders;
     for (int step = unzGoToFirstFile(file); step != UNZ_END_OF_LIST_OF_FILE; step = unzGoToNextFile(file)) {
         if (step != UNZ_OK) return {ZipError::Damaged, {}};
         if (++count > limits.maxEntries) return {ZipError::TooManyEntries, {}};
@@ -88,6 +99,19 @@ ZipResult checkAll(unzFile file, const ZipLimits& limits) {
         if (const ZipError error = readEntry(file, entry); error != ZipError::None) return {error, entry.name};
         if (entry.info.uncompressed_size > limits.maxTotalBytes - total) return {ZipError::TooLarge, entry.name};
         total += entry.info.uncompressed_size;
+        std::vector<std::string> parents;
+        std::string self;
+        pathsOf(entry, parents, self);
+        if (!entry.isFolder) {
+            if (folders.count(self) != 0) return {ZipError::FileAndFolder, entry.name};
+            files.insert(self);
+        } else {
+            parents.push_back(self);
+        }
+        for (std::string& folder : parents) {
+            if (files.count(folder) != 0) return {ZipError::FileAndFolder, entry.name};
+            folders.insert(std::move(folder));
+        }
     }
     return {};
 }
@@ -119,11 +143,15 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Reads the current entry to its end into out (null: only read), counting against the cap;
-// the CRC is checked when the entry is closed after its last byte.
-ZipError readCurrent(unzFile file, int out, uint64_t& total, const ZipLimits& limits, std::vector<char>& buffer) {
+// Reads the current entry to its end into out (-1: only read), counting against the cap.
+// The bytes must be exactly as many as the central directory says and have its CRC, checked
+// here whatever the library's close reports (it skips its check on an entry cut short).
+ZipError readCurrent(unzFile file, const Entry& entry, int out, uint64_t& total, const ZipLimits& limits,
+                     std::vector<char>& buffer) {
     if (unzOpenCurrentFile(file) != UNZ_OK) return ZipError::Damaged;
     ZipError error = ZipError::None;
+    uint64_t size = 0;
+    uLong crc = crc32(0, Z_NULL, 0);
     while (true) {
         const int read = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (read < 0) {
@@ -136,13 +164,17 @@ ZipError readCurrent(unzFile file, int out, uint64_t& total, const ZipLimits& li
             break;
         }
         total += static_cast<uint64_t>(read);
+        size += static_cast<uint64_t>(read);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(read));
         if (out >= 0 && !writeAll(out, buffer.data(), static_cast<size_t>(read))) {
             error = ZipError::WriteFailed;
             break;
         }
     }
     const int closed = unzCloseCurrentFile(file);
-    if (error == ZipError::None && closed != UNZ_OK) error = ZipError::Damaged;
+    if (error == ZipError::None &&
+        (closed != UNZ_OK || size != entry.info.uncompressed_size || crc != entry.info.crc))
+        error = ZipError::Damaged;
     return error;
 }
 
@@ -157,7 +189,7 @@ ZipError extractFile(unzFile file, int rootFd, const Entry& entry, bool overwrit
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
     const UniqueFd out(::openat(folder.get(), leaf.c_str(), flags, 0644));
     if (!out.valid()) return !overwrite && errno == EEXIST ? ZipError::None : ZipError::WriteFailed;
-    return readCurrent(file, out.get(), total, limits, buffer);
+    return readCurrent(file, entry, out.get(), total, limits, buffer);
 }
 
 }  // namespace
@@ -182,6 +214,8 @@ const char* zipErrorName(ZipError error) {
         case ZipError::TooManyEntries: return "too many entries";
         case ZipError::TooLarge: return "over the size cap";
         case ZipError::Damaged: return "damaged entry";
+        case ZipError::FileAndFolder:
+            return "a path is both a file and a folder";
         case ZipError::WriteFailed: return "could not write";
     }
     return "unknown";
@@ -198,7 +232,8 @@ ZipResult verifyZip(const std::filesystem::path& archive, const ZipLimits& limit
         Entry entry;
         if (step != UNZ_OK || readEntry(zip.get(), entry) != ZipError::None) return {ZipError::Damaged, entry.name};
         if (entry.isFolder) continue;
-        if (const ZipError error = readCurrent(zip.get(), -1, total, limits, buffer); error != ZipError::None)
+        if (const ZipError error = readCurrent(zip.get(), entry, -1, total, limits, buffer);
+            error != ZipError::None)
             return {error, entry.name};
     }
     return {};

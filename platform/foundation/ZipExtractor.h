@@ -1,12 +1,14 @@
 // The one way archives from outside are unpacked: a zip file (minizip) into a folder, whole
 // or not at all in what it accepts. Every entry is checked before anything is written:
 // names must be safe relative paths (no absolute paths, "..", backslashes, drive colons or
-// NUL), entries must be plain files or folders (no symbolic links or devices), unencrypted,
-// and the entry count and total declared size stay under the caps. While writing, folders
-// are made one component at a time and neither folders nor files are reached through a
-// symbolic link; the bytes written are counted against the cap again, and a CRC mismatch
-// fails the unpacking. Any violation fails the whole call (what was written stays for the
-// caller to remove: the UI package manager resets its tree then).
+// NUL), no path may be both a file and a folder, entries must be plain files or folders (no
+// symbolic links or devices), unencrypted, stored or deflated (no other method), and the
+// entry count and total declared size stay under the caps. While writing, folders are made
+// one component at a time and neither folders nor files are reached through a symbolic link;
+// the bytes written are counted against the cap again, and an entry whose bytes are not as
+// many as its central-directory size or whose CRC differs fails the unpacking. Any violation
+// fails the whole call (what was written stays for the caller to remove: the UI package
+// manager resets its tree then). The dry run (verifyZip) makes the same checks.
 //
 // Caps come from the settings: "archive.maxTotalBytes" (uncompressed bytes, 64 MiB) and
 // "archive.maxEntries" (4096).
@@ -33,7 +35,8 @@ enum class ZipError {
     Encrypted,       // the entry's encryption flag is set
     TooManyEntries,  // more entries than the cap
     TooLarge,        // declared or written bytes over the cap
-    Damaged,         // unreadable entry data, unsupported method or a CRC mismatch
+    Damaged,         // unreadable entry data, a method other than stored or deflate, a size or CRC mismatch
+    FileAndFolder,   // one path named both as a file and as a folder
     WriteFailed,     // a folder or file could not be made, or a symbolic link was in the way
 };
 

@@ -1,22 +1,13 @@
 #include "platform/store/Store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <set>
 
 #include "platform/foundation/Console.h"
-#include "platform/foundation/PrivateFile.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace platform {
 namespace {
-
-// A behaviour document is a few kilobytes; anything this large is not one.
-constexpr off_t kMaxBehaviourBytes = 4 * 1024 * 1024;
 
 int64_t systemNowMs() {
     using namespace std::chrono;
@@ -49,8 +40,9 @@ Store::Store(StoreBehaviour behaviour, PostToMain postToMain)
 
 std::shared_ptr<Store> Store::loadFile(const std::filesystem::path& file, std::string& error) {
     std::string text;
-    if (!readWholeFile(file, kMaxBehaviourBytes, text, error)) {
-        error = file.string() + ": " + error;
+    FileProblem problem;
+    if (!readWholeFile(file, FileKind::description, text, problem)) {
+        error = problem.about(file);
         return nullptr;
     }
     auto behaviour = StoreBehaviour::parse(text, error);

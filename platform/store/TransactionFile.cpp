@@ -14,6 +14,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/JsonCheck.h"
 #include "platform/foundation/PrivateFile.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace platform {
 namespace {
@@ -21,8 +22,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int kVersion = 1;
-// Far above what a queue of unfinished purchases holds.
-constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
 
 std::string toHex(const Bytes& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -167,15 +166,18 @@ std::filesystem::path TransactionFile::fileInHome(const std::filesystem::path& h
 
 std::vector<TransactionRecord> TransactionFile::load() {
     std::vector<TransactionRecord> records;
-    // A save that never reached its rename; the file itself is whole.
-    ::unlink(temporaryFileOf(file_).c_str());
+    // Saves that never reached their rename; the file itself is whole.
+    removeStaleTemporaryFiles(file_);
 
     struct stat info {};
     if (::lstat(file_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return records;
 
     std::string text, problem;
+    FileProblem unreadable;
     size_t dropped = 0;
-    if (readWholeFile(file_, kMaxFileBytes, text, problem)) {
+    if (!readWholeFile(file_, FileKind::stored, text, unreadable)) {
+        problem = unreadable.reason;
+    } else {
         if (!checkJsonText(text).ok()) {
             problem = "not JSON";
         } else {

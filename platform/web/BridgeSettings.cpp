@@ -1,11 +1,9 @@
 #include "platform/web/BridgeSettings.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/web/BridgeWhitelist.h"
 
 namespace platform::web {
@@ -15,11 +13,14 @@ std::string BridgeSettings::pluginClassOfService(std::string_view service) const
 }
 
 BridgeSettings BridgeSettings::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string());
+    std::string text;
+    platform::FileProblem problem;
+    if (!platform::readWholeFile(file, platform::FileKind::description, text, problem)) {
+        // A bundle without the file has no plugins; one whose file cannot be read is told.
+        if (!problem.missing) platform::Console::logf("bridge settings %s", problem.about(file).c_str());
+        return {};
+    }
+    return parse(text, file.string());
 }
 
 BridgeSettings BridgeSettings::parse(std::string_view text, std::string_view origin) {

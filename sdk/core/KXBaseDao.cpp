@@ -16,7 +16,7 @@ KXBaseDao::KXBaseDao(std::string_view tableName) : m_tableName(tableName) {
 KXBaseDao::~KXBaseDao() = default;
 
 KXDatabaseQueue& KXBaseDao::dbQueue() {
-    if (!dbQueue_) dbQueue_ = std::make_shared<KXDatabaseQueue>(KXDatabaseQueue::defaultFile());
+    if (!dbQueue_) dbQueue_ = KXDatabaseQueue::forFile(KXDatabaseQueue::defaultFile());
     return *dbQueue_;
 }
 

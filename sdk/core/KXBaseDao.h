@@ -1,5 +1,6 @@
-// KXBaseDao: the base of the SDK's data-access objects. Each owns one database queue (one
-// connection) on the SDK's database, made on first use; callers make a new object per task.
+// KXBaseDao: the base of the SDK's data-access objects. Each uses the process's one database
+// queue (one connection) on the SDK's database, taken on first use; callers make a new object
+// per task.
 // The table name is the subclass's constant, the only identifier that ever reaches
 // statement text besides the subclass's own column names; every value is bound.
 #pragma once

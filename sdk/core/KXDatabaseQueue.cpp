@@ -1,16 +1,16 @@
 #include "sdk/core/KXDatabaseQueue.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <cstdio>
+#include <map>
+#include <set>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/PrivateFile.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -30,23 +30,36 @@ void report(const char* what, const std::exception& error) {
     platform::Console::logf("SDK database: %s: %s", what, error.what());
 }
 
-// Makes the folders that are missing, owner-only.
-bool makeFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) return true;
-    if (!makeFolders(folder.parent_path())) return false;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return true;
+// SQLite's word that the file is not a sound database.
+bool isDamage(const std::exception& error) {
+    const auto* failure = dynamic_cast<const SQLite::Exception*>(&error);
+    if (failure == nullptr) return false;
+    const int code = failure->getErrorCode() & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// The database file exists and is owner-only.
-bool prepareFile(const std::filesystem::path& file) {
-    if (!makeFolders(file.parent_path())) return false;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    const bool owned = ::fchmod(fd, 0600) == 0;
-    ::close(fd);
-    return owned;
+// The key of a file in the table of queues: the same file by any spelling of its path.
+std::string fileKey(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    return (error ? absolute.lexically_normal() : canonical).string();
+}
+
+// Says once per process that the file cannot be used: every queue made on it later fails the
+// same way.
+void reportUnusable(const std::filesystem::path& file, const std::string& line) {
+    static std::mutex mutex;
+    static auto* reported = new std::set<std::string>;  // process lifetime
+    std::lock_guard lock(mutex);
+    if (reported->insert(fileKey(file)).second) platform::Console::log(line);
+}
+
+// A side file of SQLite ("-journal", "-wal") follows the database it belongs to.
+void moveSideFile(const std::filesystem::path& file, const std::filesystem::path& aside, const char* suffix) {
+    const std::string from = file.string() + suffix;
+    const std::string to = aside.string() + suffix;
+    std::rename(from.c_str(), to.c_str());
 }
 
 void bindAll(SQLite::Statement& statement, const SqlArguments& args) {
@@ -144,7 +157,21 @@ int32_t SqlRows::intForColumn(std::string_view column) const {
 
 // --- KXDatabaseQueue ------------------------------------------------------------------------
 
-KXDatabaseQueue::KXDatabaseQueue(std::filesystem::path file) : file_(std::move(file)) {}
+KXDatabaseQueue::KXDatabaseQueue(Made, std::filesystem::path file) : file_(std::move(file)) {}
+
+std::shared_ptr<KXDatabaseQueue> KXDatabaseQueue::forFile(const std::filesystem::path& file) {
+    static std::mutex mutex;
+    static auto* queues = new std::map<std::string, std::weak_ptr<KXDatabaseQueue>>;  // process lifetime
+    const std::string key = fileKey(file);
+    std::lock_guard lock(mutex);
+    std::weak_ptr<KXDatabaseQueue>& slot = (*queues)[key];
+    if (std::shared_ptr<KXDatabaseQueue> queue = slot.lock()) return queue;
+    auto queue = std::make_shared<KXDatabaseQueue>(Made{}, file);
+    slot = queue;
+    // Queues of homes no longer used (tests make many) leave no entries behind.
+    std::erase_if(*queues, [](const auto& entry) { return entry.second.expired(); });
+    return queue;
+}
 
 KXDatabaseQueue::~KXDatabaseQueue() = default;
 
@@ -165,28 +192,90 @@ std::optional<std::string> KXDatabaseQueue::quotedIdentifier(std::string_view na
 bool KXDatabaseQueue::openLocked() {
     if (database_) return true;
     if (openFailed_) return false;
-    try {
-        if (!prepareFile(file_)) {
-            platform::Console::logf("SDK database: cannot make %s: %s", file_.c_str(), std::strerror(errno));
-            openFailed_ = true;
-            return false;
-        }
-        database_ = std::make_unique<SQLite::Database>(file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                       kBusyTimeoutMillis);
-        return true;
-    } catch (const std::exception& error) {
-        report("cannot open the database", error);
+    // A damaged file is set aside once and a new one made; a new file that fails too is not
+    // set aside again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (connectLocked()) return true;
+        if (openFailed_ || attempt > 0) break;
+        setAsideLocked(damage_);
+    }
+    database_.reset();
+    openFailed_ = true;
+    return false;
+}
+
+bool KXDatabaseQueue::connectLocked() {
+    std::string problem;
+    if (!platform::prepareOwnerOnlyFile(file_, problem)) {
+        reportUnusable(file_, "SDK database: cannot make " + problem);
         openFailed_ = true;
         return false;
     }
+    try {
+        database_ = std::make_unique<SQLite::Database>(
+            file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOFOLLOW,
+            kBusyTimeoutMillis);
+    } catch (const std::exception& error) {
+        reportUnusable(file_, "SDK database: cannot open " + file_.string() + ": " + error.what());
+        openFailed_ = true;
+        return false;
+    }
+    // The whole file is looked over once per connection (the SDK's database is small), so
+    // that damage shows here, before any table is read or written.
+    try {
+        SQLite::Statement check(*database_, "PRAGMA quick_check");
+        std::string verdict;
+        while (check.executeStep())
+            verdict += (verdict.empty() ? "" : "; ") + check.getColumn(0).getString();
+        if (verdict == "ok") return true;
+        damage_ = verdict.empty() ? "no answer to its check" : verdict;
+    } catch (const std::exception& error) {
+        if (!isDamage(error)) return true;  // busy, say: the statements will tell
+        damage_ = error.what();
+    }
+    database_.reset();
+    return false;
+}
+
+void KXDatabaseQueue::setAsideLocked(std::string why) {
+    database_.reset();
+    damage_.clear();
+    const std::optional<std::filesystem::path> aside = platform::moveAside(file_);
+    if (!aside) {
+        reportUnusable(
+            file_, "SDK database: " + file_.string() + " is damaged (" + why + ") and cannot be moved aside");
+        openFailed_ = true;
+        return;
+    }
+    moveSideFile(file_, *aside, "-journal");
+    moveSideFile(file_, *aside, "-wal");
+    ::unlink((file_.string() + "-shm").c_str());
+    platform::Console::logf("SDK database: %s is damaged (%s); kept it as %s and made a new one",
+                            file_.c_str(), why.c_str(), aside->c_str());
+}
+
+void KXDatabaseQueue::failedLocked(const char* what, const std::exception& error) {
+    report(what, error);
+    if (!isDamage(error)) return;
+    damage_ = error.what();
+    if (!inTransaction_) setAsideLocked(damage_);
+}
+
+bool KXDatabaseQueue::endTransactionLocked(bool commit) {
+    const bool committed = commit && execPlainLocked("COMMIT");
+    if (!committed) execPlainLocked("ROLLBACK");
+    inTransaction_ = false;
+    if (!damage_.empty()) setAsideLocked(damage_);
+    return committed;
 }
 
 bool KXDatabaseQueue::execPlainLocked(const char* sql) {
+    if (!database_) return false;
     try {
         database_->exec(sql);
         return true;
     } catch (const std::exception& error) {
-        report(sql, error);
+        failedLocked(sql, error);
         return false;
     }
 }
@@ -223,7 +312,7 @@ bool KXDatabaseQueue::update(std::string_view sql, const SqlArguments& args, int
         if (changes != nullptr) *changes = database_->getChanges();
         return true;
     } catch (const std::exception& error) {
-        report("update failed", error);
+        failedLocked("update failed", error);
         return false;
     }
 }
@@ -248,7 +337,7 @@ std::optional<SqlRows> KXDatabaseQueue::query(std::string_view sql, const SqlArg
         if (rows.empty()) return std::nullopt;
         return SqlRows(std::move(columns), std::move(rows));
     } catch (const std::exception& error) {
-        report("query failed", error);
+        failedLocked("query failed", error);
         return std::nullopt;
     }
 }
@@ -263,12 +352,8 @@ bool KXDatabaseQueue::inTransaction(const std::function<bool()>& body) {
     try {
         ok = body();
     } catch (...) {
-        inTransaction_ = false;
-        execPlainLocked("ROLLBACK");
+        endTransactionLocked(false);
         throw;
     }
-    inTransaction_ = false;
-    if (ok && execPlainLocked("COMMIT")) return true;
-    execPlainLocked("ROLLBACK");
-    return false;
+    return endTransactionLocked(ok);
 }

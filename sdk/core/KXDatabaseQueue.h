@@ -1,13 +1,18 @@
-// The SDK's database layer over SQLite: one connection on one file, its statements run one at
-// a time under the queue's lock while the caller waits. Every value reaches the database
-// bound to a "?" placeholder; statement texts are the callers' constants, one statement per
-// call (text after the first statement is refused). Connections wait up to a busy timeout
-// for another connection's lock, and writes grouped in a transaction start with
-// BEGIN IMMEDIATE, so two connections never both hold a read lock they must upgrade. A
-// transaction whose body fails is rolled back whole.
+// The SDK's database layer over SQLite: one queue, with one connection, per database file in
+// the process (forFile), shared by every table on that file; its statements run one at a
+// time under the queue's lock while the caller waits. Every value reaches the database bound
+// to a "?" placeholder; statement texts are the callers' constants, one statement per call
+// (text after the first statement is refused). A connection waits up to a busy timeout for
+// another process's lock, and writes grouped in a transaction start with BEGIN IMMEDIATE, so
+// two processes never both hold a read lock they must upgrade. A transaction whose body
+// fails is rolled back whole.
 //
-// The file and its folders are made owner-only (file 0600, new folders 0700). Any thread may
-// use a queue; the account, UI package and tips tables each make their own per task.
+// The file and its folders are made owner-only (file 0600, new folders 0700) before the
+// first connection; once the file may be in use it is never opened outside SQLite (closing
+// any descriptor of it would drop the locks of the process's connection), and a symbolic
+// link in its place is not followed. A file SQLite reports as malformed is kept aside as
+// "<file>.damaged" and a new one is made, with one line on the console. Any thread may use a
+// queue.
 #pragma once
 
 #include <cstdint>
@@ -91,11 +96,16 @@ class SqlRows {
 };
 
 class KXDatabaseQueue {
+    struct Made {};
+
   public:
     static constexpr int kBusyTimeoutMillis = 5000;
 
-    // A queue on the file; the connection opens with the first statement.
-    explicit KXDatabaseQueue(std::filesystem::path file);
+    // The process's queue on the file, made on first use and kept while anyone holds it; its
+    // connection opens with the first statement.
+    static std::shared_ptr<KXDatabaseQueue> forFile(const std::filesystem::path& file);
+
+    KXDatabaseQueue(Made, std::filesystem::path file);
     ~KXDatabaseQueue();
     KXDatabaseQueue(const KXDatabaseQueue&) = delete;
     KXDatabaseQueue& operator=(const KXDatabaseQueue&) = delete;
@@ -122,11 +132,20 @@ class KXDatabaseQueue {
 
   private:
     bool openLocked();
+    // Opens the connection; false when the file is damaged (the caller sets it aside).
+    bool connectLocked();
     bool execPlainLocked(const char* sql);
+    // Commits (when asked and possible) or rolls back; true when committed.
+    bool endTransactionLocked(bool commit);
+    // Reports a failed statement; a damaged file is set aside (at once, or when the
+    // transaction it failed in has ended).
+    void failedLocked(const char* what, const std::exception& error);
+    void setAsideLocked(std::string why);
 
     const std::filesystem::path file_;
     std::recursive_mutex mutex_;
     std::unique_ptr<SQLite::Database> database_;  // guarded by mutex_
     bool openFailed_ = false;                      // guarded by mutex_
     bool inTransaction_ = false;                   // guarded by mutex_
+    std::string damage_;                           // guarded by mutex_: why, until set aside
 };

@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/TaskGroup.h"
 #include "platform/foundation/ThreadPool.h"
@@ -392,13 +393,9 @@ std::vector<fs::path> KXLogController::getNeedToUploadFilesByLogName(std::string
 std::string KXLogController::getLogFileContentByPath(const std::vector<fs::path>& paths) {
     std::string content;
     for (const fs::path& path : paths) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        char buffer[8192];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-            content.append(buffer, static_cast<size_t>(n));
-        ::close(fd);
+        std::string text;
+        platform::FileProblem problem;
+        if (platform::readWholeFile(path, platform::FileKind::stored, text, problem)) content += text;
     }
     return content;
 }

@@ -1,10 +1,9 @@
 #include "sdk/core/KXPackParamsController.h"
 
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
+#include "platform/foundation/RegularFile.h"
 #include "sdk/core/KXBase64.h"
 #include "sdk/core/KXMD5Util.h"
 #include "sdk/core/KXR7Util.h"
@@ -34,12 +33,8 @@ std::shared_ptr<const KXPackParamsController::Params> params() {
     if (!slot) {
         std::string text;
         const std::filesystem::path file = packFile();
-        if (!file.empty()) {
-            std::ifstream in(file, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            text = bytes.str();
-        }
+        platform::FileProblem problem;
+        if (!file.empty()) platform::readWholeFile(file, platform::FileKind::description, text, problem);
         slot = std::make_shared<const KXPackParamsController::Params>(KXPackParamsController::parse(text));
     }
     return slot;

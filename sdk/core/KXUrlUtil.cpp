@@ -282,11 +282,7 @@ bool KXUrlUtil::canCallH5(std::string_view url) {
     if (url.empty()) return false;
     if (isLocalURL(url)) {
         const std::filesystem::path file = filePathOfUrl(url);
-        if (!file.is_absolute()) return false;
-        for (const std::filesystem::path& root : sdk::uiRoots()) {
-            if (!sdk::confinedPath(root, file).empty()) return true;
-        }
-        return false;
+        return file.is_absolute() && sdk::isInUiRoots(file);
     }
     std::string scheme, host;
     if (!platform::web::splitSchemeAndHost(url, scheme, host)) return false;

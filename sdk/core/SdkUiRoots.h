@@ -14,6 +14,10 @@ std::filesystem::path documentsDirectory();
 // The installed and the bundled UI tree, in that order.
 std::vector<std::filesystem::path> uiRoots();
 
+// Whether the file's real path (every link resolved) lies inside a UI tree. A tree counts
+// only while "kxgame" and "ui" are real folders: a link there would make a root of any folder.
+bool isInUiRoots(const std::filesystem::path& file);
+
 // The current UI project's folder, or empty.
 std::filesystem::path currentUiProjectDirectory();
 void setUiProjectLocator(std::function<std::filesystem::path()> locator);

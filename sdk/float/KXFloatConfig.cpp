@@ -1,8 +1,6 @@
 #include "sdk/float/KXFloatConfig.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/foundation/RegularFile.h"
 #include "platform/ui/ImageLoading.h"
 #include "sdk/web/KXUiPaths.h"
 
@@ -11,11 +9,10 @@ namespace KXFloatConfig {
 namespace {
 
 nlohmann::json readObject(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return nullptr;
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string text;
+    platform::FileProblem problem;
+    if (!platform::readWholeFile(file, platform::FileKind::description, text, problem)) return nullptr;
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     return parsed.is_object() ? parsed : nlohmann::json();
 }
 

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "platform/foundation/CryptoLibrary.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/ZipExtractor.h"
@@ -33,17 +35,20 @@ void updateLog(std::string_view message) {
 std::string sha256Of(const fs::path& file) {
     const platform::CryptoApi* crypto = platform::loadCrypto();
     if (crypto == nullptr) return {};
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+    platform::FileProblem problem;
+    const platform::OpenedFile in = platform::openRegularFile(file, problem, platform::Links::refuse);
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(crypto->EVP_MD_CTX_new(),
                                                               crypto->EVP_MD_CTX_free);
-    if (!in || !digest || crypto->EVP_DigestInit_ex(digest.get(), crypto->EVP_sha256(), nullptr) != 1)
+    if (!in.fd.valid() || !digest ||
+        crypto->EVP_DigestInit_ex(digest.get(), crypto->EVP_sha256(), nullptr) != 1)
         return {};
     std::array<unsigned char, 64 * 1024> buffer;
-    size_t read = 0;
-    while ((read = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0) {
-        if (crypto->EVP_DigestUpdate(digest.get(), buffer.data(), read) != 1) return {};
+    ssize_t read = 0;
+    while ((read = ::read(in.fd.get(), buffer.data(), buffer.size())) != 0) {
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return {};
+        if (crypto->EVP_DigestUpdate(digest.get(), buffer.data(), static_cast<size_t>(read)) != 1) return {};
     }
-    if (std::ferror(in.get())) return {};
     std::array<unsigned char, EVP_MAX_MD_SIZE> value;
     unsigned int length = 0;
     if (crypto->EVP_DigestFinal_ex(digest.get(), value.data(), &length) != 1) return {};

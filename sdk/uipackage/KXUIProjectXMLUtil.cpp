@@ -3,7 +3,8 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/foundation/PrivateFile.h"
+#include "platform/foundation/RegularFile.h"
+#include "platform/foundation/SafeNames.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/uipackage/KXUiInitController.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr const char* kUIProjectXMLUtilName = "KXUIProjectXMLUtil";
-constexpr off_t kMaxDescriptionBytes = 4 << 20;
 
 using Description = KXUIProjectXMLUtil::Description;
 using UrlNameMap = KXUIProjectXMLUtil::UrlNameMap;
@@ -106,22 +106,34 @@ std::shared_ptr<const UrlNameMap> entryPageMap(Names names) {
     return map;
 }
 
+// A node's name is one plain path component and its entry (before any query or fragment) a
+// plain relative path inside the node's folder; an empty entry counts too.
+bool isPlainNode(const KXUiProjectDescription::Text& name, const KXUiProjectDescription::Text& entry) {
+    if (!name || !platform::isSafeComponent(*name)) return false;
+    if (!entry || entry->empty()) return true;
+    const std::string_view path = std::string_view(*entry).substr(0, entry->find_first_of("?#"));
+    return platform::isSafeRelativePath(path);
+}
+
 }  // namespace
 
 Description KXUIProjectXMLUtil::readDefaultXml() {
     const auto started = std::chrono::steady_clock::now();
     const char* name = VIDuvuVez::defaultSDK().orientation() == 1 ? "init_uiproj_landscape" : "init_uiproj_portrait";
     const std::filesystem::path path = KXUiPaths::bundleResourcePath(std::string(name) + ".xml");
-    KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "加载资源配置文件，asset path=" + path.string());
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(path, missing)) {
-        KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "错误：资源配置文件不存在");
-        return nullptr;
-    }
+    KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml",
+                               "加载资源配置文件，asset path=" + path.string());
     std::string text;
     std::string error;
+    platform::FileProblem unreadable;
     Description description;
-    if (platform::readWholeFile(path, kMaxDescriptionBytes, text, error)) {
+    if (!platform::readWholeFile(path, platform::FileKind::description, text, unreadable)) {
+        if (unreadable.missing) {
+            KXLogController::updateLog(kUIProjectXMLUtilName, "readDefaultXml", "错误：资源配置文件不存在");
+            return nullptr;
+        }
+        error = unreadable.about(path);
+    } else {
         if (std::optional<KXUiProjectDescription> parsed = KXUiProjectDescription::parse(text, &error))
             description = std::make_shared<const KXUiProjectDescription>(std::move(*parsed));
     }
@@ -138,7 +150,9 @@ Description KXUIProjectXMLUtil::getXMLDocument() {
 std::optional<std::string> KXUIProjectXMLUtil::getDefaultProjectName() {
     const Description description = getXMLDocument();
     if (!description || description->projects.empty()) return std::nullopt;
-    return description->projects.front().nbr;
+    const KXUiProjectDescription::Text& name = description->projects.front().nbr;
+    if (!name || !platform::isSafeComponent(*name)) return std::nullopt;
+    return name;
 }
 
 std::optional<std::string> KXUIProjectXMLUtil::packTimeInXMLDocument() {
@@ -155,9 +169,11 @@ bool KXUIProjectXMLUtil::readDefaultXmlAndSaveToDb() {
     std::string lastName;
     for (const KXUiProjectDescription::Project& project : description->projects) {
         if (!equals(project.enable, "true")) continue;
-        projects->clearTableData();
         const KXUiProjectModel model(project.nbr.value_or(""), 1, 0);
         lastName = model.name;
+        // The name is the project's folder: one that is not a plain name is never stored.
+        if (!platform::isSafeComponent(model.name)) continue;
+        projects->clearTableData();
         KXLogController::debugLog(kUIProjectXMLUtilName, "readDefaultXmlAndSaveToDb", "插入的项目内容：" + model.description());
         if (projects->addUiProject(model)) {
             inserted = true;
@@ -173,6 +189,8 @@ bool KXUIProjectXMLUtil::readDefaultXmlAndSaveToDb() {
     nodes->clearTableData();
     std::vector<KXUiNodeModel> records;
     for (const KXUiProjectDescription::Node& node : description->nodes) {
+        // A node's name is a folder and its entry a path in it: others are not stored.
+        if (!isPlainNode(node.nbr, node.entry)) continue;
         records.emplace_back(projectId, node.nbr.value_or(""), 1, node.entry.value_or(""), node.ver.value_or(""));
         KXLogController::debugLog(kUIProjectXMLUtilName, "readDefaultXmlAndSaveToDb", "插入的节点：" + records.back().description());
     }
@@ -230,8 +248,10 @@ std::optional<std::string> KXUIProjectXMLUtil::getEntryUrlByApiName(std::string_
             }
         }
     }
-    // An empty entry names the node's folder, not a page: it counts as none.
-    if (nonEmpty(project) && nonEmpty(nodeName) && nonEmpty(entry))
+    // An empty entry names the node's folder, not a page: it counts as none. The names and
+    // the entry become a path: only plain ones do.
+    if (nonEmpty(project) && platform::isSafeComponent(*project) && nonEmpty(entry) &&
+        isPlainNode(nodeName, entry))
         return *project + "/" + *nodeName + "/" + *entry + hash.value_or("");
     return dynamic;
 }

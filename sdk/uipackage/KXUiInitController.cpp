@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/ThreadPool.h"
 #include "sdk/core/KXLogController.h"
@@ -86,9 +87,12 @@ bool KXUiInitController::copyDefaultUiDirToDocument() {
         updateLog("copyDefaultUiDirToDocument", "创建kxgame/ui目录失败,错误:" + error.message());
         return false;
     }
-    fs::copy(*source, uiRoot() / project->name, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    if (error) {
-        updateLog("copyDefaultUiDirToDocument", "拷贝默认项目文件到Documents失败,错误:" + error.message());
+    // Regular files and folders only: a link would let the pages be read from anywhere.
+    std::string problem;
+    if (!KXFileManager::copyPlainTree(*source, uiRoot() / project->name, problem)) {
+        platform::Console::logf("ui package: the bundle's project %s is not installed: %s",
+                                project->name.c_str(), problem.c_str());
+        updateLog("copyDefaultUiDirToDocument", "拷贝默认项目文件到Documents失败,错误:" + problem);
         return false;
     }
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

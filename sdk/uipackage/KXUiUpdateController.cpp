@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/MainThread.h"
-#include "platform/foundation/PrivateFile.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SafeNames.h"
 #include "sdk/core/KXLogController.h"
@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char* kUiUpdateControllerName = "KXUiUpdateController";
 constexpr int64_t kHourMs = 3'600'000;
-constexpr off_t kMaxNodeJsonBytes = 1 << 20;
 
 void updateLog(std::string_view function, std::string_view message) {
     KXLogController::updateLog(kUiUpdateControllerName, function, message);
@@ -94,7 +93,8 @@ bool removeListedFile(const fs::path& node, const std::string& file, std::string
 // Processes the node's "node.json" delete list; false at the first failed removal.
 bool applyDeleteList(const fs::path& node, const std::string& nodeName) {
     std::string text, error;
-    if (!platform::readWholeFile(node / "node.json", kMaxNodeJsonBytes, text, error)) {
+    platform::FileProblem problem;
+    if (!platform::readWholeFile(node / "node.json", platform::FileKind::description, text, problem)) {
         updateLog("updatePackage", "节点:" + nodeName + "的json文件不存在");
         return false;
     }
@@ -237,8 +237,9 @@ bool applyLocked() {
         fs::create_directories(folder, error);
         updateLog("updatePackage", "待解压的项目为新增项目,创建的项目路径:" + folder.string());
     }
+    std::string problem;
     if (fs::exists(fs::symlink_status(updateCopy, error)) ||
-        (fs::copy(folder, updateCopy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error), error)) {
+        !KXFileManager::copyPlainTree(folder, updateCopy, problem)) {
         updateLog("updatePackage", "复制当前使用的项目资源到临时目录失败");
         KXSharedInstance::sharedIns().setUiUpdateState(4);
         return false;

@@ -3,14 +3,13 @@
 #include <array>
 #include <utility>
 
-#include "platform/foundation/PrivateFile.h"
+#include "platform/foundation/RegularFile.h"
 #include "sdk/core/KXUrlUtil.h"
 #include "sdk/web/KXUiPaths.h"
 
 namespace {
 
 constexpr const char* kConfigFile = "client_api.json";
-constexpr off_t kMaxConfigBytes = 1 << 20;
 
 // The built-in names with their addresses, in the order they are tried.
 std::array<std::pair<const char*, std::string>, 3> builtInAddresses() {
@@ -39,8 +38,9 @@ std::filesystem::path configPath() {
 
 std::optional<nlohmann::ordered_json> KXClientApiDynamicURLUtil::clientApiConfigDict() {
     std::string text;
-    std::string error;
-    if (!platform::readWholeFile(configPath(), kMaxConfigBytes, text, error)) return std::nullopt;
+    platform::FileProblem problem;
+    if (!platform::readWholeFile(configPath(), platform::FileKind::description, text, problem))
+        return std::nullopt;
     nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, nullptr, false);
     if (!parsed.is_object()) return std::nullopt;
     return parsed;

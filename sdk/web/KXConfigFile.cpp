@@ -1,19 +1,16 @@
 #include "sdk/web/KXConfigFile.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/foundation/Console.h"
+#include "platform/foundation/RegularFile.h"
 #include "sdk/web/KXUiPaths.h"
 
 namespace KXConfigFile {
 
 std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    platform::FileProblem problem;
+    platform::readWholeFile(path, platform::FileKind::description, text, problem);
+    return text;
 }
 
 std::string readInstalledOrBundled(const std::optional<std::filesystem::path>& installed, const std::string& name) {

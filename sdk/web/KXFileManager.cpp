@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/ZipExtractor.h"
@@ -34,6 +36,42 @@ bool KXFileManager::unZipFile(const fs::path& archive, const fs::path& destPath,
                                 result.entry.c_str());
     }
     return result.ok();
+}
+
+bool KXFileManager::copyPlainTree(const fs::path& source, const fs::path& destination, std::string& problem) {
+    std::error_code error;
+    if (fs::symlink_status(source, error).type() != fs::file_type::directory) {
+        problem = source.string() + " is not a folder";
+        return false;
+    }
+    std::vector<std::pair<fs::path, bool>> entries;  // relative path, is a folder
+    for (fs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
+        const fs::file_type type = it->symlink_status(error).type();
+        if (error) break;
+        const fs::path relative = it->path().lexically_relative(source);
+        if (type != fs::file_type::directory && type != fs::file_type::regular) {
+            problem = relative.string() +
+                      (type == fs::file_type::symlink ? " is a symbolic link" : " is not a plain file");
+            return false;
+        }
+        entries.emplace_back(relative, type == fs::file_type::directory);
+    }
+    if (error) {
+        problem = source.string() + ": " + error.message();
+        return false;
+    }
+    if (!fs::create_directory(destination, error)) {
+        problem = destination.string() + ": " + (error ? error.message() : "already there");
+        return false;
+    }
+    for (const auto& [relative, isFolder] : entries) {
+        if (isFolder ? fs::create_directory(destination / relative, error)
+                     : fs::copy_file(source / relative, destination / relative, error))
+            continue;
+        problem = relative.string() + ": " + (error ? error.message() : "already there");
+        return false;
+    }
+    return true;
 }
 
 void KXFileManager::removeAllFilesInDir(const fs::path& directory) {

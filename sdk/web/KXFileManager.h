@@ -1,9 +1,10 @@
-// KXFileManager: file and folder work for the UI package manager: writing, measuring and
-// emptying, and the question whether a page file is in the current UI project.
+// KXFileManager: file and folder work for the UI package manager: writing, copying, measuring
+// and emptying, and the question whether a page file is in the current UI project.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/Bytes.h"
@@ -17,6 +18,11 @@ class KXFileManager {
     // first; CRC errors, unsafe names, links and oversized archives fail the whole call),
     // replacing existing files only when overWrite is true.
     static bool unZipFile(const std::filesystem::path& archive, const std::filesystem::path& destPath, bool overWrite);
+    // Copies a tree of regular files and folders into destination (made; it must not exist).
+    // A tree that holds anything else (a symbolic link, a FIFO, a device) is refused whole
+    // before anything is copied; false with the problem, which names the entry.
+    static bool copyPlainTree(const std::filesystem::path& source, const std::filesystem::path& destination,
+                              std::string& problem);
     // Deletes everything inside the folder; the folder stays.
     static void removeAllFilesInDir(const std::filesystem::path& directory);
     // The entry's own size (links not followed); 0 when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/foundation/SafeNames.h"
 #include "sdk/core/SdkBundle.h"
 #include "sdk/core/SdkUiRoots.h"
 #include "sdk/uipackage/KXUiProjectDao.h"
@@ -69,12 +70,14 @@ std::filesystem::path uiRootFilePath(std::string_view relativePath) {
 }
 
 std::string currentUiProjectName() {
+    // A name becomes a folder of every path built here: only a plain name counts as one.
     if (std::optional<KXUiProjectModel> valid = KXUiProjectDao::uiProjectDao()->getValidUiProject();
-        valid && !valid->name.empty()) {
+        valid && platform::isSafeComponent(valid->name)) {
         return valid->name;
     }
     const Sources s = sources();
-    return s.defaultProjectName ? s.defaultProjectName() : std::string();
+    std::string name = s.defaultProjectName ? s.defaultProjectName() : std::string();
+    return platform::isSafeComponent(name) ? name : std::string();
 }
 
 std::optional<std::string> uiProjectRelativePath(std::string_view relativePath) {

@@ -1,6 +1,7 @@
 // Where the SDK's pages and configuration files are: the UI tree "kxgame/ui" in the Documents
 // folder once the UI package is installed, else in the bundle, and in it the current UI
-// project: the name of the valid project row, else the bundle's default project.
+// project: the name of the valid project row, else the bundle's default project, each only
+// when it is a plain name (one path component, never "..", a "/" or an absolute path).
 //
 // Whether the package is installed and the default project's name belong to the UI package
 // manager, which supplies them (until it does: not installed, no default project).

@@ -9,14 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "classes/engine/graphics/PictureDecoder.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/fixtures/XvfbDisplay.h"
+#include "tests/platform/foundation/HostileFiles.h"
 #include "tests/platform/gfx/PictureWriters.h"
 #include "tools/resbuild/ResFileBuilder.h"
 
@@ -297,6 +301,107 @@ TEST_F(StageTest, HelpAndMistakes) {
     }
 }
 
+// What a hostile or unlucky hand puts where a run reads a whole file: each is refused at once
+// with one line naming the file; the run goes on where that file is the player's own (kept
+// aside) and stops with status 1 where it cannot start without it.
+TEST_F(StageTest, HostileFilesNeitherHangTheRunNorEndItSilently) {
+    const fs::path home = dir / "home";
+    const fs::path bundle = dir / "bundle";
+    const fs::path defaults = home / "Library/Preferences/user-defaults.cbor";
+    const fs::path database = home / "Documents/kxgame.db";
+    struct Case {
+        const char* label;
+        std::function<std::string()> setUp;  // gives the arguments of the run
+        int status;
+        std::string line;
+        fs::path keptAside;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"an entry page over a script page's cap",
+         [&] {
+             fs::copy(STAGE_DEMO_BUNDLE, bundle, fs::copy_options::recursive);
+             fs::resize_file(bundle / "scriptPages/PageMain.sc", (16 << 20) + 1);  // sparse: no disk used
+             return "--bundle '" + bundle.string() + "' --frames 3";
+         },
+         1,
+         (bundle / "scriptPages/PageMain.sc").string() + ": larger than 16777216 bytes",
+         {}},
+        {"a FIFO for the user defaults",
+         [&] {
+             fs::create_directories(defaults.parent_path());
+             testing_support::makeFifo(defaults);
+             return std::string("--frames 1");
+         },
+         0, defaults.string() + " is damaged (not a regular file); kept it as",
+         fs::path(defaults.string() + ".damaged")},
+        {"a FIFO for the settings",
+         [&] {
+             testing_support::makeFifo(dir / "settings.json");
+             return "--settings '" + (dir / "settings.json").string() + "' --frames 1";
+         },
+         1,
+         (dir / "settings.json").string() + ": not a regular file",
+         {}},
+        {"a malformed SDK database",
+         [&] {
+             fs::create_directories(database.parent_path());
+             std::ofstream(database) << std::string(4096, 'x');
+             return std::string("--frames 1");
+         },
+         0, database.string() + " is damaged (file is not a database); kept it as",
+         fs::path(database.string() + ".damaged")},
+        {"a FIFO for the SDK database",
+         [&] {
+             fs::create_directories(database.parent_path());
+             testing_support::makeFifo(database);
+             return std::string("--frames 1");
+         },
+         0,
+         database.string() + ": not a regular file",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(home);
+        fs::remove_all(bundle);
+        fs::remove(dir / "settings.json");
+        const StageRun run = stage(c.setUp(), "env -u DISPLAY -u WAYLAND_DISPLAY timeout 120");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(count(run.err, c.line), 1u) << run.err;
+        if (!c.keptAside.empty()) EXPECT_TRUE(fs::exists(fs::symlink_status(c.keptAside))) << c.keptAside;
+        EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << run.err;
+    }
+}
+
+// Four processes started together on one fresh home, round after round: the SDK's database
+// stays whole (each process has one connection to it and never opens the file otherwise).
+// More rounds, on the release build: bench/homes.sh.
+TEST_F(StageTest, FourProcessesStartedTogetherOnOneHomeKeepItsDatabaseWhole) {
+    constexpr int kRounds = 6;
+    const fs::path home = dir / "home";
+    // The leak check at exit and the rasteriser's threads only slow the runs down here.
+    const std::string one =
+        "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 timeout 120 " +
+        std::string(STAGE_EXECUTABLE) + " --home '" + home.string() + "' --frames 0 --headless";
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        std::string command = "cd '" + dir.string() + "' && for i in 1 2 3 4; do (" + one +
+                              " >/dev/null 2>err$i.txt; echo $? >status$i.txt) & done; wait";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (int i = 1; i <= 4; ++i) {
+            const std::string err = slurp(dir / ("err" + std::to_string(i) + ".txt"));
+            EXPECT_EQ(slurp(dir / ("status" + std::to_string(i) + ".txt")), "0\n") << err;
+            for (const char* fault : {"disk image is malformed", "is damaged", "could not write"})
+                EXPECT_EQ(err.find(fault), std::string::npos) << err;
+        }
+        SQLite::Database database((home / "Documents/kxgame.db").string(), SQLite::OPEN_READONLY);
+        ASSERT_EQ(database.execAndGet("PRAGMA integrity_check").getString(), "ok");
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(StageTest, UnusableSettingsStopTheRunNamingTheKeyNotTheValue) {
     struct Case {
         std::string text;
@@ -308,12 +413,16 @@ TEST_F(StageTest, UnusableSettingsStopTheRunNamingTheKeyNotTheValue) {
         {R"({"appstore": {"verifyTimeoutSeconds": "s3cret"}})",
          R"("appstore.verifyTimeoutSeconds" must be a whole number from 1 to 86400)"},
         {R"({"appstore": {"verifyTimeoutSeconds": 0}})", R"("appstore.verifyTimeoutSeconds" must be)"},
-        {R"({"appstore": {"verifyUrlPrefix": ["s3cret"]}})", R"("appstore.verifyUrlPrefix" must be a string)"},
-        {R"({"device": {"screen": {"scale": 9}}})", R"("device.screen.scale" must be a number from 0.5 to 4)"},
+        {R"({"appstore": {"verifyUrlPrefix": ["s3cret"]}})",
+         R"("appstore.verifyUrlPrefix" must be a string)"},
+        {R"({"device": {"screen": {"scale": 9}}})",
+         R"("device.screen.scale" must be a number from 0.5 to 4)"},
         {R"({"device": "s3cret"})", R"("device" must be an object)"},
         {R"({"device": {"screen": [320, 480]}})", R"("device.screen" must be an object)"},
         {R"({"device": {"idiom": "s3cret"}})", R"("device.idiom" must be one of "phone", "pad")"},
         {R"({"device": {"screen": {"wdth": 320}}})", R"("device.screen.wdth" is not a setting)"},
+        {R"({"rms": {"maxRecordIndex": -1}})",
+         R"("rms.maxRecordIndex" must be a whole number from 0 to 2147483647)"},
     };
     const fs::path settings = dir / "settings.json";
     for (const Case& c : cases) {
@@ -331,8 +440,9 @@ TEST_F(StageTest, UnusableSettingsStopTheRunNamingTheKeyNotTheValue) {
         }
     }
     // Right kinds in range run.
-    std::ofstream(settings) << R"({"device": {"idiom": "phone", "screen": {"scale": 1}},
-                                  "appstore": {"verifyTimeoutSeconds": 30}})";
+    std::ofstream(settings)
+        << R"({"device": {"idiom": "phone", "screen": {"scale": 1}, "networkInterface": "eth0"},
+                                  "appstore": {"verifyTimeoutSeconds": 30}, "rms": {"maxRecordIndex": 1048575}})";
     EXPECT_EQ(stage("--settings '" + settings.string() + "' --frames 1").status, 0);
 }
 

@@ -1,6 +1,4 @@
 // BaseIO's named input and output streams.
-#include <fstream>
-
 #include "classes/engine/api/BaseIO.h"
 #include "classes/engine/api/ScriptBytes.h"
 #include "classes/engine/api/ScriptNames.h"
@@ -8,6 +6,7 @@
 #include "classes/engine/core/OvDataInputStream.h"
 #include "classes/engine/core/OvDataOutputStream.h"
 #include "classes/engine/vm/ScriptString.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace {
 
@@ -36,8 +35,9 @@ std::optional<std::filesystem::path> bundleFile(const ScriptString* path) {
 void BaseIO::openDis(ScriptString* path, ScriptString* name) {
     if (!name) return;
     std::optional<std::filesystem::path> file = bundleFile(path);
-    if (!file || !std::filesystem::is_regular_file(*file)) return;
-    std::unique_ptr<OvDataInputStream> stream = OvDataInputStream::initWithFile(file->string());
+    if (!file) return;
+    std::unique_ptr<OvDataInputStream> stream =
+        OvDataInputStream::initWithFile(file->string(), platform::FileKind::bundleData);
     if (stream) inputs().put(name, std::move(stream));
 }
 
@@ -143,10 +143,8 @@ void BaseIO::closeDos(ScriptString* name) {
 bool BaseIO::isLocalExit(ScriptString* path) {
     std::optional<std::filesystem::path> file = bundleFile(path);
     if (!file) return false;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(*file, error)) return false;
-    std::ifstream stream(*file, std::ios::binary);
-    return stream.good();
+    platform::FileProblem problem;
+    return platform::openRegularFile(*file, problem).fd.valid();
 }
 
 void BaseIO::resetStreams() {

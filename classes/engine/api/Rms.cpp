@@ -1,12 +1,7 @@
 #include "classes/engine/api/Rms.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <cerrno>
 #include <charconv>
 
 #include "platform/foundation/Console.h"
@@ -41,22 +36,15 @@ bool isPlainFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-// Documents owner-only when made here, the file created 0600 (symlinks not followed) before
-// SQLite opens it, so the saves are never readable by others.
-void prepareFile(const fs::path& file) {
-    std::error_code ec;
-    if (fs::create_directories(file.parent_path(), ec))
-        fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot open the database file: " + platform::errnoText(errno));
-    ::fchmod(fd, 0600);
-    ::close(fd);
-}
-
+// Documents owner-only when made here, the file created 0600 before SQLite opens it (a file that
+// is there is never opened outside SQLite, and neither a link nor anything but a regular file is
+// taken), so the saves are never readable by others.
 std::shared_ptr<SQLite::Database> openDatabase(const fs::path& file) {
-    prepareFile(file);
-    auto db = std::make_shared<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                 kBusyTimeoutMillis);
+    std::string problem;
+    if (!platform::prepareOwnerOnlyFile(file, problem))
+        throw std::runtime_error("cannot use the database file: " + problem);
+    auto db = std::make_shared<SQLite::Database>(
+        file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOFOLLOW, kBusyTimeoutMillis);
     db->exec(
         "CREATE TABLE IF NOT EXISTS rms (pk INTEGER PRIMARY KEY, rms_name TEXT, is_root INTEGER, "
         "byte_data BLOB)");

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "platform/foundation/Console.h"
@@ -14,12 +12,15 @@ std::unique_ptr<OvDataInputStream> OvDataInputStream::initWithData(platform::Con
     return std::make_unique<OvDataInputStream>(std::move(data));
 }
 
-std::unique_ptr<OvDataInputStream> OvDataInputStream::initWithFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return nullptr;
+std::unique_ptr<OvDataInputStream> OvDataInputStream::initWithFile(const std::string& path,
+                                                                   platform::FileKind kind,
+                                                                   platform::FileProblem* problem) {
     auto data = platform::makeBytes();
-    data->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return nullptr;
+    platform::FileProblem unread;
+    if (!platform::readWholeFile(path, kind, *data, unread)) {
+        if (problem) *problem = std::move(unread);
+        return nullptr;
+    }
     return std::make_unique<OvDataInputStream>(std::move(data));
 }
 

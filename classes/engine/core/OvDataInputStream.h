@@ -12,13 +12,16 @@
 #include <string>
 
 #include "platform/foundation/Bytes.h"
+#include "platform/foundation/RegularFile.h"
 
 class OvDataInputStream {
 public:
     // A reader over data, at position 0. Null data gives no reader.
     static std::unique_ptr<OvDataInputStream> initWithData(platform::ConstBytesPtr data);
-    // A reader over the whole file, read into memory. An unreadable file gives no reader.
-    static std::unique_ptr<OvDataInputStream> initWithFile(const std::string& path);
+    // A reader over the whole file, read into memory (RegularFile.h: a regular file within its
+    // kind's cap). A file that cannot be read gives no reader, and the problem when asked.
+    static std::unique_ptr<OvDataInputStream> initWithFile(const std::string& path, platform::FileKind kind,
+                                                           platform::FileProblem* problem = nullptr);
 
     explicit OvDataInputStream(platform::ConstBytesPtr data);
 

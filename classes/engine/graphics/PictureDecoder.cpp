@@ -5,8 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/foundation/RegularFile.h"
 
 #include "platform/gfx/GifDecoder.h"
 #include "platform/gfx/JpegDecoder.h"
@@ -126,12 +126,12 @@ std::optional<DecodedPicture> decodePicture(const uint8_t* data, size_t size, co
 
 std::optional<DecodedPicture> decodePictureFile(const std::string& path, const PictureLimits& limits,
                                                 std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        if (error) *error = "cannot open the file";
+    Bytes bytes;
+    FileProblem problem;
+    if (!readWholeFile(path, FileKind::bundleData, bytes, problem)) {
+        if (error) *error = problem.reason;
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return decodePicture(bytes.data(), bytes.size(), limits, error);
 }
 

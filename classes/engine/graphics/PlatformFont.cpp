@@ -7,13 +7,17 @@
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/LazyLibrary.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 
 namespace platform {
@@ -29,6 +33,34 @@ struct FontFile {
     std::string path;
     int index = 0;
 };
+
+// The font file's bytes mapped, as a stream FreeType closes (unmapping them) when it is done
+// with it: after the face is gone, or at once when no face can be made of it.
+void closeMappedStream(FT_Stream stream) {
+    ::munmap(stream->base, stream->size);
+    delete stream;
+}
+
+// A face of the font file, opened (and refused unless it is a regular file) without waiting on
+// it; null when it cannot be one.
+FT_Face newFace(FT_Library library, const FontFile& file) {
+    FileProblem problem;
+    const OpenedFile opened = openRegularFile(file.path, problem);
+    if (!opened.fd.valid() || opened.size == 0 || opened.size > std::numeric_limits<unsigned long>::max())
+        return nullptr;
+    void* mapped =
+        ::mmap(nullptr, static_cast<size_t>(opened.size), PROT_READ, MAP_PRIVATE, opened.fd.get(), 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    auto* stream = new FT_StreamRec{};
+    stream->base = static_cast<unsigned char*>(mapped);
+    stream->size = static_cast<unsigned long>(opened.size);
+    stream->close = &closeMappedStream;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream;
+    FT_Face face = nullptr;
+    return FT_Open_Face(library, &args, file.index, &face) == 0 ? face : nullptr;
+}
 
 // The files fontconfig named for the two families when the build was configured (none when
 // it could not be asked then).
@@ -132,11 +164,8 @@ struct Library {
             Console::logf("font: no %s font file found", role);
             return nullptr;
         }
-        FT_Face face = nullptr;
-        if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
-            Console::logf("font: cannot load \"%s\"", file.path.c_str());
-            return nullptr;
-        }
+        FT_Face face = newFace(library, file);
+        if (face == nullptr) Console::logf("font: cannot load \"%s\"", file.path.c_str());
         return face;
     }
 
@@ -187,8 +216,8 @@ struct Library {
     }
 
     FT_Face openIfRole(const FontFile& file, const FontRole& font) {
-        FT_Face face = nullptr;
-        if (file.path.empty() || FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) return nullptr;
+        FT_Face face = file.path.empty() ? nullptr : newFace(library, file);
+        if (face == nullptr) return nullptr;
         if (holdsRole(face, font)) return face;
         FT_Done_Face(face);
         return nullptr;

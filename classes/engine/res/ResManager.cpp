@@ -263,11 +263,11 @@ std::shared_ptr<Res> ResManager::loadLocal(int id) {
                           id, name.c_str());
         return nullptr;
     }
-    std::error_code error;
-    auto in = std::filesystem::is_regular_file(*path, error) ? OvDataInputStream::initWithFile(path->string())
-                                                            : nullptr;
+    platform::FileProblem problem;
+    auto in = OvDataInputStream::initWithFile(path->string(), platform::FileKind::bundleData, &problem);
     if (!in) {
-        if (rememberLocalFailure(id)) Console::logf("resource %d: %s cannot be read", id, name.c_str());
+        if (rememberLocalFailure(id))
+            Console::logf("resource %d: %s cannot be read (%s)", id, name.c_str(), problem.reason.c_str());
         return nullptr;
     }
     ReadingScope reading(id);

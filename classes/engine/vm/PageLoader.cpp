@@ -29,7 +29,13 @@ std::optional<std::filesystem::path> LocalPageLoader::pagePath(const std::filesy
 std::unique_ptr<OvDataInputStream> LocalPageLoader::getPageInputStream(std::string_view className) {
     auto path = pagePath(root_, className);
     std::unique_ptr<OvDataInputStream> reader;
-    if (path) reader = OvDataInputStream::initWithFile(path->string());
+    platform::FileProblem problem;
+    if (path)
+        reader = OvDataInputStream::initWithFile(path->string(), platform::FileKind::scriptPage, &problem);
+    // A page that is not there needs no more words than the line below; one that is there but
+    // cannot be read is named.
+    if (!reader && problem && !problem.missing)
+        platform::Console::logf("script page %s", problem.about(*path).c_str());
     if (!reader)
         platform::Console::logf("载入类为空：%.*s", static_cast<int>(className.size()), className.data());
     return reader;

@@ -164,6 +164,27 @@ TEST_F(GameViewTest, AScriptErrorAbandonsTheFrameAndTheNextOneRuns) {
     EXPECT_EQ(game->runs, 2);
 }
 
+// Memory that runs out is no script error: it leaves the frame and the run loop turning the
+// frames (the program then ends with status 1); the view takes frames again afterwards.
+TEST_F(GameViewTest, RunningOutOfMemoryInAFrameLeavesTheFrameLoop) {
+    SHELL_REQUIRE_GL();
+    auto view = makeView();
+    ASSERT_TRUE(view);
+    platform::ConsoleCapture console;
+    bool fail = true;
+    game->onRun = [&] {
+        if (fail) throw std::bad_alloc();
+    };
+    view->startAnimation();
+    EXPECT_THROW(platform::RunLoop::main().runFor(platform::fromSeconds(0.5)), std::bad_alloc);
+    EXPECT_FALSE(console.contains("error: std::bad_alloc"));
+    EXPECT_EQ(presented, 0);
+    fail = false;
+    view->run();
+    EXPECT_EQ(presented, 1) << "a later frame is not taken for one still running";
+    view->stopAnimation();
+}
+
 TEST_F(GameViewTest, ANestedRunLoopPassNeverStartsAnotherFrame) {
     SHELL_REQUIRE_GL();
     auto view = makeView();

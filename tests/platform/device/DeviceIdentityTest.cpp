@@ -6,7 +6,9 @@
 
 #include "platform/device/BundleInfo.h"
 #include "platform/device/NetworkIdentity.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
+#include "tests/platform/foundation/HostileFiles.h"
 #include "tests/platform/foundation/TempDir.h"
 
 namespace {
@@ -75,6 +77,17 @@ TEST(BundleInfo, ReadsStringsOfTheTopDictionary) {
         EXPECT_EQ(platform::BundleInfo::stringValue(bundle.path(), "CFBundleIdentifier"), std::nullopt)
             << damaged;
     }
+
+    // A FIFO in the file's place is refused at once, with one line naming it.
+    std::filesystem::remove(bundle / "Info.plist");
+    ASSERT_TRUE(testing_support::makeFifo(bundle / "Info.plist"));
+    platform::ConsoleCapture console;
+    std::optional<std::string> identifier = "stale";
+    ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), bundle.path(), [&] {
+        identifier = platform::BundleInfo::stringValue(bundle.path(), "CFBundleIdentifier");
+    }));
+    EXPECT_EQ(identifier, std::nullopt);
+    EXPECT_TRUE(console.contains((bundle / "Info.plist").string() + ": not a regular file"));
 }
 
 }  // namespace

@@ -407,6 +407,16 @@ TEST_F(RunLoopTest, FailingTaskIsLoggedAndTheLoopGoesOn) {
     EXPECT_TRUE(capture.contains("run loop: a task failed: bad tick"));
 }
 
+TEST_F(RunLoopTest, MemoryRunningOutInATaskLeavesThePass) {
+    platform::ConsoleCapture capture;
+    loop.post([] { throw std::bad_alloc(); });
+    loop.post(record("after"));
+    EXPECT_THROW(loop.runOnce(RunLoop::Wait::none), std::bad_alloc);
+    EXPECT_FALSE(capture.contains("a task failed"));
+    loop.runOnce(RunLoop::Wait::none);
+    EXPECT_EQ(names(), (std::vector<std::string>{"after"})) << "the rest runs in the next pass";
+}
+
 TEST_F(RunLoopTest, DiscardAllDropsEverythingPending) {
     PerformTarget target;
     loop.post(record("task"));

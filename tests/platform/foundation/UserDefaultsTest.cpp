@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -209,36 +211,56 @@ TEST_F(UserDefaultsTest, FileIsOwnerOnlyWhateverTheUmask) {
     EXPECT_EQ(modeOf(file()), 0600u);
     EXPECT_EQ(modeOf(file().parent_path()), 0700u);
     EXPECT_EQ(modeOf(home_ / "Library"), 0700u);
-    EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file().parent_path()), {}), 1)
+        << "no temporary file is left";
 }
 
-TEST_F(UserDefaultsTest, LeftoverTempFileFromACrashChangesNothing) {
+TEST_F(UserDefaultsTest, TempFilesLeftByACrashGoOnceStaleAndWritesInFlightStay) {
     open()->setString("before the crash", "k");
-    const std::string temp = file().string() + ".tmp";
-    writeAll(temp, "half a wri");  // a write that never reached its rename
-    ::chmod(temp.c_str(), 0666);
+    const std::string stale = file().string() + ".tmp-crash1";
+    const std::string young = file().string() + ".tmp-flight";  // another process's write in flight
+    writeAll(stale, "half a wri");
+    writeAll(young, "half a wri");
+    ::chmod(stale.c_str(), 0666);
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    std::filesystem::last_write_time(stale, longAgo);
 
     ConsoleCapture console;
     auto reopened = open();
     EXPECT_EQ(reopened->stringForKey("k"), "before the crash");
-    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(young));
     EXPECT_TRUE(console.contains("unfinished write"));
 
     EXPECT_TRUE(reopened->setString("after", "k"));
     EXPECT_EQ(open()->stringForKey("k"), "after");
     EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_EQ(readAll(young), "half a wri") << "a write never touches another's temporary file";
 }
 
-TEST_F(UserDefaultsTest, TempFileNameTakenByALinkIsNotFollowed) {
-    auto defaults = open();
-    defaults->setString("v1", "k");
-    const auto outside = home_ / "outside.txt";
-    writeAll(outside, "untouched");
-    std::filesystem::create_symlink(outside, file().string() + ".tmp");
-
-    EXPECT_TRUE(defaults->setString("v2", "k"));
-    EXPECT_EQ(readAll(outside), "untouched");
-    EXPECT_EQ(open()->stringForKey("k"), "v2");
+// Two stores on one file stand for two processes on one home: each write goes through a
+// temporary file of its own, so none fails and the file is always one of them whole.
+TEST_F(UserDefaultsTest, TwoStoresWritingOneFileAtOnceNeverFail) {
+    auto first = open();
+    auto second = open();
+    // What another process of an older build might be writing meanwhile.
+    const std::string foreign = file().string() + ".tmp";
+    std::filesystem::create_directories(file().parent_path());
+    writeAll(foreign, "in flight");
+    ConsoleCapture console;
+    std::atomic<int> failures = 0;
+    auto writer = [&](UserDefaults& store, const std::string& name) {
+        for (int i = 0; i < 150; ++i)
+            if (!store.setString(name + std::to_string(i), "k")) ++failures;
+    };
+    std::thread a(writer, std::ref(*first), "a"), b(writer, std::ref(*second), "b");
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(console.contains("could not write"));
+    const std::string last = open()->stringForKey("k").value_or("");
+    EXPECT_TRUE(last == "a149" || last == "b149") << last;
+    EXPECT_EQ(readAll(foreign), "in flight");
 }
 
 TEST_F(UserDefaultsTest, DamagedFileIsReportedKeptAsideAndTreatedAsEmpty) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -157,13 +158,18 @@ TEST_F(RestartTest, FileIsOwnerOnlyAndNeverHalfWritten) {
     EXPECT_EQ(modeOf(file()), 0600u);
     EXPECT_EQ(modeOf(file().parent_path()), 0700u);
     EXPECT_EQ(modeOf(home_ / "Library"), 0700u);
-    EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file().parent_path()), {}), 1)
+        << "no temporary file is left";
 
-    // A save that died before its rename leaves the file as it was.
-    std::ofstream(file().string() + ".tmp") << "{\"version\": 1, \"transa";
+    // A save that died before its rename leaves the file as it was; its temporary file goes
+    // once it is stale.
+    const std::string temp = file().string() + ".tmp-crash1";
+    std::ofstream(temp) << "{\"version\": 1, \"transa";
+    std::filesystem::last_write_time(temp,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
     startRun();
     EXPECT_EQ(queue_->transactions().size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
 TEST_F(RestartTest, DamagedFileIsKeptAsideAndReadableEntriesStay) {

@@ -10,6 +10,8 @@
 #include "platform/web/BridgeViewController.h"
 #include "platform/web/BridgeWhitelist.h"
 #include "tests/fixtures/ScriptedWebView.h"
+#include "tests/platform/foundation/HostileFiles.h"
+#include "tests/platform/foundation/TempDir.h"
 
 using platform::web::BridgeCommand;
 using platform::web::BridgePlugin;
@@ -69,7 +71,24 @@ TEST(BridgeSettingsTest, AFileThatDoesNotReadGivesNothingAndSaysWhy) {
         EXPECT_TRUE(settings.externalHosts.empty()) << text;
     }
     EXPECT_TRUE(console.contains("bridge settings bridge-settings.json: not JSON"));
+    console.clear();
     EXPECT_TRUE(BridgeSettings::load("/nonexistent/bridge-settings.json").plugins.empty());
+    EXPECT_TRUE(console.lines().empty()) << "a bundle without the file has no plugins, and that is all";
+
+    // A FIFO or a device in the file's place is refused at once, with one line naming it.
+    testing_support::TempDir bundle;
+    const std::filesystem::path fifo = bundle / "bridge-settings.json";
+    ASSERT_TRUE(testing_support::makeFifo(fifo));
+    std::filesystem::create_symlink("/dev/zero", bundle / "zero.json");
+    for (const std::filesystem::path& file : {fifo, bundle / "zero.json"}) {
+        console.clear();
+        BridgeSettings settings;
+        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), bundle.path(),
+                                                [&] { settings = BridgeSettings::load(file); }));
+        EXPECT_TRUE(settings.plugins.empty());
+        EXPECT_EQ(console.lines(),
+                  std::vector<std::string>{"bridge settings " + file.string() + ": not a regular file"});
+    }
 }
 
 // A plugin that records its commands and answers "echo" with its arguments.

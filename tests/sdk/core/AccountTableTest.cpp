@@ -1,10 +1,17 @@
 // The SDK's database layer and its account table: owner-only files, bound values, one statement
-// per call, batches that roll back whole, two connections writing at once, the upgrade of an
-// older table in place, and the account operations with their merge rules.
+// per call, batches that roll back whole, one connection per file in the process that keeps its
+// locks, damaged files kept aside, two threads writing at once, the upgrade of an older table
+// in place, and the account operations with their merge rules.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -20,11 +27,11 @@ namespace {
 class DatabaseTest : public sdktest::SdkTest {
   protected:
     std::filesystem::path file() const { return KXDatabaseQueue::defaultFile(); }
-    // Rows of the account table as (account, type) pairs, read on a connection of its own.
+    // Rows of the account table as (account, type) pairs.
     std::vector<std::pair<std::string, int64_t>> accountRows() {
-        KXDatabaseQueue queue(file());
         std::vector<std::pair<std::string, int64_t>> rows;
-        std::optional<SqlRows> result = queue.query("SELECT account, account_type FROM user ORDER BY id");
+        std::optional<SqlRows> result =
+            KXDatabaseQueue::forFile(file())->query("SELECT account, account_type FROM user ORDER BY id");
         while (result && result->next())
             rows.emplace_back(result->stringForColumn("account"), result->longForColumn("account_type"));
         return rows;
@@ -46,7 +53,8 @@ TEST_F(DatabaseTest, TheDatabaseLivesOwnerOnlyUnderDocuments) {
 }
 
 TEST_F(DatabaseTest, ValuesAreBoundAndOnlyOneStatementRuns) {
-    KXDatabaseQueue queue(file());
+    const std::shared_ptr<KXDatabaseQueue> held = KXDatabaseQueue::forFile(file());
+    KXDatabaseQueue& queue = *held;
     ASSERT_TRUE(queue.update("CREATE TABLE t (a text, b integer, c blob)"));
     const std::string tricky = "x'); DROP TABLE t; --";
     ASSERT_TRUE(queue.update("INSERT INTO t VALUES (?, ?, ?)", {tricky, int64_t{1} << 40, platform::Bytes{0, 1, 2}}));
@@ -81,7 +89,97 @@ TEST_F(DatabaseTest, ABatchThatFailsPartWayRollsBackWhole) {
     EXPECT_FALSE(dao->userWithAccount("kept", 2));
 }
 
-TEST_F(DatabaseTest, TwoConnectionsWritingAtOnceLoseNothing) {
+TEST_F(DatabaseTest, EveryTableOnTheFileSharesTheProcesssOneQueue) {
+    auto users = KXUserDao::userDao();
+    auto more = KXUserDao::userDao();
+    EXPECT_EQ(&users->dbQueue(), &more->dbQueue());
+    const std::shared_ptr<KXDatabaseQueue> spelledOtherwise =
+        KXDatabaseQueue::forFile(home.path() / "Documents" / "." / ".." / "Documents" / "kxgame.db");
+    EXPECT_EQ(spelledOtherwise.get(), &users->dbQueue());
+    EXPECT_NE(KXDatabaseQueue::forFile(home.path() / "other.db").get(), &users->dbQueue());
+}
+
+// Whether a write lock is held on the byte by any descriptor of the file (this process's
+// included), asked through a lock of the open file description, which conflicts with them.
+bool writeLocked(const std::filesystem::path& file, off_t byte) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = byte;
+    probe.l_len = 1;
+    const bool asked = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &probe) == 0;
+    ::close(fd);  // last: it drops the process's locks on the file
+    return asked && probe.l_type != F_UNLCK;
+}
+
+// Closing any descriptor of a file drops every POSIX lock the process holds on it, SQLite's
+// included: the queue never opens a file another connection of the process may be using.
+TEST_F(DatabaseTest, OpeningTheQueueKeepsTheLocksOfAConnectionAlreadyOnTheFile) {
+    constexpr off_t kReservedByte = 0x40000001;  // SQLite's write-intent lock
+    KXUserDao::userDao();
+    SQLite::Database other(file().string(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO user (account) VALUES ('held')");
+    ASSERT_TRUE(KXDatabaseQueue::forFile(file())->query("SELECT count(*) AS n FROM user"))
+        << "a read still works";
+    EXPECT_TRUE(writeLocked(file(), kReservedByte)) << "the other connection's lock was dropped";
+    other.exec("ROLLBACK");
+}
+
+TEST_F(DatabaseTest, AMalformedFileIsKeptAsideAndAFreshOneServes) {
+    {
+        auto dao = KXUserDao::userDao();
+        KXUserModel alice("alice", "pw");
+        ASSERT_TRUE(dao->insertUser(alice));
+    }
+    const std::string sound = [&] {
+        std::ifstream in(file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_GE(sound.size(), 2 * 4096u);
+    std::string torn = sound;
+    std::fill(torn.begin() + 4096, torn.begin() + 4096 + 512, '\xA5');  // the table's page
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* reason;  // as SQLite words it
+    } cases[] = {
+        {"not a database", std::string(8192, 'x'), "file is not a database"},
+        {"a page of a table overwritten", torn, "database disk image is malformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(file().string() + ".damaged");
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << c.bytes;
+        console.clear();
+        auto dao = KXUserDao::userDao();
+        KXUserModel bob("bob", "pw");
+        EXPECT_TRUE(dao->insertUser(bob)) << "the fresh file serves at once";
+        EXPECT_TRUE(dao->userWithAccount("bob", 2));
+        EXPECT_FALSE(dao->userWithAccount("alice", 2));
+        std::ifstream aside(file().string() + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.bytes) << "nothing of it is lost";
+        size_t lines = 0;
+        for (const std::string& line : console.lines()) {
+            if (line.find("kept it as " + file().string() + ".damaged") == std::string::npos) continue;
+            ++lines;
+            EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        }
+        EXPECT_EQ(lines, 1u);
+        EXPECT_EQ(modeOf(file()), 0600u);
+    }
+}
+
+TEST_F(DatabaseTest, ASymbolicLinkInPlaceOfTheFileIsNotFollowed) {
+    const std::filesystem::path target = home.path() / "elsewhere.db";
+    std::filesystem::create_directories(file().parent_path());
+    std::filesystem::create_symlink(target, file());
+    EXPECT_FALSE(KXDatabaseQueue::forFile(file())->update("CREATE TABLE t (a)"));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(DatabaseTest, TwoThreadsWritingAtOnceLoseNothing) {
     KXUserDao::userDao();
     auto writer = [](const std::string& prefix) {
         auto dao = KXUserDao::userDao();
@@ -99,13 +197,15 @@ TEST_F(DatabaseTest, TwoConnectionsWritingAtOnceLoseNothing) {
 
 TEST_F(DatabaseTest, AnOlderTableGainsItsNewColumnsInPlace) {
     {
-        KXDatabaseQueue old(file());
-        ASSERT_TRUE(old.update(
+        const std::shared_ptr<KXDatabaseQueue> old = KXDatabaseQueue::forFile(file());
+        ASSERT_TRUE(old->update(
             "CREATE TABLE user (id integer primary key autoincrement, account text default '', nickname text "
-            "default '', password blob, account_type integer, binded_account_type integer, binded_account text "
+            "default '', password blob, account_type integer, binded_account_type integer, binded_account "
+            "text "
             "default '', last_login_time integer, is_auto_login integer, is_password_changed integer)"));
-        ASSERT_TRUE(old.update(
-            "INSERT INTO user (account, nickname, password, account_type, binded_account_type, binded_account,"
+        ASSERT_TRUE(old->update(
+            "INSERT INTO user (account, nickname, password, account_type, binded_account_type, "
+            "binded_account,"
             " last_login_time, is_auto_login, is_password_changed) VALUES (?, ?, ?, 2, 0, '', 1000, 1, 1)",
             {"veteran", "老玩家", *KXR7Util::R7EncodeUTF8("old-pw")}));
     }
@@ -138,8 +238,7 @@ TEST_F(AccountTableTest, StoresPasswordsEncipheredAndReadsThemBack) {
     user.loginCount = 5;
     user.lastLoginTime = 3'000'000'000;  // past 2038
     ASSERT_TRUE(dao->insertUser(user));
-    KXDatabaseQueue raw(file());
-    std::optional<SqlRows> rows = raw.query("SELECT password FROM user");
+    std::optional<SqlRows> rows = KXDatabaseQueue::forFile(file())->query("SELECT password FROM user");
     ASSERT_TRUE(rows && rows->next());
     const platform::Bytes block = rows->dataForColumn("password");
     ASSERT_GE(block.size(), 10u);

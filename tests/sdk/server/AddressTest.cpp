@@ -197,6 +197,37 @@ TEST_F(AddressTest, GateLetsOnlyTrustedPagesCallNativeCode) {
     EXPECT_TRUE(KXUrlUtil::currURLCanCallH5());
 }
 
+// The gate compares a page's real path, every link resolved, with the UI trees; a tree
+// reached through a link in place of "kxgame" or "ui" counts as none.
+TEST_F(AddressTest, GateTakesLocalPagesByTheirRealPath) {
+    const std::filesystem::path documents = home.path() / "Documents";
+    const std::filesystem::path outside = home.path() / "outside";
+    std::filesystem::create_directories(outside / "proj");
+    std::ofstream(outside / "proj/index.html") << "<html></html>";
+    std::filesystem::create_directories(bundle / "kxgame/ui/proj");
+    std::ofstream(bundle / "kxgame/ui/proj/index.html") << "<html></html>";
+    std::filesystem::create_symlink(outside / "proj/index.html", bundle / "kxgame/ui/proj/linked.html");
+    std::filesystem::create_directory_symlink(outside, bundle / "kxgame/ui/proj/linkedFolder");
+    std::filesystem::create_directories(documents / "kxgame");
+    std::filesystem::create_directory_symlink(outside, documents / "kxgame/ui");  // the installed tree a link
+    const struct {
+        const char* label;
+        std::filesystem::path file;
+        bool allowed;
+    } cases[] = {
+        {"a page of the bundle's tree", bundle / "kxgame/ui/proj/index.html", true},
+        {"the same through a spelling with \"..\"", bundle / "kxgame/ui/proj/../proj/index.html", true},
+        {"a link in the tree to a page outside", bundle / "kxgame/ui/proj/linked.html", false},
+        {"a page under a linked folder", bundle / "kxgame/ui/proj/linkedFolder/proj/index.html", false},
+        {"a page of an installed tree that is a link", documents / "kxgame/ui/proj/index.html", false},
+        {"the page it leads to", outside / "proj/index.html", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KXUrlUtil::canCallH5("file://" + c.file.string()), c.allowed) << c.label;
+        EXPECT_EQ(sdk::isInUiRoots(c.file), c.allowed) << c.label;
+    }
+}
+
 TEST_F(AddressTest, HashChangesArePostedWithTheNewAddress) {
     std::vector<std::string> seen;
     platform::ObserverToken token = platform::NotificationCenter::defaultCenter().addObserver(

@@ -28,16 +28,19 @@ std::vector<int32_t> msgIds(const std::optional<std::vector<KXTipsModel>>& tips)
 class TipsTableTest : public sdktest::SdkTest {};
 
 TEST_F(TipsTableTest, AnOldTableGainsTheExtensionColumn) {
-    KXDatabaseQueue raw(KXDatabaseQueue::defaultFile());
-    ASSERT_TRUE(raw.update(
-        "CREATE TABLE msgTipsInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, msg_id INTEGER NOT NULL, kxid TEXT NOT NULL,"
-        " content TEXT NOT NULL, content_url TEXT NOT NULL, priority INTEGER NOT NULL, msg_rate INTEGER NOT NULL,"
+    const std::shared_ptr<KXDatabaseQueue> raw = KXDatabaseQueue::forFile(KXDatabaseQueue::defaultFile());
+    ASSERT_TRUE(raw->update(
+        "CREATE TABLE msgTipsInfo (id INTEGER PRIMARY KEY AUTOINCREMENT, msg_id INTEGER NOT NULL, kxid TEXT "
+        "NOT NULL,"
+        " content TEXT NOT NULL, content_url TEXT NOT NULL, priority INTEGER NOT NULL, msg_rate INTEGER NOT "
+        "NULL,"
         " display_time INTEGER NOT NULL, is_display INTEGER NOT NULL, start_time INTEGER NOT NULL,"
         " end_time INTEGER NOT NULL, msg_type INTEGER DEFAULT -1)"));
-    ASSERT_TRUE(raw.update("INSERT INTO msgTipsInfo (msg_id, kxid, content, content_url, priority, msg_rate,"
-                           " display_time, is_display, start_time, end_time, msg_type)"
-                           " VALUES (7, 'u1', 'old', '', 0, 1, 0, 0, ?, ?, 0)",
-                           {kNow - 1, kNow + 1}));
+    ASSERT_TRUE(
+        raw->update("INSERT INTO msgTipsInfo (msg_id, kxid, content, content_url, priority, msg_rate,"
+                    " display_time, is_display, start_time, end_time, msg_type)"
+                    " VALUES (7, 'u1', 'old', '', 0, 1, 0, 0, ?, ?, 0)",
+                    {kNow - 1, kNow + 1}));
 
     auto dao = KXTipsDao::tipsDao();
     EXPECT_TRUE(dao->columnExists(KXTipsDao::kTableName, "EXTEND"));

@@ -10,6 +10,7 @@
 #include "sdk/uipackage/KXUiNodeDao.h"
 #include "sdk/uipackage/KXUiProjectDao.h"
 #include "sdk/uipackage/KXUiUpdateTaskDao.h"
+#include "tests/platform/foundation/HostileFiles.h"
 #include "tests/sdk/uipackage/UiPackageTest.h"
 
 namespace {
@@ -110,6 +111,47 @@ TEST_F(UiInstallTest, AFailedInstallationResetsAndKeepsTheLastCheckTime) {
     KXUIProjectXMLUtil::resetForTesting();
     EXPECT_FALSE(install());
     EXPECT_FALSE(KXUiInitController::isInit());
+}
+
+// The pages are read from the installed copy: it holds regular files and folders only, and a
+// bundle's tree that holds anything else is not installed (nothing of it copied).
+TEST_F(UiInstallTest, ABundleTreeHoldingLinksIsNotInstalled) {
+    const fs::path outside = home.path() / "outside";
+    writeText(outside / "secret.html", "<html>not ours</html>");
+    const fs::path project = bundle / "kxgame/ui/p1";
+    const struct {
+        const char* label;
+        std::function<void()> plant;
+        const char* line;
+    } cases[] = {
+        {"a link to a file outside",
+         [&] { fs::create_symlink(outside / "secret.html", project / "main/secret.html"); },
+         "main/secret.html is a symbolic link"},
+        {"a link to a folder outside", [&] { fs::create_directory_symlink(outside, project / "login/more"); },
+         "login/more is a symbolic link"},
+        {"a link inside the tree", [&] { fs::create_symlink("index.html", project / "main/alias.html"); },
+         "main/alias.html is a symbolic link"},
+        {"a FIFO", [&] { testing_support::makeFifo(project / "pay/pipe"); }, "pay/pipe is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(project);
+        KXUIProjectXMLUtil::resetForTesting();
+        writeDefaultPackage();
+        c.plant();
+        console.clear();
+        EXPECT_FALSE(install());
+        EXPECT_FALSE(KXUiInitController::isInit());
+        EXPECT_FALSE(fs::exists(documents() / "kxgame/ui")) << "nothing of it is left";
+        size_t lines = 0;
+        for (const std::string& line : console.lines())
+            lines += line.find("ui package: the bundle's project p1 is not installed: " +
+                               std::string(c.line)) != std::string::npos;
+        EXPECT_EQ(lines, 1u);
+    }
+    fs::remove_all(project);
+    writeDefaultPackage();
+    EXPECT_TRUE(install()) << "the same tree without them installs";
 }
 
 TEST_F(UiInstallTest, NoCheckLooksAtThePackageWhileAnUpdateIsApplied) {

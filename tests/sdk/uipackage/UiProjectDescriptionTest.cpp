@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sdk/core/KXUrlUtil.h"
+#include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/uipackage/KXUiNodeDao.h"
 #include "sdk/uipackage/KXUiProjectDao.h"
 #include "sdk/uipackage/KXUiProjectDescription.h"
@@ -141,6 +142,60 @@ TEST_F(UiProjectDescriptionTest, StartPagesByNameBeforeAndAfterInstallation) {
     login.entry = "v2.html";
     ASSERT_TRUE(KXUiNodeDao::uiNodeDao()->specialUpdateNodes({login}));
     for (const Case& c : cases) EXPECT_EQ(KXUIProjectXMLUtil::getEntryUrlByApiName(c.name), c.after) << c.name;
+}
+
+// A project's or node's name becomes a folder and an entry a path in it: only plain ones ever
+// do, before installation (paths in the bundle) and after (paths in Documents).
+TEST_F(UiProjectDescriptionTest, NamesThatAreNotPlainNeverBecomePaths) {
+    const fs::path outside = home.path() / "outside";
+    writeText(outside / "account/login.html", "<html>not ours</html>");
+    const struct {
+        const char* label;
+        std::string project, node, entry;
+    } cases[] = {
+        {"a project climbing out", "../../../../outside", "account", "login.html"},
+        {"an absolute project", outside.string(), "account", "login.html"},
+        {"a project of two parts", "p1/account", "account", "login.html"},
+        {"a project of dots", "..", "account", "login.html"},
+        {"a node climbing out", "p1", "../../../../outside/account", "login.html"},
+        {"an entry climbing out", "p1", "account", "../../../../../outside/account/login.html"},
+        {"an absolute entry", "p1", "account", (outside / "account/login.html").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        KXUIProjectXMLUtil::resetForTesting();
+        KXUiProjectDao::uiProjectDao()->clearTableData();
+        KXUiNodeDao::uiNodeDao()->clearTableData();
+        writeText(bundle / "init_uiproj_portrait.xml",
+                  "<x><project nbr=\"" + c.project + "\" enable=\"true\" packTime=\"1\"/><node nbr=\"" +
+                      c.node + "\" entry=\"" + c.entry + "\"/><node nbr=\"main\" entry=\"index.html\"/>" +
+                      "<clientapi apiName=\"login\" entryNodeNbr=\"" + c.node + "\"/></x>");
+        EXPECT_FALSE(KXUIProjectXMLUtil::getEntryUrlByApiName("login"))
+            << "no start page before installation";
+        const bool plainProject = c.project == "p1";
+        EXPECT_EQ(KXUIProjectXMLUtil::getDefaultProjectName().has_value(), plainProject);
+        EXPECT_EQ(KXUiPaths::currentUiProjectName(), plainProject ? "p1" : "");
+        if (!plainProject) EXPECT_FALSE(KXUiPaths::uiProjectFilePath("account/login.html"));
+        // Stored rows hold plain names only (the other nodes stay), so the installed answers are
+        // none either.
+        EXPECT_EQ(KXUIProjectXMLUtil::readDefaultXmlAndSaveToDb(), plainProject);
+        if (plainProject) {
+            const KXUiProjectModel valid = *KXUiProjectDao::uiProjectDao()->getValidUiProject();
+            const std::vector<KXUiNodeModel> nodes =
+                KXUiNodeDao::uiNodeDao()->getIsValidUiNodesByProjectId(valid.projectId);
+            ASSERT_EQ(nodes.size(), 1u);
+            EXPECT_EQ(nodes[0].name, "main");
+        }
+        KXUserDefaultUtil::setBool(true, KXUiInitController::kUiInitKey);
+        EXPECT_FALSE(KXUIProjectXMLUtil::getEntryUrlByApiName("login")) << "no start page after installation";
+        KXUserDefaultUtil::removeObjectForKey(KXUiInitController::kUiInitKey);
+    }
+    // A stored row whose name is not plain (a damaged or older database) is passed over.
+    writeDefaultPackage();
+    KXUIProjectXMLUtil::resetForTesting();
+    KXUiProjectDao::uiProjectDao()->clearTableData();
+    ASSERT_TRUE(KXUiProjectDao::uiProjectDao()->addUiProject(KXUiProjectModel("../../outside", 1, 0)));
+    EXPECT_EQ(KXUiPaths::currentUiProjectName(), "p1");
 }
 
 TEST_F(UiProjectDescriptionTest, BusinessNamesOfPageAddresses) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/platform/foundation/HostileFiles.h"
 #include "tests/platform/foundation/TempDir.h"
 
 namespace {
@@ -312,11 +314,31 @@ TEST_F(RmsTest, StoresMadeByTheOriginalApplicationAreReadAndWrittenBack) {
 }
 
 TEST_F(RmsTest, ADamagedDatabaseFileIsReportedNotFatal) {
-    std::filesystem::create_directories(file().parent_path());
-    std::ofstream(file(), std::ios::binary) << std::string(4096, '\x5a');
-    EXPECT_EQ(Rms::openRms("save"), nullptr);
-    EXPECT_FALSE(Rms::isRmsExist("save"));
-    EXPECT_TRUE(console_.contains("record store: openRms failed"));
+    const std::filesystem::path elsewhere = home_ / "elsewhere.db";
+    const struct {
+        const char* label;
+        std::function<void()> plant;
+    } cases[] = {
+        {"damaged bytes", [&] { std::ofstream(file(), std::ios::binary) << std::string(4096, '\x5a'); }},
+        // Neither is waited on nor followed: SQLite would block reading a FIFO.
+        {"a FIFO", [&] { testing_support::makeFifo(file()); }},
+        {"a link", [&] { std::filesystem::create_symlink(elsewhere, file()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        restart();
+        console_.clear();
+        std::filesystem::remove_all(file().parent_path());
+        std::filesystem::create_directories(file().parent_path());
+        c.plant();
+        std::shared_ptr<Rms> store;
+        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), home_.path(),
+                                                [&] { store = Rms::openRms("save"); }));
+        EXPECT_EQ(store, nullptr);
+        EXPECT_FALSE(Rms::isRmsExist("save"));
+        EXPECT_TRUE(console_.contains("record store: openRms failed"));
+        EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    }
 }
 
 }  // namespace

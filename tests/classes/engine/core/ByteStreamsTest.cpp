@@ -110,14 +110,15 @@ TEST(OvDataInputStream, CopiesSubRanges) {
 
 TEST(OvDataInputStream, MadeOverDataOrFile) {
     EXPECT_EQ(OvDataInputStream::initWithData(nullptr), nullptr);
-    EXPECT_EQ(OvDataInputStream::initWithFile("/nonexistent/file.dat"), nullptr);
+    EXPECT_EQ(OvDataInputStream::initWithFile("/nonexistent/file.dat", platform::FileKind::bundleData),
+              nullptr);
 
     const auto path = std::filesystem::temp_directory_path() / ("ov_stream_" + std::to_string(::getpid()));
     {
         std::ofstream file(path, std::ios::binary);
         file.write("\x00\x03" "abc", 5);
     }
-    auto stream = OvDataInputStream::initWithFile(path.string());
+    auto stream = OvDataInputStream::initWithFile(path.string(), platform::FileKind::bundleData);
     std::filesystem::remove(path);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->getLength(), 5);

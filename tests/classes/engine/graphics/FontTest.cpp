@@ -8,10 +8,12 @@
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Image.h"
 #include "classes/engine/graphics/PlatformFont.h"
-#include "platform/foundation/Settings.h"
 #include "classes/engine/graphics/Texture2D.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/Settings.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
+#include "tests/platform/foundation/HostileFiles.h"
+#include "tests/platform/foundation/TempDir.h"
 
 namespace {
 
@@ -118,6 +120,18 @@ TEST(Font, FontFilesCanBeNamedInTheSettings) {
         EXPECT_TRUE(capture.contains("cannot load"));
         EXPECT_EQ(platform::PlatformFont::primaryFile(), liberation);
         EXPECT_EQ(font->unicharWidth(u'宽'), 0);
+    }
+    // A FIFO named in the settings is refused at once, not waited on.
+    testing_support::TempDir dir;
+    ASSERT_TRUE(testing_support::makeFifo(dir / "font.ttf"));
+    {
+        platform::ScopedSettings settings(
+            nlohmann::json{{"fonts", {{"primary", liberation}, {"fallback", (dir / "font.ttf").string()}}}});
+        platform::ConsoleCapture capture;
+        platform::PlatformFont::setFontFiles("", "");
+        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir.path(),
+                                                [] { Font::FontWithSize(45); }));
+        EXPECT_TRUE(capture.contains("cannot load"));
     }
     platform::PlatformFont::setFontFiles("", "");
     EXPECT_GT(Font::FontWithSize(44)->unicharWidth(u'宽'), 0);
