@@ -72,6 +72,8 @@ std::vector<platform::SettingRule> stageSettingRules() {
         Rule::text("sdk.device.modelName"),
         Rule::text("sdk.device.mac"),
         Rule::text("sdk.device.networkType"),
+        Rule::object("sdk.network"),
+        Rule::text("sdk.network.reachabilityHost"),
         Rule::object("sdk.bridge"),
         Rule::wholeNumber("sdk.bridge.cpId", 0, kInt32Max),
         Rule::wholeNumber("sdk.bridge.gameId", 0, kInt32Max),
