@@ -5,19 +5,20 @@
 #include <cmath>
 #include <cstring>
 
-#include "classes/engine/graphics/PlatformFont.h"
-#include "classes/engine/graphics/Texture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/gfx/GLTexture.h"
+#include "platform/gfx/PlatformFont.h"
+#include "platform/gfx/TextCoverage.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLReleaseQueue.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScreenCompositorImage.h"
 #include "platform/ui/ShownScale.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -36,7 +37,7 @@ struct ScreenCompositor::CachedText {
     // The highlighted run (code points) it was made for, and where it lies in the text (UTF-16).
     std::size_t runStart = 0, runLength = 0;
     std::size_t runFrom = 0, runTo = 0;
-    std::unique_ptr<Texture2D> texture;
+    std::unique_ptr<gfx::GLTexture> texture;  // the lines' coverage (alpha only)
 };
 
 struct ScreenCompositor::CachedBitmap {
@@ -74,6 +75,17 @@ std::size_t utf16IndexOfCodePoint(std::u16string_view text, std::size_t codePoin
 
 bool visible(const View& view) {
     return !view.isHidden() && view.alpha() > 0.001;
+}
+
+// A piece of a label's text texture with its top-left corner at (x, top), placed as the
+// engine places its pictures; the colour set is the text's (the texture is alpha only).
+void drawTextPiece(const gfx::GLTexture& texture, float x, float top, int subX, int subY, int subW, int subH) {
+    if (texture.name() == 0) return;
+    GLfloat corners[8];
+    GLfloat texels[8];
+    texture.quadAt(x, top, subX, subY, subW, subH, 0, corners, texels);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    texture.drawStrip(corners, texels, 4);
 }
 
 // GL state the engine's drawing relies on, kept across the composition.
@@ -304,9 +316,12 @@ ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int 
             if (&line != &made.lines.front()) shown += u'\n';
             shown += line.text;
         }
-        const float textureHeight = static_cast<float>(made.lineHeight * static_cast<int>(made.lines.size()));
-        made.texture = Texture2D::initWithString(shown, {static_cast<float>(pixelWidth), textureHeight},
-                                                 TextAlignment::left, font.get());
+        const int textureHeight = made.lineHeight * static_cast<int>(made.lines.size());
+        if (gfx::textureFits("label", pixelWidth, textureHeight)) {
+            const gfx::TextCoverage coverage = gfx::textCoverage(shown, pixelWidth, textureHeight, *font);
+            made.texture = gfx::GLTexture::make(coverage.width, coverage.height, GL_ALPHA, GL_UNSIGNED_BYTE,
+                                                coverage.alpha.data());
+        }
         if (const auto run = label.textHighlight(); run && run->length > 0) {
             made.runStart = run->start;
             made.runLength = run->length;
@@ -350,16 +365,16 @@ void ScreenCompositor::drawLabel(const Label& label, double alpha) {
         glColor4f(static_cast<GLfloat>(c.red), static_cast<GLfloat>(c.green), static_cast<GLfloat>(c.blue),
                   static_cast<GLfloat>(c.alpha * alpha));
         if (right <= left) {
-            text.texture->drawAtPoint(x, top, 0, row, lineWidth, line, 0);
+            drawTextPiece(*text.texture, x, top, 0, row, lineWidth, line);
             continue;
         }
         // The line in three pieces: before the run, the run in its colour, after it.
-        text.texture->drawAtPoint(x, top, 0, row, left, line, 0);
-        text.texture->drawAtPoint(x + static_cast<float>(right), top, right, row, lineWidth - right, line, 0);
+        drawTextPiece(*text.texture, x, top, 0, row, left, line);
+        drawTextPiece(*text.texture, x + static_cast<float>(right), top, right, row, lineWidth - right, line);
         const Color& r = run->color;
         glColor4f(static_cast<GLfloat>(r.red), static_cast<GLfloat>(r.green), static_cast<GLfloat>(r.blue),
                   static_cast<GLfloat>(r.alpha * alpha));
-        text.texture->drawAtPoint(x + static_cast<float>(left), top, left, row, right - left, line, 0);
+        drawTextPiece(*text.texture, x + static_cast<float>(left), top, left, row, right - left, line);
         if (run->underline) {
             // A thick underline along the bottom of the line.
             const float thickness = std::max(2.0f, std::round(static_cast<float>(scale_) * 1.5f));

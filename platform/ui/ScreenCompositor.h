@@ -19,9 +19,7 @@
 
 namespace platform {
 class ScreenFramebuffer;
-class PlatformFont;
 }  // namespace platform
-class Texture2D;
 
 namespace platform::ui {
 

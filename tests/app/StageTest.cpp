@@ -17,7 +17,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "classes/engine/graphics/PictureDecoder.h"
+#include "platform/gfx/PictureDecoder.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/fixtures/XvfbDisplay.h"
 #include "tests/platform/foundation/HostileFiles.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "classes/engine/graphics/PictureDecoder.h"
+#include "platform/gfx/PictureDecoder.h"
 
 class Font;
 class Graphics;
