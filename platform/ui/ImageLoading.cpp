@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "classes/engine/graphics/PictureDecoder.h"
+#include "platform/gfx/PictureDecoder.h"
 
 namespace platform::ui {
 

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
-#include "classes/engine/graphics/PlatformFont.h"
-#include "classes/engine/graphics/Texture2D.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/gfx/GLTexture.h"
+#include "platform/gfx/PlatformFont.h"
+#include "platform/gfx/TextCoverage.h"
 #include "platform/gl/GLContext.h"
-#include "platform/gl/GLReleaseQueue.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
-#include "platform/ui/ScreenCompositorImage.h"
-#include "platform/ui/ShownScale.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenCompositorPicture.h"
+#include "platform/ui/ShownScale.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -36,31 +36,10 @@ struct ScreenCompositor::CachedText {
     // The highlighted run (code points) it was made for, and where it lies in the text (UTF-16).
     std::size_t runStart = 0, runLength = 0;
     std::size_t runFrom = 0, runTo = 0;
-    std::unique_ptr<Texture2D> texture;
-};
-
-struct ScreenCompositor::CachedBitmap {
-    std::weak_ptr<const View> view;
-    GLuint texture = 0;
-    int textureW = 0, textureH = 0;
-    uint64_t generation = 0;
-    bool uploaded = false;
+    std::unique_ptr<gfx::GLTexture> texture;  // the lines' coverage (alpha only)
 };
 
 namespace {
-
-#ifndef GL_BGRA_EXT
-#define GL_BGRA_EXT 0x80E1
-#endif
-
-// Whether textures take BGRA pixels as they are (EXT_texture_format_BGRA8888).
-bool glTakesBgra() {
-    static const bool takes = [] {
-        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        return extensions != nullptr && std::strstr(extensions, "GL_EXT_texture_format_BGRA8888") != nullptr;
-    }();
-    return takes;
-}
 
 // The UTF-16 index of a code point of the text (its end when past it).
 std::size_t utf16IndexOfCodePoint(std::u16string_view text, std::size_t codePoint) {
@@ -74,6 +53,17 @@ std::size_t utf16IndexOfCodePoint(std::u16string_view text, std::size_t codePoin
 
 bool visible(const View& view) {
     return !view.isHidden() && view.alpha() > 0.001;
+}
+
+// A piece of a label's text texture with its top-left corner at (x, top), placed as the
+// engine places its pictures; the colour set is the text's (the texture is alpha only).
+void drawTextPiece(const gfx::GLTexture& texture, float x, float top, int subX, int subY, int subW, int subH) {
+    if (texture.name() == 0) return;
+    GLfloat corners[8];
+    GLfloat texels[8];
+    texture.quadAt(x, top, subX, subY, subW, subH, 0, corners, texels);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    texture.drawStrip(corners, texels, 4);
 }
 
 // GL state the engine's drawing relies on, kept across the composition.
@@ -105,14 +95,7 @@ struct SavedState {
 
 ScreenCompositor::ScreenCompositor(std::weak_ptr<View> gameView) : gameView_(std::move(gameView)) {}
 
-ScreenCompositor::~ScreenCompositor() {
-    releaseGLObject(GLObjectKind::texture, frameTexture_);
-    for (GLuint texture : savedCorners_)
-        releaseGLObject(GLObjectKind::texture, texture);
-    for (CachedBitmap& bitmap : bitmaps_)
-        releaseGLObject(GLObjectKind::texture, bitmap.texture);
-    releaseImages(true);
-}
+ScreenCompositor::~ScreenCompositor() = default;
 
 bool ScreenCompositor::hasViewsOverGame() const {
     const auto game = gameView_.lock();
@@ -133,17 +116,12 @@ bool ScreenCompositor::hasViewsOverGame() const {
 bool ScreenCompositor::prepare(const ScreenFramebuffer& game) {
     if (!composite_ || composite_->width() != game.width() || composite_->height() != game.height()) {
         composite_.reset();
-        releaseGLObject(GLObjectKind::texture, frameTexture_);
-        frameTexture_ = 0;
+        frameTexture_.reset();
         composite_ = ScreenFramebuffer::create(game.width(), game.height());
         if (!composite_) return false;
-        textureW_ = powerOfTwoAtLeast(game.width());
-        textureH_ = powerOfTwoAtLeast(game.height());
-        glGenTextures(1, &frameTexture_);
-        glBindTexture(GL_TEXTURE_2D, frameTexture_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureW_, textureH_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        frameTexture_ = gfx::GLTexture::make(gfx::textureSideFor(static_cast<uint32_t>(game.width())),
+                                             gfx::textureSideFor(static_cast<uint32_t>(game.height())), GL_RGBA,
+                                             GL_UNSIGNED_BYTE, nullptr, {GL_NEAREST, GL_NEAREST});
     }
     return true;
 }
@@ -159,7 +137,7 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
 
     // The game's frame into the texture, then onto the compositor's screen.
     oes().bindFramebuffer(GL_FRAMEBUFFER_OES, game.framebuffer());
-    glBindTexture(GL_TEXTURE_2D, frameTexture_);
+    glBindTexture(GL_TEXTURE_2D, frameTexture_->name());
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, game.width(), game.height());
     oes().bindFramebuffer(GL_FRAMEBUFFER_OES, composite_->framebuffer());
     glViewport(0, 0, game.width(), game.height());
@@ -169,7 +147,8 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
     glOrthof(0, w, 0, h, 0, 100);
     glMatrixMode(GL_MODELVIEW);
 
-    const GLfloat s = w / static_cast<GLfloat>(textureW_), t = h / static_cast<GLfloat>(textureH_);
+    const GLfloat s = w / static_cast<GLfloat>(frameTexture_->width());
+    const GLfloat t = h / static_cast<GLfloat>(frameTexture_->height());
     const GLfloat vertices[8] = {0, 0, w, 0, 0, h, w, h};
     const GLfloat coordinates[8] = {0, 0, s, 0, 0, t, s, t};
     glBlendFunc(GL_ONE, GL_ZERO);
@@ -197,14 +176,7 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
     texts_.erase(
         std::remove_if(texts_.begin(), texts_.end(), [](const CachedText& c) { return c.label.expired(); }),
         texts_.end());
-    // Pictures of views that are gone.
-    for (CachedBitmap& bitmap : bitmaps_) {
-        if (bitmap.view.expired()) releaseGLObject(GLObjectKind::texture, bitmap.texture);
-    }
-    bitmaps_.erase(std::remove_if(bitmaps_.begin(), bitmaps_.end(),
-                                  [](const CachedBitmap& c) { return c.view.expired(); }),
-                   bitmaps_.end());
-    releaseImages(false);
+    releasePictures();
     return *composite_;
 }
 
@@ -304,9 +276,12 @@ ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int 
             if (&line != &made.lines.front()) shown += u'\n';
             shown += line.text;
         }
-        const float textureHeight = static_cast<float>(made.lineHeight * static_cast<int>(made.lines.size()));
-        made.texture = Texture2D::initWithString(shown, {static_cast<float>(pixelWidth), textureHeight},
-                                                 TextAlignment::left, font.get());
+        const int textureHeight = made.lineHeight * static_cast<int>(made.lines.size());
+        if (gfx::textureFits("label", pixelWidth, textureHeight)) {
+            const gfx::TextCoverage coverage = gfx::textCoverage(shown, pixelWidth, textureHeight, *font);
+            made.texture = gfx::GLTexture::make(coverage.width, coverage.height, GL_ALPHA, GL_UNSIGNED_BYTE,
+                                                coverage.alpha.data());
+        }
         if (const auto run = label.textHighlight(); run && run->length > 0) {
             made.runStart = run->start;
             made.runLength = run->length;
@@ -350,16 +325,16 @@ void ScreenCompositor::drawLabel(const Label& label, double alpha) {
         glColor4f(static_cast<GLfloat>(c.red), static_cast<GLfloat>(c.green), static_cast<GLfloat>(c.blue),
                   static_cast<GLfloat>(c.alpha * alpha));
         if (right <= left) {
-            text.texture->drawAtPoint(x, top, 0, row, lineWidth, line, 0);
+            drawTextPiece(*text.texture, x, top, 0, row, lineWidth, line);
             continue;
         }
         // The line in three pieces: before the run, the run in its colour, after it.
-        text.texture->drawAtPoint(x, top, 0, row, left, line, 0);
-        text.texture->drawAtPoint(x + static_cast<float>(right), top, right, row, lineWidth - right, line, 0);
+        drawTextPiece(*text.texture, x, top, 0, row, left, line);
+        drawTextPiece(*text.texture, x + static_cast<float>(right), top, right, row, lineWidth - right, line);
         const Color& r = run->color;
         glColor4f(static_cast<GLfloat>(r.red), static_cast<GLfloat>(r.green), static_cast<GLfloat>(r.blue),
                   static_cast<GLfloat>(r.alpha * alpha));
-        text.texture->drawAtPoint(x + static_cast<float>(left), top, left, row, right - left, line, 0);
+        drawTextPiece(*text.texture, x + static_cast<float>(left), top, left, row, right - left, line);
         if (run->underline) {
             // A thick underline along the bottom of the line.
             const float thickness = std::max(2.0f, std::round(static_cast<float>(scale_) * 1.5f));
@@ -396,83 +371,6 @@ void ScreenCompositor::drawSpinner(const View& spinner, double alpha) {
     }
     glEnable(GL_TEXTURE_2D);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
-}  // namespace platform::ui
-
-namespace platform::ui {
-
-ScreenCompositor::CachedBitmap* ScreenCompositor::bitmapFor(const BitmapView& bitmap) {
-    CachedBitmap* cached = nullptr;
-    for (CachedBitmap& each : bitmaps_) {
-        if (each.view.lock().get() == &bitmap) cached = &each;
-    }
-    if (cached == nullptr) {
-        bitmaps_.push_back(CachedBitmap{bitmap.weak_from_this()});
-        cached = &bitmaps_.back();
-    }
-    if (cached->uploaded && cached->generation == bitmap.generation()) return cached;
-
-    const int w = bitmap.pixelWidth(), h = bitmap.pixelHeight();
-    const bool bgra = glTakesBgra();
-    const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
-    const int textureW = powerOfTwoAtLeast(w), textureH = powerOfTwoAtLeast(h);
-    if (cached->texture == 0) {
-        glGenTextures(1, &cached->texture);
-        glBindTexture(GL_TEXTURE_2D, cached->texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    glBindTexture(GL_TEXTURE_2D, cached->texture);
-    if (textureW != cached->textureW || textureH != cached->textureH) {
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), textureW, textureH, 0, format,
-                     GL_UNSIGNED_BYTE, nullptr);
-        cached->textureW = textureW;
-        cached->textureH = textureH;
-    }
-    const uint8_t* rows = bitmap.pixels().data();
-    if (!bgra) {
-        // Blue and red change places; the buffer keeps its capacity from frame to frame.
-        swizzled_.assign(bitmap.pixels().begin(), bitmap.pixels().end());
-        for (std::size_t i = 0; i + 3 < swizzled_.size(); i += 4)
-            std::swap(swizzled_[i], swizzled_[i + 2]);
-        rows = swizzled_.data();
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, rows);
-    cached->generation = bitmap.generation();
-    cached->uploaded = true;
-    return cached;
-}
-
-void ScreenCompositor::drawBitmap(const BitmapView& bitmap, double alpha) {
-    if (bitmap.pixelWidth() <= 0 || bitmap.pixelHeight() <= 0) return;
-    const CachedBitmap* cached = bitmapFor(bitmap);
-    if (cached == nullptr || cached->texture == 0) return;
-    // The corners themselves, so that a turned or scaled view shows its picture turned too.
-    const Rect& b = bitmap.bounds();
-    const Point corners[4] = {
-        bitmap.convertPointToScreen({b.minX(), b.minY()}), bitmap.convertPointToScreen({b.maxX(), b.minY()}),
-        bitmap.convertPointToScreen({b.minX(), b.maxY()}), bitmap.convertPointToScreen({b.maxX(), b.maxY()})};
-    GLfloat vertices[8];
-    for (int i = 0; i < 4; ++i) {
-        vertices[2 * i] = static_cast<GLfloat>(corners[i].x * scale_);
-        vertices[2 * i + 1] = static_cast<GLfloat>(screenH_ - corners[i].y * scale_);
-    }
-    // The top row is the texture's first.
-    const GLfloat s = static_cast<GLfloat>(bitmap.pixelWidth()) / static_cast<GLfloat>(cached->textureW);
-    const GLfloat t = static_cast<GLfloat>(bitmap.pixelHeight()) / static_cast<GLfloat>(cached->textureH);
-    const GLfloat coordinates[8] = {0, 0, s, 0, 0, t, s, t};
-    const auto a = static_cast<GLfloat>(alpha);
-    glBindTexture(GL_TEXTURE_2D, cached->texture);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied
-    glColor4f(a, a, a, a);
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glColor4f(1, 1, 1, 1);
 }
 
 }  // namespace platform::ui

@@ -13,15 +13,17 @@
 #include <GLES/gl.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 class ScreenFramebuffer;
-class PlatformFont;
 }  // namespace platform
-class Texture2D;
+namespace platform::gfx {
+class GLTexture;
+}
 
 namespace platform::ui {
 
@@ -46,8 +48,7 @@ class ScreenCompositor {
 
   private:
     struct CachedText;
-    struct CachedBitmap;
-    struct CachedImage;
+    struct CachedPicture;
 
     bool prepare(const ScreenFramebuffer& game);
     void drawTree(const View& view, double alpha);
@@ -56,13 +57,17 @@ class ScreenCompositor {
     void fillBox(const std::array<float, 4>& box, double red, double green, double blue, double alpha);
     void drawLabel(const Label& label, double alpha);
     void drawSpinner(const View& spinner, double alpha);
+    // Pictures (ScreenCompositorPictures.cpp): a bitmap view's stretched over the view and
+    // turned with it; an image view's scaled into the view, or as a nine-slice when it has caps.
     void drawBitmap(const BitmapView& bitmap, double alpha);
-    // The bitmap's texture, with the picture uploaded when it changed since the last frame.
-    CachedBitmap* bitmapFor(const BitmapView& bitmap);
-    // Image views (ScreenCompositorImages.cpp): the picture scaled into the view, or as a
-    // nine-slice when it has caps; pictures are uploaded once and dropped with their views.
     void drawImage(const ImageView& view, double alpha);
-    void releaseImages(bool all);
+    // The one way a picture reaches a texture: the owner's (a bitmap view, an image view's
+    // picture) texture, with the picture (rows of 4 * width bytes, BGRA or RGBA) uploaded at
+    // its top left when the owner's generation changed since the last upload; null when GL
+    // gave no texture. Textures of owners that are gone are dropped after the frame.
+    const gfx::GLTexture* pictureFor(const std::shared_ptr<const void>& owner, uint64_t generation,
+                                     const uint8_t* rows, int width, int height, bool bgra);
+    void releasePictures();
     // Clipping views (ScreenCompositorClip.cpp): what is drawn between beginClip and endClip
     // stays inside the view's box on the screen, intersected with the clips around it, and
     // outside its rounded corners (the pixels there are put back as they were). Views with a
@@ -78,23 +83,21 @@ class ScreenCompositor {
 
     std::weak_ptr<View> gameView_;
     std::unique_ptr<ScreenFramebuffer> composite_;
-    GLuint frameTexture_ = 0;
-    int textureW_ = 0, textureH_ = 0;
+    std::unique_ptr<gfx::GLTexture> frameTexture_;  // the game's frame, copied
     int screenH_ = 0;
     double scale_ = 1;
     std::vector<CachedText> texts_;
-    std::vector<CachedBitmap> bitmaps_;
+    std::vector<CachedPicture> pictures_;
     std::vector<uint8_t> swizzled_;  // RGBA rows when GL cannot take BGRA
-    std::vector<CachedImage> images_;
     struct Clip {
         std::array<int, 4> scissor;  // x, y, width, height in GL pixels
         std::array<float, 4> box;    // the view's box: left, bottom, right, top
         float radius = 0;            // of its corners, whose pixels were saved (GL pixels)
         std::array<int, 4> saved;    // where those pixels came from: x, y, width, height
     };
-    std::vector<Clip> clips_;           // the clips now in force, innermost last
-    std::vector<GLuint> savedCorners_;  // one texture per clip depth, for the corners' pixels
-    std::vector<std::array<int, 2>> savedSizes_;
+    std::vector<Clip> clips_;  // the clips now in force, innermost last
+    // One texture per clip depth, for the corners' pixels.
+    std::vector<std::unique_ptr<gfx::GLTexture>> savedCorners_;
 };
 
 }  // namespace platform::ui

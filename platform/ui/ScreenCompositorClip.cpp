@@ -8,9 +8,9 @@
 #include <array>
 #include <cmath>
 
+#include "platform/gfx/GLTexture.h"
 #include "platform/gl/ScreenFramebuffer.h"
 #include "platform/ui/ScreenCompositor.h"
-#include "platform/ui/ScreenCompositorImage.h"
 #include "platform/ui/View.h"
 
 namespace platform::ui {
@@ -100,24 +100,16 @@ void ScreenCompositor::beginClip(const View& view) {
     if (clip.radius > 0 && clip.scissor[2] > 0 && clip.scissor[3] > 0) {
         // The pixels under the box, to be put back under its corners.
         const std::size_t depth = clips_.size();
-        if (savedCorners_.size() <= depth) {
-            savedCorners_.resize(depth + 1, 0);
-            savedSizes_.resize(depth + 1, {0, 0});
+        if (savedCorners_.size() <= depth) savedCorners_.resize(depth + 1);
+        std::unique_ptr<gfx::GLTexture>& texture = savedCorners_[depth];
+        const uint32_t w = gfx::textureSideFor(static_cast<uint32_t>(clip.scissor[2]));
+        const uint32_t h = gfx::textureSideFor(static_cast<uint32_t>(clip.scissor[3]));
+        if (!texture || w > texture->width() || h > texture->height()) {
+            const uint32_t grownW = texture ? std::max(w, texture->width()) : w;
+            const uint32_t grownH = texture ? std::max(h, texture->height()) : h;
+            texture = gfx::GLTexture::make(grownW, grownH, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, {GL_NEAREST, GL_NEAREST});
         }
-        GLuint& texture = savedCorners_[depth];
-        std::array<int, 2>& size = savedSizes_[depth];
-        if (texture == 0) {
-            glGenTextures(1, &texture);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        }
-        glBindTexture(GL_TEXTURE_2D, texture);
-        const int w = powerOfTwoAtLeast(clip.scissor[2]), h = powerOfTwoAtLeast(clip.scissor[3]);
-        if (w > size[0] || h > size[1]) {
-            size = {std::max(w, size[0]), std::max(h, size[1])};
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size[0], size[1], 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        }
+        glBindTexture(GL_TEXTURE_2D, texture->name());
         clip.saved = clip.scissor;
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, clip.saved[0], clip.saved[1], clip.saved[2], clip.saved[3]);
     } else {
@@ -133,9 +125,9 @@ void ScreenCompositor::endClip() {
     const Clip clip = clips_.back();
     if (clip.radius > 0) {
         // The saved pixels back in each corner, between the corner and its arc.
-        const std::array<int, 2>& size = savedSizes_[clips_.size() - 1];
+        const gfx::GLTexture& saved = *savedCorners_[clips_.size() - 1];
         const float r = clip.radius;
-        glBindTexture(GL_TEXTURE_2D, savedCorners_[clips_.size() - 1]);
+        glBindTexture(GL_TEXTURE_2D, saved.name());
         glBlendFunc(GL_ONE, GL_ZERO);
         glColor4f(1, 1, 1, 1);
         for (const Corner& c : cornersOf(clip.box, r)) {
@@ -144,8 +136,8 @@ void ScreenCompositor::endClip() {
             points[1] = c.y;
             writeArc(points.data() + 2, c.cx, c.cy, r, c.from);
             for (std::size_t i = 0; i < points.size(); i += 2) {
-                texels[i] = (points[i] - static_cast<float>(clip.saved[0])) / static_cast<float>(size[0]);
-                texels[i + 1] = (points[i + 1] - static_cast<float>(clip.saved[1])) / static_cast<float>(size[1]);
+                texels[i] = (points[i] - static_cast<float>(clip.saved[0])) / static_cast<float>(saved.width());
+                texels[i + 1] = (points[i + 1] - static_cast<float>(clip.saved[1])) / static_cast<float>(saved.height());
             }
             glVertexPointer(2, GL_FLOAT, 0, points.data());
             glTexCoordPointer(2, GL_FLOAT, 0, texels.data());

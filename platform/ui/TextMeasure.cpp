@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "classes/engine/graphics/PlatformFont.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/gfx/PlatformFont.h"
 
 namespace platform::ui {
 namespace {

@@ -34,11 +34,6 @@ std::string textOf(const nlohmann::json& info, const char* key) {
 
 }  // namespace
 
-KXPayModel& KXPayModel::shared() {
-    static KXPayModel model;
-    return model;
-}
-
 bool KXPayModel::amountOf(const nlohmann::json* value, bool debug, float& amount) {
     amount = 0;
     if (value == nullptr) return true;

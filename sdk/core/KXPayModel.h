@@ -1,6 +1,7 @@
 // KXPayModel: the game's payment request as the pay page reads it: the game's own order data,
 // the role, and the amount (0: the game fixes none). Each request replaces the last; the amount
-// rules depend on the game's debug setting. The process's one record is shared(), main thread.
+// rules depend on the game's debug setting. The process's pending request is the shared
+// state's (KXSharedInstance::payModel).
 #pragma once
 
 #include <string>
@@ -15,8 +16,6 @@ class KXPayModel {
     std::string roleName;
     std::string grade;
     float payAmount = 0;
-
-    static KXPayModel& shared();
 
     // Resets every field, then reads "payAmount", "customInfo", "allowContinuousPay",
     // "roleId", "roleName" and "grade" where present. False when the amount is refused.

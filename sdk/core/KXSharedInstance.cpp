@@ -4,7 +4,6 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Window.h"
 
 KXSharedInstance& KXSharedInstance::sharedIns() {
     static KXSharedInstance* instance = new KXSharedInstance;  // lives as long as the process
@@ -17,13 +16,36 @@ KXSharedInstance::KXSharedInstance() {
 
 void KXSharedInstance::makeWindows() {
     const uint64_t generation = generation_.load();
-    auto make = [this, generation] {
-        if (generation_.load() != generation) return;  // reset since
-        auto window = std::make_shared<platform::ui::Window>();
-        window->setWindowLevel(platform::ui::kWindowLevelStatusBar);
-        write(&Values::windowTips, std::move(window));
-    };
-    platform::runOnMainThread(std::move(make));
+    platform::runOnMainThread([this, generation] {
+        if (generation_.load() == generation) makeTipsWindowIfNone();  // else reset since
+    });
+}
+
+void KXSharedInstance::makeTipsWindowIfNone() {
+    const uint64_t generation = generation_.load();
+    TipsWindowMaker maker;
+    {
+        std::lock_guard lock(mutex_);
+        if (values_.windowTips || !tipsWindowMaker_) return;
+        maker = tipsWindowMaker_;
+    }
+    // Made outside the lock: a window may read the shared state as it is made.
+    std::shared_ptr<KXTipsWindow> window = maker();
+    std::lock_guard lock(mutex_);
+    if (generation_.load() == generation && !values_.windowTips) values_.windowTips = std::move(window);
+}
+
+std::shared_ptr<KXTipsWindow> KXSharedInstance::windowTips() {
+    if (platform::isMainThread()) makeTipsWindowIfNone();
+    return read(&Values::windowTips);
+}
+
+void KXSharedInstance::setTipsWindowMaker(TipsWindowMaker maker) {
+    {
+        std::lock_guard lock(mutex_);
+        tipsWindowMaker_ = std::move(maker);
+    }
+    makeWindows();
 }
 
 void KXSharedInstance::resetForTesting() {
@@ -130,6 +152,5 @@ void KXSharedInstance::removeNeedCaptchaAccount(std::string_view account) {
     list.erase(std::remove(list.begin(), list.end(), account), list.end());
 }
 
-std::shared_ptr<platform::ui::Window> KXSharedInstance::windowTips() const {
-    return read(&Values::windowTips);
-}
+KXPayModel KXSharedInstance::payModel() const { return read(&Values::payModel); }
+void KXSharedInstance::setPayModel(KXPayModel model) { write(&Values::payModel, std::move(model)); }

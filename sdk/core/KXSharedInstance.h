@@ -1,16 +1,18 @@
 // KXSharedInstance: the one process-wide holder of what the SDK knows at run time: the
 // session, the current user, the service hosts and server configuration from start-up,
-// values SDK pages share, the UI package update state and the SDK's long-lived windows.
+// values SDK pages share, the pending payment request, the UI package update state and the
+// SDK's long-lived windows.
 //
-// Any thread may read and write it: flags and numbers are atomics, and texts, lists and
-// dictionaries are handed out as copies taken under one lock. The first sharedIns may come
-// from any thread (start-up runs on the game's SDK thread); the windows it makes are made
-// on the main thread, at once when created there, else by a task posted to the main run
-// loop.
+// Any thread may read and write it: flags and numbers are atomics, and texts, lists,
+// dictionaries and the payment request are handed out as copies taken under one lock. The
+// first sharedIns may come from any thread (start-up runs on the game's SDK thread); the
+// windows it makes are made on the main thread, at once when created there, else by a task
+// posted to the main run loop.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,11 +22,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/core/KXPayModel.h"
 #include "sdk/core/KXUserModel.h"
 
-namespace platform::ui {
-class Window;
-}
+class KXTipsWindow;  // the tips' (sdk/tips)
 class VIDuvuVezProtocol;
 
 class KXSharedInstance {
@@ -109,9 +110,19 @@ class KXSharedInstance {
     void addNeedCaptchaAccount(const std::string& account);
     void removeNeedCaptchaAccount(std::string_view account);
 
+    // --- The game's pending payment request, which the pay page reads (empty until the game
+    // pays).
+    KXPayModel payModel() const;
+    void setPayModel(KXPayModel model);
+
     // --- Windows, made and changed on the main thread only. The tips banner's window, hidden
-    // until a banner shows; null until the main thread has made it.
-    std::shared_ptr<platform::ui::Window> windowTips() const;
+    // until a banner shows, made by the maker the tips install (KXTipsWindow::installMaker):
+    // with the shared state, or by the first call on the main thread that finds none. Null
+    // without a maker, and off the main thread until the main thread has made it.
+    std::shared_ptr<KXTipsWindow> windowTips();
+    using TipsWindowMaker = std::function<std::shared_ptr<KXTipsWindow>()>;
+    // Takes the maker (kept across resets) and has the window made when there is none.
+    void setTipsWindowMaker(TipsWindowMaker maker);
 
     // Puts every value back to its start (test support).
     static void resetForTesting();
@@ -131,7 +142,8 @@ class KXSharedInstance {
         std::string currURLStr;
         std::string currBusinessName;
         std::vector<std::string> needCaptchaArray;
-        std::shared_ptr<platform::ui::Window> windowTips;
+        KXPayModel payModel;
+        std::shared_ptr<KXTipsWindow> windowTips;
     };
 
     KXSharedInstance();
@@ -146,10 +158,14 @@ class KXSharedInstance {
         std::lock_guard lock(mutex_);
         values_.*field = std::move(value);
     }
+    // Makes the windows on the main thread, now or by a posted task.
     void makeWindows();
+    // On the main thread: the tips window, when there is none and a maker.
+    void makeTipsWindowIfNone();
 
     mutable std::mutex mutex_;
     Values values_;  // guarded by mutex_
+    TipsWindowMaker tipsWindowMaker_;  // guarded by mutex_
     std::atomic<bool> havedInit_{false};
     std::atomic<int32_t> uiUpdateFreq_{-1};
     std::atomic<int32_t> uiUpdateState_{0};

@@ -85,7 +85,7 @@ void KXTipsController::tellDelegateFinished() {
 }
 
 void KXTipsController::makeBanner(const KXTipsModel& model, int32_t viewType, bool isNeedButton) {
-    std::shared_ptr<KXTipsWindow> window = KXTipsWindow::shared();
+    std::shared_ptr<KXTipsWindow> window = KXSharedInstance::sharedIns().windowTips();
     window->setHidden(false);
     tipsViewShowing_ = std::make_shared<KXTipsView>();
     tipsViewShowing_->build(model, window, std::weak_ptr<KXTipsViewDelegate>(shared_from_this()), viewType,
@@ -97,7 +97,8 @@ void KXTipsController::tipsViewFadeIn() {
     isShowing_ = true;
     isSuccess_ = true;
     std::shared_ptr<KXTipsView> view = tipsViewShowing_;
-    std::shared_ptr<KXTipsWindow> window = view->tipsWindow() ? view->tipsWindow() : KXTipsWindow::shared();
+    std::shared_ptr<KXTipsWindow> window =
+        view->tipsWindow() ? view->tipsWindow() : KXSharedInstance::sharedIns().windowTips();
     window->setHidden(false);
     window->updateWindowFrame(platform::ui::Rect(view->frame().x(), -view->frame().y(), view->bounds().width(),
                                                  view->bounds().height()));
@@ -229,7 +230,7 @@ void KXTipsController::openLinkAndWait(const std::string& url, std::string_view 
         return;
     }
     KXLogController::debugLog(kTipsControllerName, "onTap", openedLog);
-    KXTipsWindow::shared()->setHidden(true);
+    KXSharedInstance::sharedIns().windowTips()->setHidden(true);
     isTappedTips_ = true;
     std::weak_ptr<KXTipsController> weak = weak_from_this();
     auto handler = [weak](const platform::Notification& n) {

@@ -245,6 +245,6 @@ void KXTipsShowController::updateTipsWindowWithCurrMessageView() {
     auto sequencer = sharedSequencer();
     if (!sequencer || !sequencer->tipsController_ || !sequencer->tipsController_->tipsViewShowing()) return;
     const auto& view = sequencer->tipsController_->tipsViewShowing();
-    KXTipsWindow::shared()->updateWindowFrame(
+    KXSharedInstance::sharedIns().windowTips()->updateWindowFrame(
         platform::ui::Rect(view->frame().x(), -view->frame().y(), view->bounds().width(), view->bounds().height()));
 }

@@ -3,6 +3,7 @@
 #include "sdk/core/KXLoginFinishHooks.h"
 #include "sdk/core/VIDuvuVezHooks.h"
 #include "sdk/tips/KXTipsShowController.h"
+#include "sdk/tips/KXTipsWindow.h"
 #include "sdk/web/KXWindow.h"
 
 namespace KXTipsSide {
@@ -17,6 +18,7 @@ std::shared_ptr<KXTipsShowController> sequencer() {
 }  // namespace
 
 void install(VIDuvuVezHooks& hooks) {
+    KXTipsWindow::installMaker();
     hooks.startShowLoginingTips = [] { sequencer()->startShowLoginingTips(); };
     hooks.hideLoginingTips = [] { sequencer()->hiddenLoginTips(); };
     hooks.tipsSetResult = [](const KXResultPtr& result) { sequencer()->setResult(result); };

@@ -4,21 +4,13 @@
 
 #include "platform/ui/Application.h"
 #include "sdk/core/KXNotificationUtil.h"
+#include "sdk/core/KXSharedInstance.h"
 #include "sdk/web/KXOrientationUtil.h"
 #include "sdk/web/KXUIUtil.h"
 #include "sdk/web/KXWindowBaseRootViewController.h"
 
 using platform::ui::AffineTransform;
 using platform::ui::Rect;
-
-namespace {
-
-std::shared_ptr<KXTipsWindow>& sharedWindow() {
-    static std::shared_ptr<KXTipsWindow> window;
-    return window;
-}
-
-}  // namespace
 
 double KXTipsWindow::rotationForOrientation(int orientation) {
     switch (orientation) {
@@ -42,13 +34,8 @@ KXTipsWindow::KXTipsWindow() : Window(platform::ui::Application::shared().screen
     setRootViewController(std::make_shared<KXWindowBaseRootViewController>());
 }
 
-std::shared_ptr<KXTipsWindow> KXTipsWindow::shared() {
-    if (!sharedWindow()) sharedWindow() = std::make_shared<KXTipsWindow>();
-    return sharedWindow();
-}
-
-void KXTipsWindow::resetForTesting() {
-    sharedWindow().reset();
+void KXTipsWindow::installMaker() {
+    KXSharedInstance::sharedIns().setTipsWindowMaker([] { return std::make_shared<KXTipsWindow>(); });
 }
 
 void KXTipsWindow::updateWindowFrame(const Rect& rect) {

@@ -1,7 +1,7 @@
 // KXTipsWindow: the clear window that holds the tip banner, above the game and the SDK's
 // windows. It is shrunk to the banner's band (a visible clear window still takes touches in
 // its frame) and turned with the status bar's orientation while it is visible. One per
-// process, made on first use on the main thread.
+// process: the shared state's windowTips (KXSharedInstance), made on the main thread.
 #pragma once
 
 #include <memory>
@@ -14,8 +14,9 @@ class KXTipsWindow : public platform::ui::Window {
     static constexpr double kLevel = platform::ui::kWindowLevelNormal + 4;
 
     KXTipsWindow();
-    static std::shared_ptr<KXTipsWindow> shared();
-    static void resetForTesting();
+    // Has the shared state make its tips window as one of these (the tips side does it when
+    // the SDK's parts are joined).
+    static void installMaker();
 
     // Fits the window to a band of the size's width and height for the SDK's orientation.
     void updateWindowFrame(const platform::ui::Rect& rect);

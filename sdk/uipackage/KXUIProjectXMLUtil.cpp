@@ -1,10 +1,12 @@
 #include "sdk/uipackage/KXUIProjectXMLUtil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/SafeNames.h"
+#include "platform/net/PercentEncoding.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/uipackage/KXUiInitController.h"
@@ -65,28 +67,12 @@ void put(UrlNameMap& map, std::string url, std::string name) {
     map.emplace_back(std::move(url), std::move(name));
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "+" as a space, then "%XX" escapes as bytes; a malformed escape stays as it is.
+// "+" as a space, then "%XX" escapes as bytes; a malformed escape stays as it is. ("+" is no
+// hexadecimal digit, so it is never part of an escape: spacing first decodes the same.)
 std::string formDecoded(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            decoded += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), '+', ' ');
+    return *platform::percentDecode(spaced, platform::BadEscape::keep);
 }
 
 std::string localPagePath(std::string_view relative) {

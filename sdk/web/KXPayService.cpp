@@ -52,7 +52,8 @@ nlohmann::json KXPayService::pageResultOfWalletText(const std::string& text) {
 }
 
 void KXPayService::getPaymentInfo(const BridgeCommand& command) {
-    sendSuccDictData(KXPayModel::shared().paymentInfo(KXSharedInstance::sharedIns().sid()), command.callbackId);
+    const KXSharedInstance& shared = KXSharedInstance::sharedIns();
+    sendSuccDictData(shared.payModel().paymentInfo(shared.sid()), command.callbackId);
 }
 
 void KXPayService::payNotifyCp(const BridgeCommand& command) {

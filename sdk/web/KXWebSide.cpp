@@ -12,6 +12,7 @@
 #include "sdk/core/KXNodeController.h"
 #include "sdk/core/KXPayModel.h"
 #include "sdk/core/KXRefreshSidController.h"
+#include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/KXWebHooks.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/core/VIDuvuVezHooks.h"
@@ -106,7 +107,13 @@ void install(VIDuvuVezHooks& hooks) {
     hooks.alertWithMsg = [](const std::string& message) { KXUIUtil::alertWithMsg(message); };
     hooks.showLoadingAlertView = [](const std::string& title) { loadingView().show(title); };
     hooks.dismissLoadingAlertView = [] { loadingView().dismiss(); };
-    hooks.addPaymentInfo = [](const nlohmann::json& info) { return KXPayModel::shared().addPaymentInfo(info); };
+    // The game's request becomes the shared state's, refused or not, as the pay page reads it.
+    hooks.addPaymentInfo = [](const nlohmann::json& info) {
+        KXPayModel request;
+        const bool accepted = request.addPaymentInfo(info);
+        KXSharedInstance::sharedIns().setPayModel(std::move(request));
+        return accepted;
+    };
     hooks.parseBrevPayResult = [](const std::string& url, const std::string&) {
         KXBrevPay::parseBrevPayResultWithURL(url);
     };

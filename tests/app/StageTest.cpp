@@ -17,7 +17,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "classes/engine/graphics/PictureDecoder.h"
+#include "platform/gfx/PictureDecoder.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/fixtures/XvfbDisplay.h"
 #include "tests/platform/foundation/HostileFiles.h"
@@ -368,7 +368,9 @@ TEST_F(StageTest, HostileFilesNeitherHangTheRunNorEndItSilently) {
         const StageRun run = stage(c.setUp(), "env -u DISPLAY -u WAYLAND_DISPLAY timeout 120");
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(count(run.err, c.line), 1u) << run.err;
-        if (!c.keptAside.empty()) EXPECT_TRUE(fs::exists(fs::symlink_status(c.keptAside))) << c.keptAside;
+        if (!c.keptAside.empty()) {
+            EXPECT_TRUE(fs::exists(fs::symlink_status(c.keptAside))) << c.keptAside;
+        }
         EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << run.err;
     }
 }

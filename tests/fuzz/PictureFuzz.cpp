@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "classes/engine/graphics/PictureDecoder.h"
 #include "classes/engine/graphics/TexturePixels.h"
+#include "platform/gfx/PictureDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::PictureLimits limits;

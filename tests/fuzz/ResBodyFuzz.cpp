@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "classes/engine/core/OvDataInputStream.h"
-#include "classes/engine/graphics/PictureDecoder.h"
 #include "classes/engine/res/Png.h"
 #include "classes/engine/res/Res.h"
 #include "classes/engine/res/SpriteInfo.h"
+#include "platform/gfx/PictureDecoder.h"
 #include "tests/fuzz/ResFuzzSeeds.h"
 
 namespace {

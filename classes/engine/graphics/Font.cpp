@@ -1,8 +1,8 @@
 #include "classes/engine/graphics/Font.h"
 
 #include "classes/engine/graphics/Image.h"
-#include "classes/engine/graphics/PlatformFont.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/gfx/PlatformFont.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Font: one point size of the platform font "Helvetica" (PlatformFont.h), whose height is
+// Font: one point size of the platform font "Helvetica" (platform/gfx/PlatformFont.h), whose height is
 // the point size + 2, with its glyphs on a glyph atlas for drawing text, a picture per
 // character for getCharImage (both kept for the process) and a cache of string widths
 // (emptied entirely once it holds more than 200). Fonts are cached by size for the life of

@@ -244,11 +244,11 @@ void Graphics::drawLine(int x1, int y1, int x2, int y2) {
 void Graphics::drawRegion(const Image* image, int subX, int subY, int subW, int subH, int flip, int toX,
                           int toY, int) {
     if (image == nullptr || image->getTexture() == nullptr || !drawable_) return;
-    drawTextureRegion(*image->getTexture(), subX, subY, subW, subH, flip, toX, toY);
+    drawTextureRegion(image->sharedTexture(), subX, subY, subW, subH, flip, toX, toY);
 }
 
-void Graphics::drawTextureRegion(const Texture2D& texture, int subX, int subY, int subW, int subH, int flip,
-                                 int toX, int toY) {
+void Graphics::drawTextureRegion(const std::shared_ptr<const Texture2D>& texture, int subX, int subY, int subW,
+                                 int subH, int flip, int toX, int toY) {
     if (flip < 0 || flip > 3) flip = 0;
     float top;
     if (isScreen_) {
@@ -261,7 +261,7 @@ void Graphics::drawTextureRegion(const Texture2D& texture, int subX, int subY, i
     if (batchScopes > 0)
         openBatch.add(texture, static_cast<float>(toX), top, subX, subY, subW, subH, flip);
     else
-        texture.drawAtPoint(static_cast<float>(toX), top, subX, subY, subW, subH, flip);
+        texture->drawAtPoint(static_cast<float>(toX), top, subX, subY, subW, subH, flip);
 }
 
 void Graphics::drawImage(const Image* image, int toX, int toY, int anchor) {
@@ -296,7 +296,7 @@ void Graphics::drawString(std::u16string_view text, int x, int y) {
         int64_t penX = x;
         for (const GlyphPicture& glyph : row->second) {
             if (glyph.placed) {
-                drawTextureRegion(*glyph.placed->page, glyph.placed->x, glyph.placed->y, glyph.placed->width,
+                drawTextureRegion(glyph.placed->page, glyph.placed->x, glyph.placed->y, glyph.placed->width,
                                   glyph.placed->height, 0, clampToInt(penX), y);
             } else {
                 drawImage(glyph.image.get(), clampToInt(penX), y, 0);

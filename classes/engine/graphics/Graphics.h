@@ -65,7 +65,8 @@ class Graphics {
     // While a Batch lives, pictures drawn with drawRegion/drawImage (into any target) are
     // gathered per texture (QuadBatch) and drawn when the texture changes, before any other
     // drawing, colour, clip or target change through a Graphics, and when the last Batch
-    // ends. Whoever opens one keeps the drawn pictures alive until it ends or flushes.
+    // ends. The gathered pictures' texture is held until it is drawn, so an image may be
+    // dropped after it was drawn and before the flush.
     class Batch {
       public:
         Batch();
@@ -98,8 +99,8 @@ class Graphics {
   private:
     void setGLColor(float red, float green, float blue, float opacity);
     // drawRegion's drawing once its texture is known.
-    void drawTextureRegion(const Texture2D& texture, int subX, int subY, int subW, int subH, int flip,
-                           int toX, int toY);
+    void drawTextureRegion(const std::shared_ptr<const Texture2D>& texture, int subX, int subY, int subW,
+                           int subH, int flip, int toX, int toY);
     void drawShorts(GLenum mode, const int64_t* xy, int count) const;
     // Whether a fill of the four corners (as fillRect gives them to drawShorts) would draw
     // every pixel of the bound target.

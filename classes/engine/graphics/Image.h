@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "classes/engine/graphics/PictureDecoder.h"
+#include "platform/gfx/PictureDecoder.h"
 
 class Font;
 class Graphics;
@@ -33,7 +33,9 @@ class Image {
 
     int getWidth() const { return width; }
     int getHeight() const { return height; }
-    Texture2D* getTexture() const { return tex.get(); }
+    const Texture2D* getTexture() const { return tex.get(); }
+    // The texture shared, for drawing that outlasts this call (Graphics::Batch).
+    const std::shared_ptr<const Texture2D>& sharedTexture() const { return tex; }
 
     // The image's own target, made on the first call and kept. When the texture cannot be
     // drawn into (no texture, or a format GL cannot render to) the target is reported on
@@ -48,5 +50,5 @@ class Image {
     std::shared_ptr<Graphics> g;
     int width = 0;
     int height = 0;
-    std::unique_ptr<Texture2D> tex;
+    std::shared_ptr<const Texture2D> tex;
 };

@@ -15,15 +15,16 @@ void appendJoin(std::vector<GLfloat>& to, const GLfloat quad[8]) {
 
 }  // namespace
 
-void QuadBatch::add(const Texture2D& of, float x, float y, int subX, int subY, int subW, int subH, int flip) {
-    if (of.name() == 0) return;
-    if (texture != &of) {
+void QuadBatch::add(const std::shared_ptr<const Texture2D>& of, float x, float y, int subX, int subY, int subW,
+                    int subH, int flip) {
+    if (!of || of->name() == 0) return;
+    if (texture != of) {
         flush();
-        texture = &of;
+        texture = of;  // the run's one reference
     }
     GLfloat corners[8];
     GLfloat texels[8];
-    of.quadAt(x, y, subX, subY, subW, subH, flip, corners, texels);
+    of->quadAt(x, y, subX, subY, subW, subH, flip, corners, texels);
     if (quads > 0) {
         // The join: the last vertex again and this quad's first, four triangles of no area,
         // after which this quad starts at an even vertex (six per quad).
@@ -41,5 +42,5 @@ void QuadBatch::flush() {
     vertices.clear();
     coordinates.clear();
     quads = 0;
-    texture = nullptr;
+    texture.reset();
 }

@@ -6,11 +6,13 @@
 // order; the quads are joined into one triangle strip by repeated vertices (triangles of no
 // area), each starting at an even vertex so that its two triangles keep their vertex order,
 // and so the pixels are those of the single draws. The buffers are kept between flushes.
-// Main thread only; the caller keeps the textures alive until the batch is flushed.
+// The batch holds the texture of the waiting quads until it draws them (one reference for the
+// run, none per quad), so a picture may lose its last owner before the flush. Main thread only.
 #pragma once
 
 #include <GLES/gl.h>
 
+#include <memory>
 #include <vector>
 
 class Texture2D;
@@ -18,13 +20,14 @@ class Texture2D;
 class QuadBatch {
   public:
     // Adds drawAtPoint's quad of the texture; quads of another texture waiting are drawn first.
-    void add(const Texture2D& texture, float x, float y, int subX, int subY, int subW, int subH, int flip);
-    // Draws the waiting quads, if any, and empties the batch.
+    void add(const std::shared_ptr<const Texture2D>& texture, float x, float y, int subX, int subY, int subW,
+             int subH, int flip);
+    // Draws the waiting quads, if any, empties the batch and lets their texture go.
     void flush();
     bool empty() const { return quads == 0; }
 
   private:
-    const Texture2D* texture = nullptr;
+    std::shared_ptr<const Texture2D> texture;
     int quads = 0;
     std::vector<GLfloat> vertices;
     std::vector<GLfloat> coordinates;

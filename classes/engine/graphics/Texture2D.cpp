@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "classes/engine/graphics/PictureDecoder.h"
-#include "classes/engine/graphics/PlatformFont.h"
 #include "platform/foundation/Console.h"
-#include "platform/gl/GLReleaseQueue.h"
+#include "platform/gfx/PictureDecoder.h"
+#include "platform/gfx/PlatformFont.h"
 
 using platform::Console;
 
@@ -73,31 +72,7 @@ bool uploadFor(int pixelFormat, Upload& upload) {
     }
 }
 
-// Refuses sizes a script cannot sensibly ask for, with a message.
-bool acceptableSize(const char* what, double width, double height) {
-    const double maxSide = Texture2D::maxTextureSide();
-    if (!(width >= 0) || !(height >= 0) || width > maxSide || height > maxSide ||
-        textureSideFor(static_cast<uint32_t>(std::ceil(width))) > maxSide ||
-        textureSideFor(static_cast<uint32_t>(std::ceil(height))) > maxSide ||
-        static_cast<double>(textureSideFor(static_cast<uint32_t>(std::ceil(width)))) *
-                textureSideFor(static_cast<uint32_t>(std::ceil(height))) >
-            static_cast<double>(Texture2D::kMaxBlankPixels)) {
-        Console::logf("%s: size %.0f x %.0f refused", what, width, height);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
-
-uint32_t Texture2D::maxTextureSide() {
-    static GLint maxSide = 0;
-    if (maxSide <= 0) {
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-        if (maxSide <= 0) return 2048;
-    }
-    return static_cast<uint32_t>(maxSide);
-}
 
 void Texture2D::setBundleDirectory(const std::string& directory) {
     bundleDir() = directory;
@@ -114,34 +89,20 @@ std::unique_ptr<Texture2D> Texture2D::initWithData(const void* data, int pixelFo
         return nullptr;
     }
     std::unique_ptr<Texture2D> texture(new Texture2D());
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glGenTextures(1, &texture->_name);
-    glBindTexture(GL_TEXTURE_2D, texture->_name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    // Rows of 1- and 2-byte pixels need not be 4-byte aligned (narrow glyphs and pictures).
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const GLsizei w = static_cast<GLsizei>(pixelsWide);
-    const GLsizei h = static_cast<GLsizei>(pixelsHigh);
     if (upload.compressed) {
         const GLsizei bytes = (pixelFormat == kTexture2DPixelFormat_RGB_PVRTC2 ||
                                pixelFormat == kTexture2DPixelFormat_RGBA_PVRTC2)
-                                  ? w * h / 4
-                                  : w * h / 2;
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        glCompressedTexImage2D(GL_TEXTURE_2D, 0, upload.format, w, h, 0, bytes, data);
-        if (glGetError() != GL_NO_ERROR)
-            Console::logf("Texture2D: compressed pixel format %d is not supported by this renderer",
-                          pixelFormat);
+                                  ? static_cast<GLsizei>(pixelsWide * pixelsHigh / 4)
+                                  : static_cast<GLsizei>(pixelsWide * pixelsHigh / 2);
+        bool accepted = false;
+        texture->_texture =
+            platform::gfx::GLTexture::makeCompressed(pixelsWide, pixelsHigh, upload.format, bytes, data, accepted);
+        if (!accepted)
+            Console::logf("Texture2D: compressed pixel format %d is not supported by this renderer", pixelFormat);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(upload.format), w, h, 0, upload.format, upload.type,
-                     data);
+        texture->_texture = platform::gfx::GLTexture::make(pixelsWide, pixelsHigh, upload.format, upload.type, data);
     }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     texture->_size = contentSize;
-    texture->_width = pixelsWide;
-    texture->_height = pixelsHigh;
     texture->_format = pixelFormat;
     texture->_maxS = pixelsWide ? contentSize.width / static_cast<float>(pixelsWide) : 0;
     texture->_maxT = pixelsHigh ? contentSize.height / static_cast<float>(pixelsHigh) : 0;
@@ -185,7 +146,7 @@ std::unique_ptr<Texture2D> Texture2D::initWithImage(const platform::DecodedPictu
 }
 
 std::unique_ptr<Texture2D> Texture2D::initWithSize(int width, int height, bool isAlpha) {
-    if (!acceptableSize("initWithSize", width, height)) return nullptr;
+    if (!platform::gfx::textureFits("initWithSize", width, height)) return nullptr;
     const uint32_t texW = textureSideFor(static_cast<uint32_t>(width));
     const uint32_t texH = textureSideFor(static_cast<uint32_t>(height));
     const int format = isAlpha ? kTexture2DPixelFormat_RGBA8888 : kTexture2DPixelFormat_RGB888;
@@ -210,46 +171,20 @@ std::unique_ptr<Texture2D> Texture2D::initWithString(std::u16string_view text, S
 
 Texture2D::Coverage Texture2D::stringCoverage(std::u16string_view text, Size dimensions,
                                               const platform::PlatformFont& font) {
-    Coverage coverage;
-    if (!acceptableSize("initWithString", dimensions.width, dimensions.height)) return coverage;
-    coverage.width = textureSideFor(static_cast<uint32_t>(std::ceil(dimensions.width)));
-    coverage.height = textureSideFor(static_cast<uint32_t>(std::ceil(dimensions.height)));
-    coverage.alpha.assign(static_cast<size_t>(coverage.width) * coverage.height, 0);
+    if (!platform::gfx::textureFits("initWithString", dimensions.width, dimensions.height)) return {};
     // The engine only ever lays text out to the left, so alignment has no other form here.
-    font.rasterize(text, static_cast<int>(std::ceil(dimensions.width)),
-                   static_cast<int>(std::ceil(dimensions.height)), font.pixelSize() + 2,
-                   coverage.alpha.data(), static_cast<int>(coverage.width));
-    return coverage;
+    return platform::gfx::textCoverage(text, dimensions.width, dimensions.height, font);
 }
 
 void Texture2D::replacePixels(int x, int y, int width, int height, const void* data) {
-    Upload upload{};
-    if (_name == 0 || !uploadFor(_format, upload) || upload.compressed) return;
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, _name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, upload.format, upload.type, data);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    _texture->replace(x, y, width, height, data);
 }
 
-Texture2D::~Texture2D() {
-    platform::releaseGLObject(platform::GLObjectKind::texture, _name);
-}
+Texture2D::~Texture2D() = default;
 
 void Texture2D::quadAt(float x, float y, int subX, int subY, int subW, int subH, int flip, GLfloat corners[8],
                        GLfloat texels[8]) const {
-    textureCoordinates(subX, subY, subW, subH, flip, _width, _height, texels);
-    const float right = x + static_cast<float>(subW);
-    const float bottom = y - static_cast<float>(subH);
-    corners[0] = x;
-    corners[1] = y;
-    corners[2] = std::trunc(right);
-    corners[3] = std::trunc(y);
-    corners[4] = std::trunc(x);
-    corners[5] = std::trunc(bottom);
-    corners[6] = right;
-    corners[7] = bottom;
+    _texture->quadAt(x, y, subX, subY, subW, subH, flip, corners, texels);
 }
 
 void Texture2D::drawStrip(const GLfloat* corners, const GLfloat* texels, GLsizei count) const {
@@ -257,15 +192,12 @@ void Texture2D::drawStrip(const GLfloat* corners, const GLfloat* texels, GLsizei
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, _name);
-    glVertexPointer(2, GL_FLOAT, 0, corners);
-    glTexCoordPointer(2, GL_FLOAT, 0, texels);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+    _texture->drawStrip(corners, texels, count);
     if (_format == kTexture2DPixelFormat_RGBA8888) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void Texture2D::drawAtPoint(float x, float y, int subX, int subY, int subW, int subH, int flip) const {
-    if (_name == 0) return;
+    if (name() == 0) return;
     quadAt(x, y, subX, subY, subW, subH, flip, drawVertices, drawCoordinates);
     drawStrip(drawVertices, drawCoordinates, 4);
 }

@@ -1,8 +1,9 @@
-// Texture2D: one OpenGL ES 1.1 texture of power-of-two size with the facts needed to draw
-// it: its pixel format (TexturePixels.h), its size in texture pixels and the size of the
-// picture it holds. Made from a picture file, decoded picture bytes, a blank size or a
-// string; drawn in exactly one way: a sub-rectangle placed at a point, optionally mirrored.
-// Main thread only (the GL context's thread); deleting it elsewhere is queued.
+// Texture2D: one OpenGL ES 1.1 texture of power-of-two size (platform/gfx/GLTexture.h) with
+// the facts needed to draw it: its pixel format (TexturePixels.h), its size in texture pixels
+// and the size of the picture it holds. Made from a picture file, decoded picture bytes, a
+// blank size or a string; drawn in exactly one way: a sub-rectangle placed at a point,
+// optionally mirrored. Main thread only (the GL context's thread); deleting it elsewhere is
+// queued.
 #pragma once
 
 #include <GLES/gl.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "classes/engine/graphics/TexturePixels.h"
+#include "platform/gfx/GLTexture.h"
+#include "platform/gfx/TextCoverage.h"
 
 namespace platform {
 struct DecodedPicture;
@@ -48,11 +51,7 @@ class Texture2D {
     // The alpha coverage initWithString uploads: the box rounded up to power-of-two sides,
     // the text at its top left; rows of `width` bytes. Empty, after a message, for a box
     // that cannot be a texture. The font must not be null.
-    struct Coverage {
-        uint32_t width = 0;
-        uint32_t height = 0;
-        std::vector<uint8_t> alpha;
-    };
+    using Coverage = platform::gfx::TextCoverage;
     static Coverage stringCoverage(std::u16string_view text, Size dimensions,
                                    const platform::PlatformFont& font);
     ~Texture2D();
@@ -75,10 +74,10 @@ class Texture2D {
     // format, tightly packed); uncompressed formats only.
     void replacePixels(int x, int y, int width, int height, const void* data);
 
-    GLuint name() const { return _name; }
+    GLuint name() const { return _texture->name(); }
     Size contentSize() const { return _size; }
-    uint32_t pixelsWide() const { return _width; }
-    uint32_t pixelsHigh() const { return _height; }
+    uint32_t pixelsWide() const { return _texture->width(); }
+    uint32_t pixelsHigh() const { return _texture->height(); }
     int pixelFormat() const { return _format; }
     float maxS() const { return _maxS; }
     float maxT() const { return _maxT; }
@@ -89,17 +88,16 @@ class Texture2D {
 
     // Largest texture side that blank and text textures may ask for, and their largest
     // pixel count; larger requests are refused.
-    static uint32_t maxTextureSide();
-    static constexpr uint64_t kMaxBlankPixels = 4096ull * 4096ull;
+    static uint32_t maxTextureSide() { return platform::gfx::GLTexture::maxSide(); }
+    static constexpr uint64_t kMaxBlankPixels = platform::gfx::kMaxSizedTexturePixels;
 
   private:
     Texture2D() = default;
     static std::unique_ptr<Texture2D> fromPicture(const platform::DecodedPicture& picture, bool fromFile);
 
-    GLuint _name = 0;
+    // The GL texture: its name and its size in texture pixels.
+    std::unique_ptr<platform::gfx::GLTexture> _texture;
     Size _size;
-    uint32_t _width = 0;
-    uint32_t _height = 0;
     int _format = 0;
     float _maxS = 0;
     float _maxT = 0;

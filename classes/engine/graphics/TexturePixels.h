@@ -1,10 +1,13 @@
-// The pixel work behind Texture2D, kept free of GL so that it can be checked alone:
+// The pixel work behind Texture2D, without GL calls so that it can be checked alone:
 // texture sizes (powers of two, pictures halved while a side exceeds 2048), the choice
-// of pixel format for a decoded picture, and the bitmap each format uploads.
+// of pixel format for a decoded picture, and the bitmap each format uploads. Texture sides
+// and texture coordinates are the platform's (platform/gfx/GLTexture.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/gfx/GLTexture.h"
 
 namespace platform {
 struct DecodedPicture;
@@ -29,8 +32,8 @@ enum Texture2DPixelFormat : int {
 // Largest side of a texture made from a picture; larger pictures are halved.
 constexpr uint32_t kMaxPictureTextureSide = 2048;
 
-// The smallest power of two not below n (1 for 0).
-uint32_t textureSideFor(uint32_t n);
+using platform::gfx::textureCoordinates;
+using platform::gfx::textureSideFor;
 
 // Where a picture lies in its texture.
 struct PictureLayout {
@@ -63,8 +66,3 @@ std::vector<uint8_t> pictureBitmap(const platform::DecodedPicture& picture, int 
 // Single-pixel conversions of the upload formats, from premultiplied RGBA.
 uint16_t toRGB565(uint8_t r, uint8_t g, uint8_t b);
 uint16_t toRGB5A1(uint8_t r, uint8_t g, uint8_t b);  // 5-5-5 moved up one bit, alpha bit set
-
-// The texture coordinates of the four strip vertices for sub-rectangle (sx, sy, sw, sh)
-// of a texture of W x H with a flip code (0 none, 1 top-bottom, 2 left-right, 3 both;
-// other codes count as 0). out holds (s, t) for (x, y), (x + w, y), (x, y - h), (x + w, y - h).
-void textureCoordinates(int sx, int sy, int sw, int sh, int flip, uint32_t W, uint32_t H, float out[8]);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "classes/engine/graphics/PictureDecoder.h"
+#include "platform/gfx/PictureDecoder.h"
 #include "platform/window/PngWriter.h"
 #include "platform/window/SdlWindow.h"
 #include "tests/fixtures/XvfbDisplay.h"

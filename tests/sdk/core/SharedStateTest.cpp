@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Window.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "tests/sdk/SdkTestSupport.h"
 
@@ -28,8 +28,8 @@ TEST_F(SharedStateTest, StartsEmptyWithUnsetUpdateInterval) {
     EXPECT_FALSE(shared.havedInit());
     EXPECT_FALSE(shared.isCpSetFloatHidden());
     EXPECT_TRUE(shared.needCaptchaArray().empty());
-    ASSERT_TRUE(shared.windowTips());  // made at once on the main thread
-    EXPECT_TRUE(shared.windowTips()->isHidden());
+    EXPECT_EQ(shared.payModel().payAmount, 0);
+    EXPECT_EQ(shared.payModel().callbackInfo, "");
 }
 
 TEST_F(SharedStateTest, FirstUseFromManyThreadsGivesOneInstance) {
@@ -44,11 +44,20 @@ TEST_F(SharedStateTest, FirstUseFromManyThreadsGivesOneInstance) {
 }
 
 TEST_F(SharedStateTest, WindowsOfACreationOffTheMainThreadAreMadeOnTheMainThread) {
+    // The tips' maker, counting where it runs (its window is the tips', not made here).
+    std::atomic<int> made{0}, madeElsewhere{0};
+    KXSharedInstance::sharedIns().setTipsWindowMaker([&] {
+        ++(platform::isMainThread() ? made : madeElsewhere);
+        return std::shared_ptr<KXTipsWindow>();
+    });
+    EXPECT_EQ(made, 1) << "made at once on the main thread";
     std::thread sdkThread([] { KXSharedInstance::resetForTesting(); });
     sdkThread.join();
-    EXPECT_FALSE(KXSharedInstance::sharedIns().windowTips()) << "made off the main thread";
+    EXPECT_EQ(made, 1);
     platform::RunLoop::main().runOnce();
-    EXPECT_TRUE(KXSharedInstance::sharedIns().windowTips());
+    EXPECT_EQ(made, 2) << "made by a task on the main thread";
+    EXPECT_EQ(madeElsewhere, 0);
+    KXSharedInstance::sharedIns().setTipsWindowMaker({});
 }
 
 TEST_F(SharedStateTest, TextsAndFlagsCrossThreadsAsWholeValues) {

@@ -44,6 +44,7 @@ class OverGameFloatScreenshotTest : public shelltest::ShellTest {
         Application::shared().setScreen({480, 320}, 2);
         VIDuvuVez::resetForTesting();
         KXSharedInstance::resetForTesting();
+        KXTipsWindow::installMaker();
         VIDuvuVez::defaultSDK().setOrientation(2);
         platform::UserDefaults::setStandardHome(home.path());
         sdk::setBundleDirectory(bundle.path());
@@ -59,7 +60,6 @@ class OverGameFloatScreenshotTest : public shelltest::ShellTest {
         floatWindow.reset();
         KXTipsShowController::resetForTesting();
         platform::RunLoop::main().runOnce();
-        KXTipsWindow::resetForTesting();
         KXUiPaths::setSources({});
         sdk::setBundleDirectory({});
         platform::ui::clearUiImageCache();
@@ -155,11 +155,11 @@ TEST_F(OverGameFloatScreenshotTest, TheBannersMarkedWordIsDrawnInTheHighlightCol
     SHELL_REQUIRE_GL();
     platform::ui::ScreenCompositor compositor(view);
     auto banner = std::make_shared<KXTipsView>();
-    banner->build("Tap #here# to bind your account", 0, KXTipsWindow::shared(), {}, 0, true);
+    banner->build("Tap #here# to bind your account", 0, KXSharedInstance::sharedIns().windowTips(), {}, 0, true);
     ASSERT_TRUE(banner->contentLabel()->highlight);
-    KXTipsWindow::shared()->setHidden(false);
-    KXTipsWindow::shared()->updateWindowFrame({0, 0, banner->bounds().width(), banner->bounds().height()});
-    KXTipsWindow::shared()->addSubview(banner);
+    KXSharedInstance::sharedIns().windowTips()->setHidden(false);
+    KXSharedInstance::sharedIns().windowTips()->updateWindowFrame({0, 0, banner->bounds().width(), banner->bounds().height()});
+    KXSharedInstance::sharedIns().windowTips()->addSubview(banner);
     banner->setCenter({banner->center().x, banner->bounds().height() / 2});
     banner->setAlpha(1);
     const std::vector<uint8_t> rgba = compositor.compose(*view->screen(), 1.5).readRGBA();
@@ -185,7 +185,7 @@ TEST_F(OverGameFloatScreenshotTest, TheBannersMarkedWordIsDrawnInTheHighlightCol
     EXPECT_GT(longestOrangeRow, 30) << "its underline, about as wide as the word";
     // The banner holds its window: taken out, or the window outlives the test.
     banner->removeFromSuperview();
-    KXTipsWindow::shared()->setHidden(true);
+    KXSharedInstance::sharedIns().windowTips()->setHidden(true);
 }
 
 TEST_F(OverGameFloatScreenshotTest, AMarkedWordKeepsItsColourAndUnderlineOnEveryLineItFallsOn) {
@@ -194,10 +194,10 @@ TEST_F(OverGameFloatScreenshotTest, AMarkedWordKeepsItsColourAndUnderlineOnEvery
     auto banner = std::make_shared<KXTipsView>();
     // Seventeen wide characters, fifteen of them marked, in a label nine characters wide: the
     // marked run starts on the first line and ends on the second.
-    banner->build("看#一二三四五六七八九十一二三四五#好", 0, KXTipsWindow::shared(), {}, 0, true);
-    KXTipsWindow::shared()->setHidden(false);
-    KXTipsWindow::shared()->updateWindowFrame({0, 0, banner->bounds().width(), 200});
-    KXTipsWindow::shared()->addSubview(banner);
+    banner->build("看#一二三四五六七八九十一二三四五#好", 0, KXSharedInstance::sharedIns().windowTips(), {}, 0, true);
+    KXSharedInstance::sharedIns().windowTips()->setHidden(false);
+    KXSharedInstance::sharedIns().windowTips()->updateWindowFrame({0, 0, banner->bounds().width(), 200});
+    KXSharedInstance::sharedIns().windowTips()->addSubview(banner);
     banner->setFrame({0, 0, banner->bounds().width(), 200});
     banner->backgroundImageView()->setFrame(banner->bounds());
     banner->setAlpha(1);
@@ -240,7 +240,7 @@ TEST_F(OverGameFloatScreenshotTest, AMarkedWordKeepsItsColourAndUnderlineOnEvery
     EXPECT_GT(whiteAbove, 20) << "the first character, plain";
     EXPECT_GT(whiteBelow, 20) << "the last character, plain";
     banner->removeFromSuperview();
-    KXTipsWindow::shared()->setHidden(true);
+    KXSharedInstance::sharedIns().windowTips()->setHidden(true);
 }
 
 }  // namespace

@@ -85,7 +85,6 @@ class TipsFloatSides : public sdktest::SdkServerTest {
         VIDuvuVezHooks::install({});
         KXTipsShowController::resetForTesting();
         platform::RunLoop::main().runOnce();
-        KXTipsWindow::resetForTesting();
         KXFloatController::resetForTesting();
         KXWindow::resetForTesting();
         KXNotificationController::resetForTesting();
@@ -163,9 +162,9 @@ TEST_F(TipsFloatSides, AnAutomaticLoginWelcomesBackShowsTheButtonAndLeadsIntoThe
     EXPECT_EQ(tips()->tipsViewShowing()->tipsModel()->msgId, 31);
 
     // The SDK window re-fits the tips window over itself.
-    KXTipsWindow::shared()->setFrame({0, 0, 10, 10});
+    KXSharedInstance::sharedIns().windowTips()->setFrame({0, 0, 10, 10});
     KXWindow::sharedIns().updateTipsWindow();
-    EXPECT_EQ(KXTipsWindow::shared()->frame(), platform::ui::Rect(270, 0, 50, 480));
+    EXPECT_EQ(KXSharedInstance::sharedIns().windowTips()->frame(), platform::ui::Rect(270, 0, 50, 480));
 
     // The game's switch wins over the SDK's pages closing; logging out takes the banner down.
     sdk.showFloatButton(false);
@@ -178,7 +177,7 @@ TEST_F(TipsFloatSides, AnAutomaticLoginWelcomesBackShowsTheButtonAndLeadsIntoThe
     EXPECT_FALSE(buttonShows());
     sdk.logout();
     EXPECT_EQ(tips(), nullptr);
-    EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+    EXPECT_TRUE(KXSharedInstance::sharedIns().windowTips()->isHidden());
 }
 
 // Where a view lies on the screen as the player sees it.
@@ -201,7 +200,7 @@ TEST_F(TipsFloatSides, TurningTheScreenTurnsTheBannerAndTheButtonWithIt) {
     KXTipsShowController::shareTSController()->startshowTipsWithType(KXWelcomeTipsController::kWelcomeBack);
     const auto banner = tips()->tipsViewShowing();
     runTo(0.5);
-    const auto tipsWindow = KXTipsWindow::shared();
+    const auto tipsWindow = KXSharedInstance::sharedIns().windowTips();
     const platform::ui::Rect band(0, 0, 480, 50);
     EXPECT_EQ(shownRect(*banner), band);
     EXPECT_EQ(shownRect(button), platform::ui::Rect(430, 135, 50, 50)) << "at the right edge, half way down";
@@ -248,7 +247,7 @@ TEST_F(TipsFloatSides, AFailedAutomaticLoginTakesTheBannerDownAndLeavesTheButton
     runTo(10);
     EXPECT_TRUE(loginFinAt.empty());
     EXPECT_FALSE(buttonShows());
-    EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+    EXPECT_TRUE(KXSharedInstance::sharedIns().windowTips()->isHidden());
 }
 
 }  // namespace

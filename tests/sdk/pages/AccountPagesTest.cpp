@@ -1,9 +1,10 @@
-// The account and pay pages of the demo's UI package, end to end: the SDK is started against
-// the fake SDK server with the demo bundle, installs the bundle's UI package into a fresh home,
-// and the public API shows the installed pages in the real web engine through the SDK's own
-// page controller. The tests drive the pages as a user would (typing into the inputs, clicking
-// the buttons and links) and read what the pages show, what the server holds and what the
-// game hears.
+// The account and pay pages of the demo's UI package, end to end: the SDK, its parts joined as
+// the running program joins them (KXSdkAssembly), is started against the fake SDK server with
+// the demo bundle, installs the bundle's UI package into a fresh home, and the public API shows
+// the installed pages in the real web engine through the SDK's own page controller. The tests
+// drive the pages as a user would (typing into the inputs, clicking the buttons and links) and
+// read what the pages show, what the server holds and what the game hears; after a login the
+// welcome banner comes, as it does in the game.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,15 +18,23 @@
 #include "platform/foundation/OutsideWork.h"
 #include "platform/ui/Application.h"
 #include "platform/web/BridgeWhitelist.h"
+#include "sdk/assembly/KXSdkAssembly.h"
 #include "sdk/core/KXGameNotifications.h"
+#include "sdk/core/KXHeartBeatController.h"
+#include "sdk/core/KXLoginFinishHooks.h"
 #include "sdk/core/KXMoveUserController.h"
+#include "sdk/core/KXNotificationController.h"
 #include "sdk/core/KXUserDao.h"
 #include "sdk/core/SdkUiRoots.h"
+#include "sdk/core/VIDuvuVezHooks.h"
+#include "sdk/float/KXFloatController.h"
+#include "sdk/tips/KXTipsShowController.h"
+#include "sdk/tips/KXWelcomeTipsController.h"
+#include "sdk/uipackage/KXUiInitController.h"
 #include "sdk/web/KXNavBarConfigController.h"
 #include "sdk/web/KXTabBarController.h"
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
-#include "tests/sdk/pages/AssembledSdk.h"
 #include "tests/sdk/server/SdkServerTest.h"
 
 namespace {
@@ -69,17 +78,24 @@ class AccountPages : public sdktest::SdkServerTest {
         platform::ui::Application::shared().setScreen({320, 480}, 2);
         sdk::setBundleDirectory(STAGE_DEMO_BUNDLE);
         VIDuvuVez::defaultSDK().setCrashLogEnable(false);
-        pagestest::assembleSdk();
+        KXSdkAssembly::install();
         server.addAccount("alice", "pw1", "1001", "Alice");
 
+        // The game starts the SDK on a thread of its own; the SDK installs the bundle's UI
+        // package in the background meanwhile, and the game asks for pages once both are done.
         std::thread([] { VIDuvuVez::defaultSDK().initSDK(); }).join();
-        ASSERT_TRUE(pumpUntil([&] { return !game.of(kxg::kMsgInitFin).empty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !game.of(kxg::kMsgInitFin).empty() && KXUiInitController::isInit(); }));
         ASSERT_TRUE(game.of(kxg::kMsgInitFin)[0]->isSuccess());
     }
     void TearDown() override {
         KXWindow::resetForTesting();
         KXMoveUserController::waitUntilDone();
-        pagestest::disassembleSdk();
+        KXTipsShowController::resetForTesting();
+        KXFloatController::resetForTesting();
+        VIDuvuVezHooks::install({});
+        KXLoginFinishHooks::resetForTesting();
+        KXNotificationController::resetForTesting();
+        KXHeartBeatController::resetForTesting();
         SdkServerTest::TearDown();
     }
 
@@ -155,7 +171,14 @@ class AccountPages : public sdktest::SdkServerTest {
         return true;
     }
 
-    // Logs alice in from the login page.
+    // Whether the welcome banner the tips show after a login is up.
+    static bool welcomed() {
+        const auto& controller = KXTipsShowController::shareTSController()->tipsController();
+        return controller && controller->tipsType() == KXWelcomeTipsController::kWelcomeBack &&
+               controller->isShowing() && controller->tipsViewShowing();
+    }
+
+    // Logs alice in from the login page, and waits for her welcome.
     void logInAlice() {
         VIDuvuVez::defaultSDK().login();
         ASSERT_TRUE(showsPage("account/login.html"));
@@ -164,6 +187,7 @@ class AccountPages : public sdktest::SdkServerTest {
         click("#submit");
         ASSERT_TRUE(waitFor([&] { return !game.of(kxg::kMsgLoginFin).empty(); }));
         slide();
+        ASSERT_TRUE(waitFor(welcomed)) << "the welcome banner";
     }
 
     Game game;
@@ -218,6 +242,9 @@ TEST_F(AccountPages, TheLoginPageShowsTheServersAnswerAndLogsInWithTheRightPassw
     EXPECT_EQ(server.envelopes("kxid.user.login").size(), 2u);
     slide();
     EXPECT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusDismissed);
+    ASSERT_TRUE(waitFor(welcomed)) << "the welcome banner";
+    EXPECT_EQ(KXTipsShowController::shareTSController()->tipsController()->tipsViewShowing()->contentLabel()->text(),
+              "Alice, 欢迎回来") << "by her nickname";
 }
 
 TEST_F(AccountPages, AnAccountTheServerMarksAsksForACaptchaOnTheLoginPage) {

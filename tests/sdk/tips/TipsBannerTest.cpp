@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageLoading.h"
+#include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/SdkBundle.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/tips/KXTipsText.h"
@@ -37,6 +38,7 @@ class TipsBannerTest : public sdktest::SdkTest {
         Application::shared().setScreen({320, 480}, 2);
         Application::shared().setStatusBarOrientation(platform::ui::kOrientationPortrait);
         VIDuvuVez::defaultSDK().setOrientation(2);  // portrait: the screen width is 320
+        KXTipsWindow::installMaker();
         sdk::setBundleDirectory(bundle.path());
         platform::ui::clearUiImageCache();
         tipstest::writeTestPng(bundle / KXTipsView::kBackgroundImage, 20, 20);
@@ -44,14 +46,13 @@ class TipsBannerTest : public sdktest::SdkTest {
         tipstest::writeTestPng(bundle / KXTipsView::kButtonImage, 10, 10);
     }
     void TearDown() override {
-        KXTipsWindow::resetForTesting();
         sdk::setBundleDirectory({});
         platform::ui::clearUiImageCache();
         SdkTest::TearDown();
     }
     std::shared_ptr<KXTipsView> banner(const std::string& content, int32_t type = 0, bool needButton = true) {
         auto view = std::make_shared<KXTipsView>();
-        view->build(content, 0, KXTipsWindow::shared(), delegate, type, needButton);
+        view->build(content, 0, KXSharedInstance::sharedIns().windowTips(), delegate, type, needButton);
         return view;
     }
 
@@ -149,7 +150,7 @@ TEST_F(TipsBannerTest, TheCancelButtonTakesTouchesAroundIt) {
 
 TEST_F(TipsBannerTest, TapsReachTheDelegateOnTheNextPass) {
     std::shared_ptr<KXTipsView> view = banner("text");
-    std::shared_ptr<KXTipsWindow> window = KXTipsWindow::shared();
+    std::shared_ptr<KXTipsWindow> window = KXSharedInstance::sharedIns().windowTips();
     window->setHidden(false);
     window->updateWindowFrame(Rect(0, 0, 320, 50));
     window->addSubview(view);

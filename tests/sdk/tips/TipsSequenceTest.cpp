@@ -36,6 +36,7 @@ class TipsSequenceTest : public sdktest::SdkServerTest {
         Application::shared().setScreen({320, 480}, 2);
         Application::shared().setStatusBarOrientation(platform::ui::kOrientationPortrait);
         VIDuvuVez::defaultSDK().setOrientation(2);
+        KXTipsWindow::installMaker();
         platform::ui::clearUiImageCache();
         tipstest::writeTestPng(bundle / KXTipsView::kBackgroundImage, 20, 20);
         tipstest::writeTestPng(bundle / KXTipsView::kCloseImage, 16, 16);
@@ -65,7 +66,6 @@ class TipsSequenceTest : public sdktest::SdkServerTest {
     void TearDown() override {
         KXTipsShowController::resetForTesting();
         platform::RunLoop::main().runOnce();
-        KXTipsWindow::resetForTesting();
         KXTipsPageHooks::install({});
         KXLoginFinishHooks::resetForTesting();
         platform::ui::clearUiImageCache();
@@ -89,7 +89,7 @@ class TipsSequenceTest : public sdktest::SdkServerTest {
         return model ? model->msgId : 0;
     }
     static bool bannerInWindow() {
-        for (const auto& view : KXTipsWindow::shared()->subviews())
+        for (const auto& view : KXSharedInstance::sharedIns().windowTips()->subviews())
             if (dynamic_cast<KXTipsView*>(view.get())) return true;
         return false;
     }
@@ -107,8 +107,8 @@ TEST_F(TipsSequenceTest, AnOperatorMessageStaysSlidesOutAndTheNextComesAfterTheB
     sequencer()->startshowTipsWithType(0);
     EXPECT_EQ(shownMessage(), 1);
     const auto banner = sequencer()->tipsController()->tipsViewShowing();
-    EXPECT_FALSE(KXTipsWindow::shared()->isHidden());
-    EXPECT_EQ(KXTipsWindow::shared()->frame(), platform::ui::Rect(0, 0, 320, 50));
+    EXPECT_FALSE(KXSharedInstance::sharedIns().windowTips()->isHidden());
+    EXPECT_EQ(KXSharedInstance::sharedIns().windowTips()->frame(), platform::ui::Rect(0, 0, 320, 50));
     // It slides in from just above the window while it fades in.
     EXPECT_EQ(banner->frame(), platform::ui::Rect(0, -50, 320, 50));
     EXPECT_EQ(banner->alpha(), 0);
@@ -132,7 +132,7 @@ TEST_F(TipsSequenceTest, AnOperatorMessageStaysSlidesOutAndTheNextComesAfterTheB
     EXPECT_LT(banner->frame().y(), -45);
     runTo(4.11);
     EXPECT_FALSE(bannerInWindow());
-    EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+    EXPECT_TRUE(KXSharedInstance::sharedIns().windowTips()->isHidden());
     runTo(63.7);
     EXPECT_EQ(shownMessage(), -1);
     runTo(63.9);
@@ -153,7 +153,7 @@ TEST_F(TipsSequenceTest, ABannerReplacedDuringItsSlideIsGoneAtOnceAndStaysGone) 
     runTo(0.1);
     sequencer()->hiddenTips();
     EXPECT_FALSE(bannerInWindow());
-    EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+    EXPECT_TRUE(KXSharedInstance::sharedIns().windowTips()->isHidden());
     // The slide-in it was in the middle of does not bring it back.
     runTo(1);
     EXPECT_EQ(banner->frame(), platform::ui::Rect(0, -50, 320, 50));
@@ -186,7 +186,7 @@ TEST_F(TipsSequenceTest, ATappedLinkWaitsForItsPageToClose) {
     EXPECT_EQ(pages, std::vector<std::string>{"present https://game.example.com/news?id=5&from=tips"});
     EXPECT_EQ(KXSharedInstance::sharedIns().currShowNodeType(), KXSharedInstance::kNodeTipsLink);
     EXPECT_TRUE(sequencer()->tipsController()->isTappedTips());
-    EXPECT_TRUE(KXTipsWindow::shared()->isHidden());
+    EXPECT_TRUE(KXSharedInstance::sharedIns().windowTips()->isHidden());
 
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(KXTipsController::kUrlChange, std::string("https://game.example.com/news?id=5&from=tips#top"));

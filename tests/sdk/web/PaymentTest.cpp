@@ -142,7 +142,9 @@ class PaymentTest : public sdktest::SdkServerTest {
 
 TEST_F(PaymentTest, ThePayPageReadsTheRequestAndReportsToTheGame) {
     KXSharedInstance::sharedIns().setSid("S1");
-    ASSERT_TRUE(KXPayModel::shared().addPaymentInfo({{"payAmount", 6}, {"roleName", "Knight"}}));
+    KXPayModel request;
+    ASSERT_TRUE(request.addPaymentInfo({{"payAmount", 6}, {"roleName", "Knight"}}));
+    KXSharedInstance::sharedIns().setPayModel(request);
     EXPECT_EQ(pay.answer("getPaymentInfo")["data"], (json{{"sid", "S1"},
                                                          {"payWay", 202},
                                                          {"amount", "6.00"},

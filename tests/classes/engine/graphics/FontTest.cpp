@@ -7,10 +7,10 @@
 
 #include "classes/engine/graphics/Font.h"
 #include "classes/engine/graphics/Image.h"
-#include "classes/engine/graphics/PlatformFont.h"
 #include "classes/engine/graphics/Texture2D.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
+#include "platform/gfx/PlatformFont.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/platform/foundation/HostileFiles.h"
 #include "tests/platform/foundation/TempDir.h"

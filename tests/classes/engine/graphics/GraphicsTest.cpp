@@ -519,6 +519,24 @@ TEST_F(GraphicsTest, GatheredPicturesGiveTheSamePixelsAsSingleDraws) {
     EXPECT_FALSE(near(screenPixel(130, 45), kBlack, 0)) << "the image target was drawn";
 }
 
+TEST_F(GraphicsTest, GatheredPicturesAreDrawnWhenTheirImageWentBeforeTheFlush) {
+    auto image = Image::ImageWithSize(8, 8, true);
+    auto target = image->getGraphics();
+    target->bindSelfBuffer();
+    target->setColor(0xFF0000);
+    target->fillRect(0, 0, 8, 8);
+    target.reset();
+    image->releaseGraphics();
+    screen->bindSelfBuffer();
+    {
+        Graphics::Batch batch;
+        screen->drawImage(image.get(), 10, 10, 0);
+        image.reset();  // its last owner: the batch still holds its texture
+        EXPECT_FALSE(near(screenPixel(13, 13), kRed, 0)) << "gathered, not drawn yet";
+    }
+    EXPECT_TRUE(near(screenPixel(13, 13), kRed, 0));
+}
+
 TEST_F(GraphicsTest, ADeletedTargetIsNotTakenForTheBoundOne) {
     auto first = Image::ImageWithSize(32, 32, true);
     auto g1 = first->getGraphics();

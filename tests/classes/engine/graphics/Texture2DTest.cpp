@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "classes/engine/graphics/PictureDecoder.h"
 #include "classes/engine/graphics/Texture2D.h"
 #include "platform/foundation/Console.h"
+#include "platform/gfx/PictureDecoder.h"
 #include "platform/gl/GLReleaseQueue.h"
 #include "tests/classes/engine/graphics/GLTestEnvironment.h"
 #include "tests/classes/engine/graphics/PngWriter.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "classes/engine/graphics/PictureDecoder.h"
 #include "classes/engine/graphics/TexturePixels.h"
+#include "platform/gfx/PictureDecoder.h"
 
 namespace {
 

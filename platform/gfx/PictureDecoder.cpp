@@ -1,4 +1,4 @@
-#include "classes/engine/graphics/PictureDecoder.h"
+#include "platform/gfx/PictureDecoder.h"
 
 #include <png.h>
 

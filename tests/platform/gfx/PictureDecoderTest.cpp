@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "classes/engine/graphics/PictureDecoder.h"
+#include "platform/gfx/PictureDecoder.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 
 namespace {

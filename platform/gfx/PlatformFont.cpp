@@ -1,4 +1,4 @@
-#include "classes/engine/graphics/PlatformFont.h"
+#include "platform/gfx/PlatformFont.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
