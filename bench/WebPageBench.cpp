@@ -119,7 +119,6 @@ bool runLoopUntil(const std::function<bool()>& done) {
 platform::ui::BitmapView* showLoginPage() {
     const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
     if (!hooks.entryFilePath || !hooks.showWebPage) return nullptr;
-    fprintf(stderr, "T ask\n");
     hooks.showWebPage(hooks.entryFilePath("login"));
     const std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
     if (!page || !page->webView()) return nullptr;
