@@ -33,6 +33,7 @@ struct ScreenCompositor::CachedText {
     // The lines the label shows, one below the other in the texture, lineHeight pixels apart.
     std::vector<TextLine> lines;
     int lineHeight = 0;
+    int textureWidth = 0;  // the label's width, or its widest line's when that is wider
     // The highlighted run (code points) it was made for, and where it lies in the text (UTF-16).
     std::size_t runStart = 0, runLength = 0;
     std::size_t runFrom = 0, runTo = 0;
@@ -40,6 +41,10 @@ struct ScreenCompositor::CachedText {
 };
 
 namespace {
+
+PlatformFont::Weight weightOf(const Label& label) {
+    return label.isBold() ? PlatformFont::Weight::bold : PlatformFont::Weight::regular;
+}
 
 // The UTF-16 index of a code point of the text (its end when past it).
 std::size_t utf16IndexOfCodePoint(std::u16string_view text, std::size_t codePoint) {
@@ -262,23 +267,31 @@ ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int 
     made.width = pixelWidth;
     made.height = pixelHeight;
     const int pixelSize = static_cast<int>(std::lround(label.fontSize() * scale_));
-    const auto font = PlatformFont::withSize(pixelSize, label.isBold() ? PlatformFont::Weight::bold
-                                                                    : PlatformFont::Weight::regular);
+    const auto font = PlatformFont::withSize(pixelSize, weightOf(label));
+    const auto pointFont = PlatformFont::withSize(static_cast<int>(std::lround(label.fontSize())), weightOf(label));
     const std::u16string text = utf16FromUtf8Lossy(label.text());
-    if (font && pixelWidth > 0 && pixelHeight > 0) {
+    if (font && pointFont && pixelWidth > 0 && pixelHeight > 0) {
         // The lines that fit the label (the first one at least), drawn one below the other.
+        // They break where the label's layout measured them (wrapText, in points): at the
+        // screen's scale a glyph's rounded advance differs, and a label sized to its text
+        // would otherwise lose its last letters to a line of their own.
         made.lineHeight = pixelSize + 2;
-        made.lines = breakLines(text, *font, pixelWidth);
+        made.lines = breakLines(text, *pointFont, label.bounds().width());
         const std::size_t fitting = std::max(1, pixelHeight / made.lineHeight);
         if (made.lines.size() > fitting) made.lines.resize(fitting);
         std::u16string shown;
-        for (const TextLine& line : made.lines) {
+        double widest = pixelWidth;
+        for (TextLine& line : made.lines) {
+            line.width = font->measure(line.text);
+            widest = std::max(widest, std::ceil(line.width));
             if (&line != &made.lines.front()) shown += u'\n';
             shown += line.text;
         }
+        // A line a little wider in pixels than its label passes the label's right edge.
+        made.textureWidth = static_cast<int>(widest);
         const int textureHeight = made.lineHeight * static_cast<int>(made.lines.size());
-        if (gfx::textureFits("label", pixelWidth, textureHeight)) {
-            const gfx::TextCoverage coverage = gfx::textCoverage(shown, pixelWidth, textureHeight, *font);
+        if (gfx::textureFits("label", made.textureWidth, textureHeight)) {
+            const gfx::TextCoverage coverage = gfx::textCoverage(shown, made.textureWidth, textureHeight, *font);
             made.texture = gfx::GLTexture::make(coverage.width, coverage.height, GL_ALPHA, GL_UNSIGNED_BYTE,
                                                 coverage.alpha.data());
         }
@@ -300,7 +313,7 @@ void ScreenCompositor::drawLabel(const Label& label, double alpha) {
     const int w = static_cast<int>(box[2] - box[0]), h = static_cast<int>(box[3] - box[1]);
     CachedText& text = textFor(label, w, h);
     if (!text.texture || text.lines.empty()) return;
-    const auto font = PlatformFont::withSize(static_cast<int>(std::lround(label.fontSize() * scale_)));
+    const auto font = PlatformFont::withSize(static_cast<int>(std::lround(label.fontSize() * scale_)), weightOf(label));
     if (!font) return;
     const Color& c = label.textColor();
     const auto run = label.textHighlight();
@@ -313,7 +326,7 @@ void ScreenCompositor::drawLabel(const Label& label, double alpha) {
         const TextLine& shown = text.lines[n];
         const int offset = std::max(0, (w - static_cast<int>(shown.width)) / 2);
         const float x = box[0] + static_cast<float>(offset);
-        const int lineWidth = w - offset;
+        const int lineWidth = std::max(w - offset, static_cast<int>(std::ceil(shown.width)));
         const int row = static_cast<int>(n) * text.lineHeight;
         const float top = blockTop - static_cast<float>(row);
         // The part of the highlighted run on this line, in pixels from the line's start.

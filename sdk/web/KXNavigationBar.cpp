@@ -16,8 +16,6 @@
 namespace {
 
 constexpr double kButtonMargin = 5;
-// Room beside a title's measured width, so that no rounding at the screen's scale breaks its line.
-constexpr double kTitleSlack = 2;
 
 // A picture of the bundle; null when it is missing or does not decode.
 std::shared_ptr<const platform::ui::UiImage> bundlePicture(const std::string& name) {
@@ -61,10 +59,10 @@ KXBarButtonItem::KXBarButtonItem(const std::string& title, int buttonType, std::
 void KXBarButtonItem::didChangeBoundsSize() {
     const double w = bounds().width(), h = bounds().height();
     if (background_) background_->setFrame({0, 0, w, h});
-    const double titleWidth = titleSize_.width + 2 * kTitleSlack;
+    const double titleWidth = titleSize_.width;
     const double top = (h - titleSize_.height) / 2;
     // The back shape's title sits right of the arrow; the others are centred.
-    const double left = buttonType_ == kBack ? w - kBackTitleRightInset - titleSize_.width - kTitleSlack
+    const double left = buttonType_ == kBack ? w - kBackTitleRightInset - titleWidth
                                              : (w - titleWidth) / 2;
     titleLabel().setFrame({left, top, titleWidth, titleSize_.height});
 }

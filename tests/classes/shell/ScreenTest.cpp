@@ -14,7 +14,9 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenAlertHost.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScreenCompositor.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 
 namespace shelltest {
@@ -153,6 +155,47 @@ TEST_F(ScreenTest, ClippingViewsKeepWhatTheyHoldInsideTheirRoundedBounds) {
     // Nothing clips what is drawn after the box.
     EXPECT_EQ(whiteGamePixel(pixels, 330, 139), black);
     over->setHidden(true);
+}
+
+// A label laid out to its text's measured size (as bar titles and buttons are) shows all of it
+// at the screen's scale, where the glyphs' rounded advances are not the points' ones times 1.5:
+// as much ink as the same text in a label three times as wide.
+TEST_F(ScreenTest, ALabelSizedToItsTextShowsAllOfItAtTheScreensScale) {
+    SHELL_REQUIRE_GL();
+    struct Case {
+        const char* text;
+        double fontSize;
+        bool bold;
+    };
+    for (const Case& c : {Case{"stage", 17, false}, Case{"Account center", 17, false}, Case{"返回游戏", 12, true},
+                          Case{"stage demo", 12, true}, Case{"Back", 15, false}}) {
+        const platform::ui::Size size = platform::ui::wrapText(c.text, c.fontSize, {1e6, 1e6}, c.bold).size;
+        auto over = std::make_shared<platform::ui::Window>(Rect(0, 0, 480, 320));
+        over->makeKeyAndVisible();
+        auto label = [&](double y, double width) {
+            auto made = std::make_shared<platform::ui::Label>(Rect(20, y, width, size.height));
+            made->setText(c.text);
+            made->setFontSize(c.fontSize);
+            made->setBold(c.bold);
+            over->addSubview(made);
+        };
+        label(20, size.width);
+        label(120, size.width * 3);
+        platform::ui::ScreenCompositor compositor(view);
+        const std::vector<uint8_t> pixels = compositor.compose(*view->screen(), 1.5).readRGBA();
+        // Dark pixels in a band of the screen (points), the whole screen's width.
+        auto ink = [&](double top) {
+            int dark = 0;
+            for (int y = static_cast<int>(top * 1.5); y < static_cast<int>((top + size.height) * 1.5); ++y) {
+                for (int x = 0; x < 720; ++x) dark += pixelAt(pixels, 720, x, y)[0] < 128 ? 1 : 0;
+            }
+            return dark;
+        };
+        const int fitted = ink(20), wide = ink(120);
+        EXPECT_GT(wide, 0) << c.text;
+        EXPECT_EQ(fitted, wide) << c.text;
+        over->setHidden(true);
+    }
 }
 
 }  // namespace
