@@ -175,7 +175,9 @@ TEST_F(UiProjectDescriptionTest, NamesThatAreNotPlainNeverBecomePaths) {
         const bool plainProject = c.project == "p1";
         EXPECT_EQ(KXUIProjectXMLUtil::getDefaultProjectName().has_value(), plainProject);
         EXPECT_EQ(KXUiPaths::currentUiProjectName(), plainProject ? "p1" : "");
-        if (!plainProject) EXPECT_FALSE(KXUiPaths::uiProjectFilePath("account/login.html"));
+        if (!plainProject) {
+            EXPECT_FALSE(KXUiPaths::uiProjectFilePath("account/login.html"));
+        }
         // Stored rows hold plain names only (the other nodes stay), so the installed answers are
         // none either.
         EXPECT_EQ(KXUIProjectXMLUtil::readDefaultXmlAndSaveToDb(), plainProject);
