@@ -59,8 +59,10 @@ TEST(RegularFileTest, ReadsRegularFilesWithinTheirKindsCapAndRefusesTheRest) {
         EXPECT_EQ(problem.reason, c.reason);
         EXPECT_EQ(read, std::string(c.reason).empty());
         EXPECT_EQ(problem.missing, c.missing);
-        if (!read) EXPECT_TRUE(bytes.empty());
-        if (!read) EXPECT_EQ(problem.about(c.file), c.file.string() + ": " + c.reason);
+        if (!read) {
+            EXPECT_TRUE(bytes.empty());
+            EXPECT_EQ(problem.about(c.file), c.file.string() + ": " + c.reason);
+        }
     }
     std::string bytes;
     FileProblem problem;
