@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -24,16 +26,21 @@ constexpr uint16_t kAnyPort = 9;  // a route is chosen by address; some port is 
 struct Resolved {
     std::vector<sockaddr_storage> addresses;
     Clock::time_point until;
+    bool refreshing = false;
 };
 
-std::vector<sockaddr_storage> resolve(const std::string& host) {
-    static std::mutex mutex;
-    static std::map<std::string, Resolved> answers;  // guarded by mutex
-    {
-        std::lock_guard lock(mutex);
-        if (const auto it = answers.find(host); it != answers.end() && Clock::now() < it->second.until)
-            return it->second.addresses;
-    }
+// The answers so far, by host. Never destroyed: a refresh may still be under way at exit.
+struct Answers {
+    std::mutex mutex;
+    std::map<std::string, Resolved> byHost;  // guarded by mutex
+};
+
+Answers& answers() {
+    static auto* kept = new Answers;
+    return *kept;
+}
+
+std::vector<sockaddr_storage> lookUp(const std::string& host) {
     std::vector<sockaddr_storage> addresses;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -48,9 +55,39 @@ std::vector<sockaddr_storage> resolve(const std::string& host) {
         }
         ::freeaddrinfo(list);
     }
-    std::lock_guard lock(mutex);
-    if (answers.size() > 64) answers.clear();  // hosts come from settings: a handful at most
-    answers[host] = {addresses, Clock::now() + (addresses.empty() ? kKeepFailure : kKeepAnswer)};
+    return addresses;
+}
+
+void keep(const std::string& host, std::vector<sockaddr_storage> addresses) {
+    Answers& kept = answers();
+    std::lock_guard lock(kept.mutex);
+    if (kept.byHost.size() > 64) kept.byHost.clear();  // hosts come from settings: a handful at most
+    const auto until = Clock::now() + (addresses.empty() ? kKeepFailure : kKeepAnswer);
+    kept.byHost[host] = {std::move(addresses), until, false};
+}
+
+// The host's addresses. Only the first question waits for the resolver: after that the last
+// answer is given at once, and a stale one is looked up again on a thread of its own, so that
+// a slow or dead name server never holds up the caller (the frame, when it asks).
+std::vector<sockaddr_storage> resolve(const std::string& host) {
+    Answers& kept = answers();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (const auto it = kept.byHost.find(host); it != kept.byHost.end()) {
+            Resolved& known = it->second;
+            if (Clock::now() >= known.until && !known.refreshing) {
+                try {
+                    std::thread([host] { keep(host, lookUp(host)); }).detach();
+                    known.refreshing = true;
+                } catch (const std::system_error&) {
+                    // No thread now: the next question tries again.
+                }
+            }
+            return known.addresses;
+        }
+    }
+    std::vector<sockaddr_storage> addresses = lookUp(host);
+    keep(host, addresses);
     return addresses;
 }
 

@@ -1,6 +1,7 @@
 // Whether a host can be reached now, and over which kind of network, as the system would
 // route a packet to it; nothing is sent to the host. A host name is resolved first (the
-// answer is kept for a minute, a failure for ten seconds, so callers may ask often); then
+// answer is kept for a minute, a failure for ten seconds, and only the first question waits
+// for the resolver: a stale answer is given while it is looked up again beside); then
 // the routing table picks the interface and the source address. No address for the host,
 // no route or no address of our own on that route: not reachable. A route through a
 // cellular modem's interface (names starting "ww", as "wwan0" or "wwp0s20u4") is over the
