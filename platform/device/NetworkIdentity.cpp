@@ -63,4 +63,15 @@ std::optional<NetworkIdentity::Address> NetworkIdentity::deviceAddress() {
     return hardwareAddress(preferredInterface(), listInterfaces());
 }
 
+std::string NetworkIdentity::addressText(const Address& address, std::string_view separator) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < address.size(); ++i) {
+        if (i > 0) text += separator;
+        text += kDigits[address[i] >> 4];
+        text += kDigits[address[i] & 15];
+    }
+    return text;
+}
+
 }  // namespace platform

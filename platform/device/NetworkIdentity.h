@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -33,6 +34,9 @@ class NetworkIdentity {
                                                   const std::vector<NetworkInterfaceInfo>& interfaces);
     // This machine's device address: hardwareAddress of the preferred interface among its own.
     static std::optional<Address> deviceAddress();
+    // The address as six pairs of upper-case hexadecimal digits with the separator between
+    // them: "0A:1B:2C:3D:4E:5F" with ":", "0A1B2C3D4E5F" with "".
+    static std::string addressText(const Address& address, std::string_view separator);
 };
 
 }  // namespace platform

@@ -5,8 +5,9 @@
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "platform/foundation/Digest.h"
 
 namespace platform {
 
@@ -16,9 +17,5 @@ using Md5Digest = std::array<unsigned char, 16>;
 std::optional<Md5Digest> md5Of(std::string_view bytes);
 // The digest of the whole file; nullopt when it cannot be opened or read.
 std::optional<Md5Digest> md5OfFile(const std::filesystem::path& path);
-
-enum class HexDigits { lowerCase, upperCase };
-// The digest as 32 hexadecimal digits.
-std::string hexOf(const Md5Digest& digest, HexDigits digits = HexDigits::lowerCase);
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <sys/utsname.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/device/DeviceProfile.h"
@@ -76,11 +75,7 @@ std::string DEDedInfo::mac() {
     if (!configured.empty()) return configured;
     const std::optional<platform::NetworkIdentity::Address> address =
         platform::NetworkIdentity::deviceAddress();
-    if (!address) return kNoMac;
-    char text[18];
-    const auto& a = *address;
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
-    return text;
+    return address ? platform::NetworkIdentity::addressText(*address, ":") : kNoMac;
 }
 
 std::string DEDedInfo::exWithIsAdd(bool isAdd) {

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
-#include <set>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/PrivateFile.h"
@@ -44,15 +43,6 @@ std::string fileKey(const std::filesystem::path& file) {
     const std::filesystem::path absolute = std::filesystem::absolute(file, error);
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
     return (error ? absolute.lexically_normal() : canonical).string();
-}
-
-// Says once per process that the file cannot be used: every queue made on it later fails the
-// same way.
-void reportUnusable(const std::filesystem::path& file, const std::string& line) {
-    static std::mutex mutex;
-    static auto* reported = new std::set<std::string>;  // process lifetime
-    std::lock_guard lock(mutex);
-    if (reported->insert(fileKey(file)).second) platform::Console::log(line);
 }
 
 // A side file of SQLite ("-journal", "-wal") follows the database it belongs to.
@@ -159,18 +149,37 @@ int32_t SqlRows::intForColumn(std::string_view column) const {
 
 KXDatabaseQueue::KXDatabaseQueue(Made, std::filesystem::path file) : file_(std::move(file)) {}
 
+namespace {
+
+struct QueueTable {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<KXDatabaseQueue>> queues;  // guarded by mutex
+};
+
+QueueTable& queueTable() {
+    static auto* table = new QueueTable;  // process lifetime
+    return *table;
+}
+
+}  // namespace
+
 std::shared_ptr<KXDatabaseQueue> KXDatabaseQueue::forFile(const std::filesystem::path& file) {
-    static std::mutex mutex;
-    static auto* queues = new std::map<std::string, std::weak_ptr<KXDatabaseQueue>>;  // process lifetime
     const std::string key = fileKey(file);
-    std::lock_guard lock(mutex);
-    std::weak_ptr<KXDatabaseQueue>& slot = (*queues)[key];
-    if (std::shared_ptr<KXDatabaseQueue> queue = slot.lock()) return queue;
-    auto queue = std::make_shared<KXDatabaseQueue>(Made{}, file);
-    slot = queue;
-    // Queues of homes no longer used (tests make many) leave no entries behind.
-    std::erase_if(*queues, [](const auto& entry) { return entry.second.expired(); });
+    QueueTable& table = queueTable();
+    std::lock_guard lock(table.mutex);
+    std::shared_ptr<KXDatabaseQueue>& queue = table.queues[key];
+    if (!queue) queue = std::make_shared<KXDatabaseQueue>(Made{}, file);
     return queue;
+}
+
+void KXDatabaseQueue::forgetAllForTesting() {
+    std::map<std::string, std::shared_ptr<KXDatabaseQueue>> forgotten;
+    QueueTable& table = queueTable();
+    {
+        std::lock_guard lock(table.mutex);
+        forgotten.swap(table.queues);
+    }
+    // Connections close here, outside the table's lock, unless someone still holds them.
 }
 
 KXDatabaseQueue::~KXDatabaseQueue() = default;
@@ -207,7 +216,7 @@ bool KXDatabaseQueue::openLocked() {
 bool KXDatabaseQueue::connectLocked() {
     std::string problem;
     if (!platform::prepareOwnerOnlyFile(file_, problem)) {
-        reportUnusable(file_, "SDK database: cannot make " + problem);
+        platform::Console::log("SDK database: cannot make " + problem);
         openFailed_ = true;
         return false;
     }
@@ -216,7 +225,7 @@ bool KXDatabaseQueue::connectLocked() {
             file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOFOLLOW,
             kBusyTimeoutMillis);
     } catch (const std::exception& error) {
-        reportUnusable(file_, "SDK database: cannot open " + file_.string() + ": " + error.what());
+        platform::Console::log("SDK database: cannot open " + file_.string() + ": " + error.what());
         openFailed_ = true;
         return false;
     }
@@ -242,8 +251,8 @@ void KXDatabaseQueue::setAsideLocked(std::string why) {
     damage_.clear();
     const std::optional<std::filesystem::path> aside = platform::moveAside(file_);
     if (!aside) {
-        reportUnusable(
-            file_, "SDK database: " + file_.string() + " is damaged (" + why + ") and cannot be moved aside");
+        platform::Console::log("SDK database: " + file_.string() + " is damaged (" + why +
+                               ") and cannot be moved aside");
         openFailed_ = true;
         return;
     }

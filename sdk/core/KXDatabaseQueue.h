@@ -101,9 +101,13 @@ class KXDatabaseQueue {
   public:
     static constexpr int kBusyTimeoutMillis = 5000;
 
-    // The process's queue on the file, made on first use and kept while anyone holds it; its
-    // connection opens with the first statement.
+    // The process's queue on the file, made on first use and kept until the process ends, so
+    // that its connection (opened and looked over with the first statement) serves every
+    // table object made on the file later.
     static std::shared_ptr<KXDatabaseQueue> forFile(const std::filesystem::path& file);
+    // Lets go of every queue, so that the next forFile opens the file afresh (tests, which
+    // move to a new home for each case); a queue closes when its last holder lets go.
+    static void forgetAllForTesting();
 
     KXDatabaseQueue(Made, std::filesystem::path file);
     ~KXDatabaseQueue();
@@ -145,6 +149,7 @@ class KXDatabaseQueue {
     const std::filesystem::path file_;
     std::recursive_mutex mutex_;
     std::unique_ptr<SQLite::Database> database_;  // guarded by mutex_
+    // Set when the file proves unusable, which is said once: every statement fails from then on.
     bool openFailed_ = false;                      // guarded by mutex_
     bool inTransaction_ = false;                   // guarded by mutex_
     std::string damage_;                           // guarded by mutex_: why, until set aside

@@ -5,6 +5,7 @@
 #include "platform/net/NetworkReachability.h"
 #include "platform/web/BridgeWhitelist.h"
 #include "sdk/core/DEDedInfo.h"
+#include "sdk/core/KXUrlUtil.h"
 
 std::string KXNetUtil::getUAValue() {
     return "DEDED(" + platform::DeviceProfile::current().model + "; " + DEDedInfo::systemName() + " " +
@@ -16,7 +17,7 @@ std::string KXNetUtil::reachabilityHost() {
     std::string host = settings->getString("sdk.network.reachabilityHost");
     if (!host.empty()) return host;
     std::string scheme;
-    platform::web::splitSchemeAndHost(settings->getString("sdk.server.release"), scheme, host);
+    platform::web::splitSchemeAndHost(KXUrlUtil::hostUrlStr(), scheme, host);
     return host;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
+#include "sdk/core/KXDatabaseQueue.h"
 
 KXSharedInstance& KXSharedInstance::sharedIns() {
     static KXSharedInstance* instance = new KXSharedInstance;  // lives as long as the process
@@ -50,6 +51,7 @@ void KXSharedInstance::setTipsWindowMaker(TipsWindowMaker maker) {
 
 void KXSharedInstance::resetForTesting() {
     sharedIns().reset();
+    KXDatabaseQueue::forgetAllForTesting();
 }
 
 void KXSharedInstance::reset() {

@@ -124,7 +124,8 @@ class KXSharedInstance {
     // Takes the maker (kept across resets) and has the window made when there is none.
     void setTipsWindowMaker(TipsWindowMaker maker);
 
-    // Puts every value back to its start (test support).
+    // Puts every value back to its start and lets go of the database queues, so that a case
+    // in a new home opens its own database (test support).
     static void resetForTesting();
 
   private:

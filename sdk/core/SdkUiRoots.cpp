@@ -40,27 +40,15 @@ bool isRealFolderOrNone(const std::filesystem::path& path) {
     return type == std::filesystem::file_type::directory || type == std::filesystem::file_type::not_found;
 }
 
-// Whether path lies inside folder, both real paths, compared component by component.
-bool lies(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    auto f = folder.begin();
-    auto p = path.begin();
-    for (; f != folder.end(); ++f, ++p) {
-        if (p == path.end() || *p != *f) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool isInUiRoots(const std::filesystem::path& file) {
     std::error_code error;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(file, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
     if (error) return false;
     for (const std::filesystem::path& root : uiRoots()) {
-        const std::filesystem::path kxgame = root.parent_path();
-        if (!isRealFolderOrNone(kxgame) || !isRealFolderOrNone(root)) continue;
-        const std::filesystem::path top = std::filesystem::canonical(kxgame.parent_path(), error);
-        if (!error && lies(real, top / kxgame.filename() / root.filename())) return true;
+        if (!isRealFolderOrNone(root.parent_path()) || !isRealFolderOrNone(root)) continue;
+        if (!confinedPath(root, absolute).empty()) return true;
     }
     return false;
 }

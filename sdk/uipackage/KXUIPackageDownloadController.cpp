@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/foundation/CryptoLibrary.h"
+#include "platform/foundation/Digest.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
@@ -33,32 +33,8 @@ void updateLog(std::string_view message) {
 
 // The SHA-256 of the file in lower-case hexadecimal; empty when it cannot be read.
 std::string sha256Of(const fs::path& file) {
-    const platform::CryptoApi* crypto = platform::loadCrypto();
-    if (crypto == nullptr) return {};
-    platform::FileProblem problem;
-    const platform::OpenedFile in = platform::openRegularFile(file, problem, platform::Links::refuse);
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest(crypto->EVP_MD_CTX_new(),
-                                                              crypto->EVP_MD_CTX_free);
-    if (!in.fd.valid() || !digest ||
-        crypto->EVP_DigestInit_ex(digest.get(), crypto->EVP_sha256(), nullptr) != 1)
-        return {};
-    std::array<unsigned char, 64 * 1024> buffer;
-    ssize_t read = 0;
-    while ((read = ::read(in.fd.get(), buffer.data(), buffer.size())) != 0) {
-        if (read < 0 && errno == EINTR) continue;
-        if (read < 0) return {};
-        if (crypto->EVP_DigestUpdate(digest.get(), buffer.data(), static_cast<size_t>(read)) != 1) return {};
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> value;
-    unsigned int length = 0;
-    if (crypto->EVP_DigestFinal_ex(digest.get(), value.data(), &length) != 1) return {};
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        static const char kDigits[] = "0123456789abcdef";
-        hex += kDigits[value[i] >> 4];
-        hex += kDigits[value[i] & 15];
-    }
-    return hex;
+    const auto digest = platform::digestOfFile(file, platform::DigestKind::sha256, platform::Links::refuse);
+    return digest ? platform::hexOf(*digest) : std::string();
 }
 
 std::string lowerCase(std::string text) {

@@ -218,14 +218,14 @@ std::optional<std::string> KXUIProjectXMLUtil::getEntryUrlByApiName(std::string_
     if (KXUiInitController::isInit()) {
         const std::optional<KXUiProjectModel> valid = KXUiProjectDao::uiProjectDao()->getValidUiProject();
         if (valid && valid->projectId >= 1) {
-            project = valid->name;
+            if (platform::isSafeComponent(valid->name)) project = valid->name;
             if (!nodeName) nodeName = std::string(apiName);
             const std::optional<KXUiNodeModel> row =
                 KXUiNodeDao::uiNodeDao()->getIsValidUiNodesByProjectId(valid->projectId, *nodeName);
             if (row && !row->entry.empty()) entry = row->entry;
         }
     } else {
-        if (!description->projects.empty()) project = description->projects.front().nbr;
+        project = getDefaultProjectName();
         for (const KXUiProjectDescription::Node& node : description->nodes) {
             if (nodeName ? equals(node.nbr, *nodeName) : equals(node.nbr, apiName)) {
                 entry = node.entry;
@@ -235,9 +235,8 @@ std::optional<std::string> KXUIProjectXMLUtil::getEntryUrlByApiName(std::string_
         }
     }
     // An empty entry names the node's folder, not a page: it counts as none. The names and
-    // the entry become a path: only plain ones do.
-    if (nonEmpty(project) && platform::isSafeComponent(*project) && nonEmpty(entry) &&
-        isPlainNode(nodeName, entry))
+    // the entry become a path: only plain ones do (the project's name is checked above).
+    if (nonEmpty(project) && nonEmpty(entry) && isPlainNode(nodeName, entry))
         return *project + "/" + *nodeName + "/" + *entry + hash.value_or("");
     return dynamic;
 }

@@ -238,9 +238,9 @@ bool applyLocked() {
         updateLog("updatePackage", "待解压的项目为新增项目,创建的项目路径:" + folder.string());
     }
     std::string problem;
-    if (fs::exists(fs::symlink_status(updateCopy, error)) ||
-        !KXFileManager::copyPlainTree(folder, updateCopy, problem)) {
-        updateLog("updatePackage", "复制当前使用的项目资源到临时目录失败");
+    if (fs::exists(fs::symlink_status(updateCopy, error))) problem = updateCopy.string() + ": already there";
+    if (!problem.empty() || !KXFileManager::copyPlainTree(folder, updateCopy, problem)) {
+        updateLog("updatePackage", "复制当前使用的项目资源到临时目录失败:" + problem);
         KXSharedInstance::sharedIns().setUiUpdateState(4);
         return false;
     }

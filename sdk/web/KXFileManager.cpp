@@ -69,6 +69,9 @@ bool KXFileManager::copyPlainTree(const fs::path& source, const fs::path& destin
                      : fs::copy_file(source / relative, destination / relative, error))
             continue;
         problem = relative.string() + ": " + (error ? error.message() : "already there");
+        // A half-made copy would stand in the way of the next one.
+        std::error_code ignored;
+        fs::remove_all(destination, ignored);
         return false;
     }
     return true;

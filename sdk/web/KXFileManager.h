@@ -20,7 +20,8 @@ class KXFileManager {
     static bool unZipFile(const std::filesystem::path& archive, const std::filesystem::path& destPath, bool overWrite);
     // Copies a tree of regular files and folders into destination (made; it must not exist).
     // A tree that holds anything else (a symbolic link, a FIFO, a device) is refused whole
-    // before anything is copied; false with the problem, which names the entry.
+    // before anything is copied; false with the problem, which names the entry. A copy that
+    // fails part way is removed.
     static bool copyPlainTree(const std::filesystem::path& source, const std::filesystem::path& destination,
                               std::string& problem);
     // Deletes everything inside the folder; the folder stays.

@@ -1,5 +1,4 @@
 // BaseExt's device questions.
-#include <cstdio>
 
 #include "classes/engine/api/BaseExt.h"
 #include "classes/engine/api/Rms.h"
@@ -30,10 +29,7 @@ Ref<ScriptString> BaseExt::getMacId() {
         platform::Console::log("Error: if_nametoindex error/n");
         return nullptr;
     }
-    char text[13];
-    const auto& a = *address;
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
-    return ScriptString::fromUtf8(text);
+    return ScriptString::fromUtf8(platform::NetworkIdentity::addressText(*address, ""));
 }
 
 Ref<ScriptString> BaseExt::getBundleIdentifier() {

@@ -51,6 +51,13 @@ TEST(NetworkIdentity, TheSettingNamesTheInterface) {
     }
 }
 
+TEST(NetworkIdentity, TheAddressReadsAsUpperCasePairsWithTheSeparatorBetween) {
+    const NetworkIdentity::Address address = {0x0a, 0x1b, 0x2c, 0x3d, 0xe4, 0xff};
+    EXPECT_EQ(NetworkIdentity::addressText(address, ":"), "0A:1B:2C:3D:E4:FF");
+    EXPECT_EQ(NetworkIdentity::addressText(address, ""), "0A1B2C3DE4FF");
+    EXPECT_EQ(NetworkIdentity::addressText({}, "-"), "00-00-00-00-00-00");
+}
+
 TEST(BundleInfo, ReadsStringsOfTheTopDictionary) {
     testing_support::TempDir bundle;
     auto write = [&](const std::string& text) { std::ofstream(bundle / "Info.plist") << text; };

@@ -1,5 +1,5 @@
-// MD5 digests of bytes and files against the standard's test values, and libcrypto loaded
-// only by the first digest.
+// MD5 and SHA-256 digests of bytes and files against the standards' test values, and
+// libcrypto loaded only by the first digest.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -37,6 +37,26 @@ TEST(Md5, DigestsOfBytesAndFilesAreTheStandardOnesAndLibcryptoLoadsWithTheFirst)
     }
     EXPECT_FALSE(platform::md5OfFile(dir / "missing"));
     EXPECT_NE(dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(Digest, Sha256OfAFileIsTheStandardOneAndALinkInItsPlaceIsRefusedWhenAsked) {
+    using platform::DigestKind;
+    testing_support::TempDir dir;
+    const auto file = dir / "bytes";
+    std::ofstream(file, std::ios::binary) << std::string(100000, 'x');  // more than one read
+    const auto link = dir / "link";
+    std::filesystem::create_symlink(file, link);
+    const char* kDigest = "d69e68988157833272305aaf21f453c800346e8a3640db6578e260215542e5d4";
+    const auto digest = platform::digestOfFile(file, DigestKind::sha256);
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(hexOf(*digest), kDigest);
+    EXPECT_EQ(hexOf(*platform::digestOf("abc", DigestKind::sha256)),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const auto throughLink = platform::digestOfFile(link, DigestKind::sha256, platform::Links::follow);
+    ASSERT_TRUE(throughLink);
+    EXPECT_EQ(hexOf(*throughLink), kDigest);
+    EXPECT_FALSE(platform::digestOfFile(link, DigestKind::sha256, platform::Links::refuse));
+    EXPECT_FALSE(platform::digestOfFile(dir / "missing", DigestKind::sha256));
 }
 
 }  // namespace

@@ -99,6 +99,18 @@ TEST_F(DatabaseTest, EveryTableOnTheFileSharesTheProcesssOneQueue) {
     EXPECT_NE(KXDatabaseQueue::forFile(home.path() / "other.db").get(), &users->dbQueue());
 }
 
+// Table objects are made per task: the queue, its connection looked over once, outlives them.
+TEST_F(DatabaseTest, TheQueueOutlivesTheTableObjectsUntilTheTestLetsGo) {
+    const std::weak_ptr<KXDatabaseQueue> queue = KXDatabaseQueue::forFile(file());
+    KXUserModel user("kept", "pw");
+    ASSERT_TRUE(KXUserDao::userDao()->insertUser(user));
+    EXPECT_TRUE(KXUserDao::userDao()->userWithAccount("kept", 2));
+    EXPECT_FALSE(queue.expired());
+    EXPECT_EQ(KXDatabaseQueue::forFile(file()), queue.lock());
+    KXDatabaseQueue::forgetAllForTesting();
+    EXPECT_TRUE(queue.expired());
+}
+
 // Whether a write lock is held on the byte by any descriptor of the file (this process's
 // included), asked through a lock of the open file description, which conflicts with them.
 bool writeLocked(const std::filesystem::path& file, off_t byte) {
@@ -150,6 +162,7 @@ TEST_F(DatabaseTest, AMalformedFileIsKeptAsideAndAFreshOneServes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        KXDatabaseQueue::forgetAllForTesting();  // the damage is found as the next run opens the file
         std::filesystem::remove(file().string() + ".damaged");
         std::ofstream(file(), std::ios::binary | std::ios::trunc) << c.bytes;
         console.clear();

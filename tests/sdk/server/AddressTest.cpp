@@ -6,6 +6,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "sdk/core/KXMD5Util.h"
+#include "sdk/core/KXNetUtil.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/KXUrlUtil.h"
 #include "sdk/core/KXUserDefaultUtil.h"
@@ -61,6 +62,17 @@ TEST_F(AddressTest, ServiceHostsFollowDebugModeAndFallBackWhenEmpty) {
     shared.setUpdateHost("https://update.example.com");
     EXPECT_EQ(KXUrlUtil::msgUrlStr(), "https://msg.example.com");
     EXPECT_EQ(KXUrlUtil::updateUrlStr(), "https://update.example.com");
+}
+
+// The network type a request reports is measured on the route to the server it goes to.
+TEST_F(AddressTest, TheNetworkTypeIsMeasuredTowardsTheServerTheRequestsGoTo) {
+    EXPECT_EQ(KXNetUtil::reachabilityHost(), "sdk.example.com");
+    VIDuvuVez::defaultSDK().setIsDebug(true);
+    EXPECT_EQ(KXNetUtil::reachabilityHost(), "test.example.com");
+    KXUserDefaultUtil::setObject("https://override.example.com:8443/h", "KXG_SDK_URL_HOST_DEBUG");
+    EXPECT_EQ(KXNetUtil::reachabilityHost(), "override.example.com");
+    useSettings({{"sdk", {{"network", {{"reachabilityHost", "probe.example.com"}}}}}});
+    EXPECT_EQ(KXNetUtil::reachabilityHost(), "probe.example.com") << "the setting comes first";
 }
 
 TEST_F(AddressTest, PageParametersAreEscapedSoAValueCannotAddParameters) {

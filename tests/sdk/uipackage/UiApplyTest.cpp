@@ -2,6 +2,7 @@
 // place of the old one, failures that reset the whole package, and applies that meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -180,6 +181,10 @@ TEST_F(UiApplyTest, NothingToApplyOrALeftoverCopyChangesNothing) {
     fs::create_directories(documents() / "kxgame/ui/p1.update");
     EXPECT_FALSE(KXUiUpdateController::updatePackageIfNeed());
     EXPECT_EQ(KXSharedInstance::sharedIns().uiUpdateState(), 4);
+    const std::vector<std::string> log = sdktest::logLines("update");
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find("p1.update: already there") != std::string::npos;
+    })) << "the line names what stood in the way";
     EXPECT_TRUE(KXUiInitController::isInit());
     EXPECT_EQ(KXUiUpdateTaskDao::uiUpdateTaskDao()->getAllUpdateTasks().size(), 1u);
     EXPECT_EQ(readText(installed("main/index.html")), "<html>main</html>");

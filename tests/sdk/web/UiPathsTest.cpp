@@ -87,6 +87,31 @@ TEST_F(UiPathsTest, FileWorkOfThePackageManager) {
     EXPECT_TRUE(fs::is_empty(work / "x"));
 }
 
+// A copy that fails part way (here its paths grow past the system's limit deep inside) leaves
+// no destination behind, which would stand in the way of the next copy.
+TEST_F(UiPathsTest, ACopyThatFailsPartWayLeavesNoDestination) {
+    testing_support::TempDir work;
+    const std::string name(200, 'd');
+    const fs::path source = work / "source";
+    fs::path deep = source;
+    for (int i = 0; i < 16; ++i)
+        deep /= name;
+    fs::create_directories(deep);
+    std::ofstream(source / "page.html") << "x";
+    fs::path destination = work.path();
+    for (int i = 0; i < 5; ++i)
+        destination /= name;
+    fs::create_directories(destination);
+    destination /= "copy";
+    std::string problem;
+    EXPECT_FALSE(KXFileManager::copyPlainTree(source, destination, problem));
+    EXPECT_NE(problem.find(name + "/" + name), std::string::npos) << "names the entry";
+    EXPECT_FALSE(fs::exists(destination));
+    fs::remove_all(source / name);
+    EXPECT_TRUE(KXFileManager::copyPlainTree(source, destination, problem)) << "the next copy is made";
+    EXPECT_TRUE(fs::is_regular_file(destination / "page.html"));
+}
+
 TEST_F(UiPathsTest, ColoursFromHexText) {
     const platform::ui::Color red{1, 0, 0, 1};
     const platform::ui::Color expected{0x12 / 255.0, 0xAB / 255.0, 0xEF / 255.0, 1};
