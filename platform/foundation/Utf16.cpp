@@ -68,18 +68,9 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 // The code point starting at utf16[i] and how many units it takes; lone surrogates
 // come back as U+FFFD.
-uint32_t codePointAt(std::u16string_view utf16, size_t i, size_t& units) {
-    const char16_t unit = utf16[i];
-    units = 1;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size()) {
-        const char16_t low = utf16[i + 1];
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-            units = 2;
-            return 0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
-        }
-    }
-    if (unit >= 0xD800 && unit <= 0xDFFF) return kReplacement;
-    return unit;
+char32_t scalarAt(std::u16string_view utf16, size_t i, size_t& units) {
+    const char32_t cp = codePointAt(utf16, i, units);
+    return cp >= 0xD800 && cp <= 0xDFFF ? kReplacement : cp;
 }
 
 size_t utf8Size(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
@@ -125,7 +116,7 @@ std::string utf8FromUtf16(std::u16string_view utf16) {
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size();) {
         size_t units;
-        appendUtf8(out, codePointAt(utf16, i, units));
+        appendUtf8(out, scalarAt(utf16, i, units));
         i += units;
     }
     return out;
@@ -135,7 +126,7 @@ size_t utf8Length(std::u16string_view utf16) {
     size_t total = 0;
     for (size_t i = 0; i < utf16.size();) {
         size_t units;
-        total += utf8Size(codePointAt(utf16, i, units));
+        total += utf8Size(scalarAt(utf16, i, units));
         i += units;
     }
     return total;
@@ -146,7 +137,7 @@ size_t utf16PrefixFittingUtf8(std::u16string_view utf16, size_t maxBytes) {
     size_t i = 0;
     while (i < utf16.size()) {
         size_t units;
-        const size_t size = utf8Size(codePointAt(utf16, i, units));
+        const size_t size = utf8Size(scalarAt(utf16, i, units));
         if (total + size > maxBytes) break;
         total += size;
         i += units;

@@ -4,6 +4,7 @@
 // strings did; UTF-8 is used at file, network and library boundaries.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,22 @@ std::optional<std::u16string> utf16FromUtf8(std::string_view utf8);
 // Lenient UTF-8 to UTF-16: each invalid byte becomes U+FFFD. For text that must
 // always produce something (diagnostics, file names).
 std::u16string utf16FromUtf8Lossy(std::string_view utf8);
+
+// The code point starting at utf16[i] (i < utf16.size()), a surrogate pair joined, and how
+// many units it takes (1 or 2). A lone surrogate comes back as itself; callers that need a
+// valid character replace it. Inline: text measuring calls it per character.
+inline char32_t codePointAt(std::u16string_view utf16, size_t i, size_t& units) {
+    const char16_t unit = utf16[i];
+    units = 1;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size()) {
+        const char16_t low = utf16[i + 1];
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            units = 2;
+            return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return unit;
+}
 
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD (EF BF BD).
 std::string utf8FromUtf16(std::u16string_view utf16);

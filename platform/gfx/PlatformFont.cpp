@@ -19,6 +19,7 @@
 #include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/Utf16.h"
 
 namespace platform {
 namespace {
@@ -231,18 +232,6 @@ Library& lib() {
 
 bool isSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
-}
-
-// The code point at text[i], joining a surrogate pair; sets length to the units used.
-char32_t codePointAt(std::u16string_view text, size_t i, size_t& length) {
-    char16_t unit = text[i];
-    length = 1;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-        length = 2;
-        return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    }
-    return unit;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/gfx/GLTexture.h"
 #include "platform/gfx/PlatformFont.h"
+#include "platform/gfx/TextureSize.h"
 
 namespace platform::gfx {
 

@@ -18,14 +18,6 @@ bool isWide(char32_t c) {
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000;
 }
 
-// The code point at i and how many units it takes.
-char32_t codePointAt(std::u16string_view text, std::size_t i, std::size_t& length) {
-    const bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                      text[i + 1] < 0xE000;
-    length = pair ? 2 : 1;
-    return pair ? 0x10000 + ((text[i] - 0xD800) << 10) + (text[i + 1] - 0xDC00) : text[i];
-}
-
 }  // namespace
 
 std::vector<TextLine> breakLines(std::u16string_view text, const PlatformFont& font, double maxWidth) {

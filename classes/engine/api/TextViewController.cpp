@@ -27,13 +27,6 @@ class TextDialogView : public platform::ui::View {
     void touchesCancelled(const platform::ui::Touch&) override {}
 };
 
-bool isLead(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool isTrail(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 }  // namespace
 
 std::shared_ptr<TextViewController> TextViewController::textWithInputInfo(std::u16string title,
@@ -171,15 +164,8 @@ bool TextViewController::shouldChangeCharacters(platform::ui::TextField& field, 
     // Typing at or beyond the limit is refused.
     if (range.length == 0 && static_cast<long long>(range.location) >= inputMaxLength) return false;
     // Every inserted character must be of the class, so a paste cannot smuggle others in.
-    for (size_t i = 0; i < replacement.size(); ++i) {
-        char32_t c = replacement[i];
-        if (isLead(replacement[i]) && i + 1 < replacement.size() && isTrail(replacement[i + 1])) {
-            c = 0x10000 + ((static_cast<char32_t>(replacement[i]) - 0xD800) << 10) +
-                (replacement[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (!allowedCharacter(c)) return false;
-    }
+    for (size_t i = 0, units = 0; i < replacement.size(); i += units)
+        if (!allowedCharacter(platform::codePointAt(replacement, i, units))) return false;
     // Nor may a paste or replacement make the text longer than the limit.
     const long long resulting = static_cast<long long>(field.text().size()) -
                                 static_cast<long long>(range.length) +

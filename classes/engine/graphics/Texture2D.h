@@ -86,10 +86,9 @@ class Texture2D {
     static void setBundleDirectory(const std::string& directory);
     static std::string bundleDirectory();
 
-    // Largest texture side that blank and text textures may ask for, and their largest
-    // pixel count; larger requests are refused.
+    // Largest texture side that blank and text textures may ask for; larger requests are
+    // refused.
     static uint32_t maxTextureSide() { return platform::gfx::GLTexture::maxSide(); }
-    static constexpr uint64_t kMaxBlankPixels = platform::gfx::kMaxSizedTexturePixels;
 
   private:
     Texture2D() = default;

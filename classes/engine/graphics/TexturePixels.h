@@ -1,13 +1,13 @@
 // The pixel work behind Texture2D, without GL calls so that it can be checked alone:
 // texture sizes (powers of two, pictures halved while a side exceeds 2048), the choice
 // of pixel format for a decoded picture, and the bitmap each format uploads. Texture sides
-// and texture coordinates are the platform's (platform/gfx/GLTexture.h).
+// and texture coordinates are the platform's (platform/gfx/TextureSize.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/gfx/GLTexture.h"
+#include "platform/gfx/TextureSize.h"
 
 namespace platform {
 struct DecodedPicture;

@@ -85,7 +85,8 @@ void TileLayer::paintStreamed(Graphics* g, int drawX, int drawY, int offX, int o
     const int startRow = window.curBufferStartRow, startCol = window.curBufferStartCol;
     const int lastI = window.rows() - 1, lastJ = window.cols() - 1;
     g->setClip(drawX, drawY, w, h);
-    // Runs of one picture go in as one draw; the picture of the run is held until it is drawn.
+    // Runs of one texture go in as one draw (the batch holds the texture until it draws it);
+    // the picture of the last id is kept so that a run of one id looks it up once.
     Graphics::Batch batch;
     int heldId = -1;
     std::shared_ptr<Res> held;
@@ -109,7 +110,6 @@ void TileLayer::paintStreamed(Graphics* g, int drawX, int drawY, int offX, int o
                         const int id = imageIdOf(sub, code);
                         if (id < 0) continue;
                         if (id != heldId) {
-                            g->flush();
                             held = imageOf(id);
                             heldId = id;
                         }

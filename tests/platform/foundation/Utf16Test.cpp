@@ -37,6 +37,32 @@ TEST(Utf16, EncodesAndMeasures) {
     EXPECT_EQ(platform::utf16FromUtf8Lossy("a\xFF" "b"), u"a\uFFFDb");
 }
 
+TEST(Utf16, CodePointJoinsPairsAndKeepsLoneSurrogates) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        size_t at;
+        char32_t codePoint;
+        size_t units;
+    };
+    const Case cases[] = {
+        {"plain unit", u"a\u4E2D", 1, 0x4E2D, 1},
+        {"pair", u"x\U0001F600", 1, 0x1F600, 2},
+        {"highest pair", u"\U0010FFFF", 0, 0x10FFFF, 2},
+        {"low half alone", u"\U0001F600", 1, 0xDE00, 1},
+        {"high half at the end", std::u16string(1, char16_t(0xD83D)), 0, 0xD83D, 1},
+        {"high half before a plain unit", std::u16string{char16_t(0xD83D), u'a'}, 0, 0xD83D, 1},
+        {"two high halves", std::u16string{char16_t(0xD83D), char16_t(0xD83D)}, 0, 0xD83D, 1},
+        {"low half before a high half", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, 0, 0xDE00, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t units = 0;
+        EXPECT_EQ(platform::codePointAt(c.text, c.at, units), c.codePoint);
+        EXPECT_EQ(units, c.units);
+    }
+}
+
 TEST(Utf16, PrefixNeverSplitsACharacter) {
     EXPECT_EQ(platform::utf16PrefixFittingUtf8(u"中中", 5), 1u);
     EXPECT_EQ(platform::utf16PrefixFittingUtf8(u"\U0001F600", 3), 0u);
