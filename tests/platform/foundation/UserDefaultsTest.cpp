@@ -307,6 +307,39 @@ TEST_F(UserDefaultsTest, DamagedFileIsReportedKeptAsideAndTreatedAsEmpty) {
     }
 }
 
+// A file there that cannot be read is kept aside; one whose name cannot even be looked at is
+// left where it is (it could not be moved either). The store starts empty both ways.
+TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndOneOutOfSightIsLeftAlone) {
+    const auto folder = file().parent_path();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* line;
+        bool keptAside;
+    } cases[] = {
+        {"a symbolic link in its place",
+         [&] { std::filesystem::create_symlink(home_ / "elsewhere", file()); }, "damaged", true},
+        {"a loop of links on its way",
+         [&] {
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_symlink(folder, folder);
+         },
+         "cannot look at", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        c.make();
+
+        ConsoleCapture console;
+        auto defaults = open();
+        EXPECT_TRUE(console.contains(c.line)) << c.what;
+        EXPECT_EQ(defaults->dictionaryRepresentation(), Json::object()) << c.what;
+        std::error_code outOfSight;
+        EXPECT_EQ(std::filesystem::is_symlink(file().string() + ".damaged", outOfSight), c.keptAside) << c.what;
+    }
+}
+
 TEST_F(UserDefaultsTest, SecondDamagedFileDoesNotReplaceTheFirst) {
     std::filesystem::create_directories(file().parent_path());
     writeAll(file(), "first damage");
