@@ -47,7 +47,9 @@ std::string errnoText(int error) {
 }
 
 int removeStaleTemporaryFiles(const std::filesystem::path& file) {
-    const std::string prefix = file.filename().string() + ".tmp-";
+    // "<file>.tmp" is the one name that writes of older builds used.
+    const std::string older = file.filename().string() + ".tmp";
+    const std::string prefix = older + "-";
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     const auto oldest = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
     int removed = 0;
@@ -55,7 +57,7 @@ int removeStaleTemporaryFiles(const std::filesystem::path& file) {
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
+        if (name != older && name.rfind(prefix, 0) != 0) continue;
         std::error_code unreadable;
         const auto changed = std::filesystem::last_write_time(it->path(), unreadable);
         if (!unreadable && changed < oldest && ::unlink(it->path().c_str()) == 0) ++removed;

@@ -13,9 +13,9 @@
 
 namespace platform {
 
-// Removes the temporary files ("<file>.tmp-*") of writes that never reached their rename,
-// once they are a minute old: a write in flight in another process is younger. Gives how
-// many were removed.
+// Removes the temporary files ("<file>.tmp-*", and "<file>.tmp" of older builds) of writes
+// that never reached their rename, once they are a minute old: a write in flight in another
+// process is younger. Gives how many were removed.
 int removeStaleTemporaryFiles(const std::filesystem::path& file);
 
 // Replaces the file with the bytes atomically; missing folders are made owner-only (0700).

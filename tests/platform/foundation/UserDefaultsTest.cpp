@@ -219,16 +219,20 @@ TEST_F(UserDefaultsTest, TempFilesLeftByACrashGoOnceStaleAndWritesInFlightStay) 
     open()->setString("before the crash", "k");
     const std::string stale = file().string() + ".tmp-crash1";
     const std::string young = file().string() + ".tmp-flight";  // another process's write in flight
+    const std::string older = file().string() + ".tmp";         // the one name of older builds
     writeAll(stale, "half a wri");
     writeAll(young, "half a wri");
+    writeAll(older, "half a wri");
     ::chmod(stale.c_str(), 0666);
     const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
     std::filesystem::last_write_time(stale, longAgo);
+    std::filesystem::last_write_time(older, longAgo);
 
     ConsoleCapture console;
     auto reopened = open();
     EXPECT_EQ(reopened->stringForKey("k"), "before the crash");
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(older));
     EXPECT_TRUE(std::filesystem::exists(young));
     EXPECT_TRUE(console.contains("unfinished write"));
 
