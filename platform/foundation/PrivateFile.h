@@ -31,7 +31,4 @@ bool prepareOwnerOnlyFile(const std::filesystem::path& file, std::string& error)
 // Renames a damaged file to "<file>.damaged" (or ".damaged-2", ...), to the first name not taken.
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file);
 
-// The text of an errno value.
-std::string errnoText(int error);
-
 }  // namespace platform

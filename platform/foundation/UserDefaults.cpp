@@ -17,6 +17,7 @@
 #include "platform/foundation/JsonCheck.h"
 #include "platform/foundation/PrivateFile.h"
 #include "platform/foundation/RegularFile.h"
+#include "platform/foundation/SystemCalls.h"
 
 namespace platform {
 namespace {

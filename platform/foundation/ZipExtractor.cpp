@@ -16,6 +16,7 @@
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/SystemCalls.h"
 #include "platform/foundation/UniqueFd.h"
 
 namespace platform {
@@ -130,17 +131,6 @@ UniqueFd openFolders(int rootFd, std::string_view relative) {
         folder = UniqueFd(::openat(folder.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return folder;
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Reads the current entry to its end into out (-1: only read), counting against the cap.
