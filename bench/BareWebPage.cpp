@@ -28,15 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/RedPage.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The page of web_page_bench's login node.
-const char* const kPage =
-    "<html><body style='margin:0; background:rgb(255,0,0)'><h1>page</h1><p>words on the "
-    "page</p></body></html>";
 constexpr int kWidth = 480;
 constexpr int kHeight = 227;
 constexpr float kScale = 1.5f;
@@ -56,9 +54,8 @@ void frameExported(void* data, wpe_fdo_shm_exported_buffer* buffer) {
         const auto* rows = static_cast<const uint8_t*>(wl_shm_buffer_get_data(shm));
         // A copy, as any consumer of the frame makes; BGRA rows.
         std::vector<uint8_t> pixels(rows, rows + static_cast<size_t>(stride) * static_cast<size_t>(height));
-        const uint8_t* middle = &pixels[static_cast<size_t>(height / 2) * static_cast<size_t>(stride) +
-                                        static_cast<size_t>(width / 2) * 4];
-        view->pageShown = view->pageShown || (middle[2] == 255 && middle[1] == 0 && middle[0] == 0);
+        view->pageShown =
+            view->pageShown || bench::middleIsRed(pixels.data(), width, height, static_cast<size_t>(stride));
         wl_shm_buffer_end_access(shm);
     }
     wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(view->exportable, buffer);
@@ -85,6 +82,8 @@ bool showPage(const std::string& url) {
     wpe_view_backend_dispatch_set_device_scale_factor(backend, kScale);
     webkit_web_view_load_uri(webView, url.c_str());
     const auto deadline = Clock::now() + std::chrono::seconds(10);
+    // A tick, so that the deadline is looked at even while the engine has nothing to say.
+    const guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     while (!view.pageShown && Clock::now() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
         if (view.frameToComplete) {
@@ -92,6 +91,7 @@ bool showPage(const std::string& url) {
             wpe_view_backend_exportable_fdo_dispatch_frame_complete(view.exportable);
         }
     }
+    g_source_remove(tick);
     g_object_unref(webView);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     const int views = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
     const fs::path folder = fs::temp_directory_path() / ("stage-bare-web-page-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    std::ofstream(folder / "login.html") << kPage;
+    std::ofstream(folder / "login.html") << bench::kRedPage;
     const std::string url = "file://" + (folder / "login.html").string();
 
     if (!wpe_loader_init("libWPEBackend-fdo-1.0.so.1") || !wpe_fdo_initialize_shm()) {

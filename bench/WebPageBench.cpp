@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RedPage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/gl/GLContext.h"
@@ -43,9 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* const kPage =
-    "<html><body style='margin:0; background:rgb(255,0,0)'><h1>page</h1><p>words on the page</p></body></html>";
-
 void writeText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
@@ -62,7 +60,7 @@ class SdkPages {
                      <nodes><node nbr="login" ver="1" entry="login.html"/></nodes>
                      <clientapis><clientapi apiName="login"/></clientapis></uiconfig>)");
         writeText(bundle / "bridge-settings.json", R"({"Plugins": {"kxcommonservice": "KXCommonService"}})");
-        writeText(bundle / "kxgame/ui/p1/login/login.html", kPage);
+        writeText(bundle / "kxgame/ui/p1/login/login.html", bench::kRedPage);
         writeText(bundle / "kxgame/ui/p1/conf/tb_ui_config.json",
                   R"([{"name": "default", "topBar": {"text": "账号"}, "topBarBtnBackGame": {"text": "返回"}}])");
         writeText(bundle / "kxgame/ui/p1/conf/bottom_menu.json",
@@ -93,26 +91,18 @@ bool sdkReady() {
     return pages.ready();
 }
 
-// Turns the main run loop (the engine pumped in every pass) until the page's view has a
-// frame whose middle is the page's red, or ten seconds passed.
-bool waitForPageFrame(platform::ui::BitmapView& view) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-        // As the running program turns it: waiting for work (the engine pumped every few
-        // milliseconds), not spinning.
-        platform::RunLoop::main().runOnce(platform::RunLoop::Wait::forSource);
-        const int w = view.pixelWidth(), h = view.pixelHeight();
-        if (w > 0 && h > 0) {
-            const uint8_t* middle = &view.pixels()[(static_cast<size_t>(h / 2) * static_cast<size_t>(w) +
-                                                    static_cast<size_t>(w / 2)) * 4];
-            if (middle[2] == 255 && middle[1] == 0 && middle[0] == 0) return true;
-        }
-    }
-    return false;
-}
-
 bool runLoopUntil(const std::function<bool()>& done) {
     return platform::RunLoop::main().runUntil(done, std::chrono::seconds(10));
+}
+
+// Turns the main run loop, as the running program does (the engine pumped in every pass,
+// waiting for work in between, not spinning), until the page's view has a frame that shows
+// the page, or ten seconds passed.
+bool waitForPageFrame(const platform::ui::BitmapView& view) {
+    return runLoopUntil([&view] {
+        const int w = view.pixelWidth();
+        return bench::middleIsRed(view.pixels().data(), w, view.pixelHeight(), static_cast<size_t>(w) * 4);
+    });
 }
 
 // The login page as the public API shows it; its view once the page's first frame is in.

@@ -9,9 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 rounds="${1:-30}"
 processes="${2:-4}"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target stage bundle_demo database_check >/dev/null
+source "$root/bench/bench-lib.sh"
+release_build stage bundle_demo database_check
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -22,7 +21,8 @@ for round in $(seq 1 "$rounds"); do
   rm -rf "$home" "$work"/err.* "$work"/status.*
   mkdir -p "$home"
   for i in $(seq 1 "$processes"); do
-    (env -u DISPLAY -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null "$build/app/stage" --home "$home" --headless --frames 1 \
+    # A run that hangs (one process waiting on another for ever) ends as a bad round.
+    (env -u DISPLAY -u WAYLAND_DISPLAY ALSOFT_DRIVERS=null timeout 120 "$build/app/stage" --home "$home" --headless --frames 1 \
       >/dev/null 2>"$work/err.$i"; echo $? >"$work/status.$i") &
   done
   wait

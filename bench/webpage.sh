@@ -15,15 +15,35 @@ release_build web_page_bench bare_web_page
 
 # Without a display, as a headless run has none.
 unset DISPLAY WAYLAND_DISPLAY
+# What the programs write to stderr, shown when one of them fails.
+errors="$(mktemp)"
+trap 'rm -f "$errors"' EXIT
+fail() {
+  echo "webpage.sh: $1" >&2
+  cat "$errors" >&2
+  exit 1
+}
+# A time in whole milliseconds, above 0.
+isTime() { [[ "$1" =~ ^[1-9][0-9]*$ ]]; }
+
 bareCold=() bareWarm=() sdkCold=() sdkWarm=()
 for ((i = 0; i < rounds; i++)); do
-  read -r _ cold _ warm < <("$build/bench/bare_web_page" 2>/dev/null)
+  bare=$("$build/bench/bare_web_page" 2>"$errors") || fail "bare_web_page failed"
+  read -r _ cold _ warm <<<"$bare"
+  isTime "$cold" && isTime "$warm" || fail "bare_web_page gave no times: $bare"
   bareCold+=("$cold") bareWarm+=("$warm")
-  # The benchmark's CSV row: its counters are the last columns, named in its header.
-  read -r cold warm < <("$build/bench/web_page_bench" --benchmark_filter=BM_TimeToFirstPageFrame \
-      --benchmark_format=csv 2>/dev/null | awk -F, '
-        /^name,/ { for (c = 1; c <= NF; c++) { if ($c ~ /cold_ms/) cc = c; if ($c ~ /warm_ms/) wc = c } next }
-        /TimeToFirstPageFrame/ { printf "%.0f %.0f\n", $cc, $wc }')
+  csv=$("$build/bench/web_page_bench" --benchmark_filter=BM_TimeToFirstPageFrame \
+      --benchmark_format=csv 2>"$errors") || fail "web_page_bench failed"
+  # The benchmark's CSV row: its counters are the last columns, named in its header; a run
+  # that failed has "true" in the error column and no counters.
+  read -r cold warm <<<"$(awk -F, '
+        /^name,/ { for (c = 1; c <= NF; c++) { if ($c ~ /cold_ms/) cc = c; if ($c ~ /warm_ms/) wc = c
+                                                if ($c == "error_occurred") ec = c }
+                   next }
+        /TimeToFirstPageFrame/ {
+          if (ec && $ec == "true") { print "error"; exit }
+          printf "%s %s\n", cc && $cc != "" ? sprintf("%.0f", $cc) : "-", wc && $wc != "" ? sprintf("%.0f", $wc) : "-" }' <<<"$csv")"
+  isTime "$cold" && isTime "$warm" || fail "web_page_bench gave no times: $(grep TimeToFirstPageFrame <<<"$csv" || echo "no row")"
   sdkCold+=("$cold") sdkWarm+=("$warm")
 done
 bc=$(median "${bareCold[@]}")

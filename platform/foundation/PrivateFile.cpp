@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <system_error>
+
+#include "platform/foundation/SystemCalls.h"
 
 namespace platform {
 namespace {
@@ -27,27 +28,12 @@ bool makeDirectories(const std::filesystem::path& directory, std::string& error)
     return true;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
-std::string errnoText(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
-
 int removeStaleTemporaryFiles(const std::filesystem::path& file) {
-    const std::string prefix = file.filename().string() + ".tmp-";
+    // "<file>.tmp" is the one name that writes of older builds used.
+    const std::string older = file.filename().string() + ".tmp";
+    const std::string prefix = older + "-";
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     const auto oldest = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
     int removed = 0;
@@ -55,7 +41,7 @@ int removeStaleTemporaryFiles(const std::filesystem::path& file) {
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
+        if (name != older && name.rfind(prefix, 0) != 0) continue;
         std::error_code unreadable;
         const auto changed = std::filesystem::last_write_time(it->path(), unreadable);
         if (!unreadable && changed < oldest && ::unlink(it->path().c_str()) == 0) ++removed;
@@ -83,7 +69,7 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
         error = std::move(why);
         return false;
     };
-    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     int writeError = errno;
     if (::close(fd) != 0 && written) {
         written = false;

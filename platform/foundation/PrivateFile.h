@@ -13,9 +13,9 @@
 
 namespace platform {
 
-// Removes the temporary files ("<file>.tmp-*") of writes that never reached their rename,
-// once they are a minute old: a write in flight in another process is younger. Gives how
-// many were removed.
+// Removes the temporary files ("<file>.tmp-*", and "<file>.tmp" of older builds) of writes
+// that never reached their rename, once they are a minute old: a write in flight in another
+// process is younger. Gives how many were removed.
 int removeStaleTemporaryFiles(const std::filesystem::path& file);
 
 // Replaces the file with the bytes atomically; missing folders are made owner-only (0700).
@@ -30,8 +30,5 @@ bool prepareOwnerOnlyFile(const std::filesystem::path& file, std::string& error)
 
 // Renames a damaged file to "<file>.damaged" (or ".damaged-2", ...), to the first name not taken.
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file);
-
-// The text of an errno value.
-std::string errnoText(int error);
 
 }  // namespace platform

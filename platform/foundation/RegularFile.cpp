@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "platform/foundation/SystemCalls.h"
 
 namespace platform {
 
@@ -32,15 +33,14 @@ OpenedFile openRegularFile(const std::filesystem::path& file, FileProblem& probl
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow));
     if (!fd.valid()) {
         problem.missing = errno == ENOENT || errno == ENOTDIR;
-        problem.reason = problem.missing ? "not found"
-                         : errno == ELOOP && noFollow != 0
-                             ? "a symbolic link, not followed"
-                             : std::error_code(errno, std::generic_category()).message();
+        problem.reason = problem.missing                   ? "not found"
+                         : errno == ELOOP && noFollow != 0 ? "a symbolic link, not followed"
+                                                           : errnoText(errno);
         return opened;
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        problem.reason = std::error_code(errno, std::generic_category()).message();
+        problem.reason = errnoText(errno);
         return opened;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -72,8 +72,7 @@ bool readWhole(const std::filesystem::path& file, FileKind kind, Buffer& bytes, 
         const ssize_t got = ::read(opened.fd.get(), bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            problem.reason = got < 0 ? std::error_code(errno, std::generic_category()).message()
-                                     : "shorter than its size (changed while read)";
+            problem.reason = got < 0 ? errnoText(errno) : "shorter than its size (changed while read)";
             bytes.clear();
             return false;
         }

@@ -17,6 +17,7 @@
 #include "platform/foundation/JsonCheck.h"
 #include "platform/foundation/PrivateFile.h"
 #include "platform/foundation/RegularFile.h"
+#include "platform/foundation/SystemCalls.h"
 
 namespace platform {
 namespace {
@@ -135,33 +136,31 @@ void UserDefaults::load() {
     if (const int removed = removeStaleTemporaryFiles(file_); removed > 0)
         Console::logf("user defaults: removed %d unfinished write(s) beside %s", removed, file_.c_str());
 
-    struct stat info {};
-    if (::lstat(file_.c_str(), &info) != 0) {
-        // No file yet (or no folder for it): the store starts empty and the first write makes it.
-        if (errno == ENOENT || errno == ENOTDIR) return;
-        Console::logf("user defaults: cannot look at %s (%s); started empty", file_.c_str(),
-                      errnoText(errno).c_str());
-        return;
-    }
-
-    std::string text;
+    Bytes bytes;
     FileProblem unreadable;
     std::string problem;
-    if (!readWholeFile(file_, FileKind::stored, text, unreadable)) {
-        problem = unreadable.reason;
-    } else {
-        const std::vector<uint8_t> bytes(text.begin(), text.end());
-        if (!checkCbor(bytes).ok()) {
-            problem = "not a readable defaults file";
-        } else {
-            Json parsed = Json::from_cbor(bytes, true, false);
-            if (parsed.is_object()) {
-                normaliseIntegers(parsed);
-                values_ = std::move(parsed);
-                return;
-            }
-            problem = "not a readable defaults file";
+    if (!readWholeFile(file_, FileKind::stored, bytes, unreadable)) {
+        // No file yet (or no folder for it): the store starts empty and the first write makes it.
+        if (unreadable.missing) return;
+        // Not even its name can be looked at (a folder on the way closed, say): not damaged,
+        // and no more movable than readable.
+        struct stat info {};
+        if (::lstat(file_.c_str(), &info) != 0) {
+            Console::logf("user defaults: cannot look at %s (%s); started empty", file_.c_str(),
+                          errnoText(errno).c_str());
+            return;
         }
+        problem = unreadable.reason;
+    } else if (!checkCbor(bytes).ok()) {
+        problem = "not a readable defaults file";
+    } else {
+        Json parsed = Json::from_cbor(bytes, true, false);
+        if (parsed.is_object()) {
+            normaliseIntegers(parsed);
+            values_ = std::move(parsed);
+            return;
+        }
+        problem = "not a readable defaults file";
     }
 
     auto aside = moveAside(file_);

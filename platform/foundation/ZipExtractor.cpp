@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/SystemCalls.h"
 #include "platform/foundation/UniqueFd.h"
 
 namespace platform {
@@ -27,12 +29,26 @@ constexpr uLong kStored = 0;
 constexpr uLong kDeflated = Z_DEFLATED;
 constexpr size_t kChunk = 64 * 1024;
 
-// The archive opened by the library, which opens it again by its path: only once it has been
-// seen to be a regular file (a FIFO would hold the library's open up).
+// The archive opened once, without blocking and only if it is a regular file (a FIFO would
+// hold the library up), and handed to the library as a stream over that descriptor, so that
+// what it reads is the file that was looked at.
 class OpenArchive {
   public:
-    explicit OpenArchive(const std::filesystem::path& path)
-        : file_(isRegular(path) ? unzOpen64(path.c_str()) : nullptr) {}
+    explicit OpenArchive(const std::filesystem::path& path) {
+        FileProblem problem;
+        OpenedFile opened = openRegularFile(path, problem);
+        if (!opened.fd.valid()) return;
+        FILE* stream = ::fdopen(opened.fd.get(), "rb");
+        if (stream == nullptr) return;
+        opened.fd.release();  // the stream's now
+        // The library's stdio functions over the stream, whose "open" gives the stream back;
+        // the library closes it, also when the archive does not open.
+        zlib_filefunc64_def io;
+        fill_fopen64_filefunc(&io);
+        io.zopen64_file = [](voidpf stream, const void*, int) -> voidpf { return stream; };
+        io.opaque = stream;
+        file_ = unzOpen2_64(path.c_str(), &io);
+    }
     ~OpenArchive() {
         if (file_ != nullptr) unzClose(file_);
     }
@@ -41,12 +57,7 @@ class OpenArchive {
     unzFile get() const { return file_; }
 
   private:
-    static bool isRegular(const std::filesystem::path& path) {
-        FileProblem problem;
-        return openRegularFile(path, problem).fd.valid();
-    }
-
-    unzFile file_;
+    unzFile file_ = nullptr;
 };
 
 struct Entry {
@@ -130,17 +141,6 @@ UniqueFd openFolders(int rootFd, std::string_view relative) {
         folder = UniqueFd(::openat(folder.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return folder;
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Reads the current entry to its end into out (-1: only read), counting against the cap.

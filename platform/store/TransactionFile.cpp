@@ -1,11 +1,5 @@
 #include "platform/store/TransactionFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -169,13 +163,12 @@ std::vector<TransactionRecord> TransactionFile::load() {
     // Saves that never reached their rename; the file itself is whole.
     removeStaleTemporaryFiles(file_);
 
-    struct stat info {};
-    if (::lstat(file_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return records;
-
     std::string text, problem;
     FileProblem unreadable;
     size_t dropped = 0;
     if (!readWholeFile(file_, FileKind::stored, text, unreadable)) {
+        // No file (or no folder for it): nothing was left unfinished.
+        if (unreadable.missing) return records;
         problem = unreadable.reason;
     } else {
         if (!checkJsonText(text).ok()) {

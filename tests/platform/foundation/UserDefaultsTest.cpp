@@ -219,16 +219,20 @@ TEST_F(UserDefaultsTest, TempFilesLeftByACrashGoOnceStaleAndWritesInFlightStay) 
     open()->setString("before the crash", "k");
     const std::string stale = file().string() + ".tmp-crash1";
     const std::string young = file().string() + ".tmp-flight";  // another process's write in flight
+    const std::string older = file().string() + ".tmp";         // the one name of older builds
     writeAll(stale, "half a wri");
     writeAll(young, "half a wri");
+    writeAll(older, "half a wri");
     ::chmod(stale.c_str(), 0666);
     const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
     std::filesystem::last_write_time(stale, longAgo);
+    std::filesystem::last_write_time(older, longAgo);
 
     ConsoleCapture console;
     auto reopened = open();
     EXPECT_EQ(reopened->stringForKey("k"), "before the crash");
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(older));
     EXPECT_TRUE(std::filesystem::exists(young));
     EXPECT_TRUE(console.contains("unfinished write"));
 
@@ -304,6 +308,39 @@ TEST_F(UserDefaultsTest, DamagedFileIsReportedKeptAsideAndTreatedAsEmpty) {
         EXPECT_TRUE(defaults->setBool(true, "fresh")) << c.what;
         EXPECT_TRUE(open()->boolForKey("fresh")) << c.what;
         EXPECT_EQ(readAll(aside), c.bytes) << c.what;
+    }
+}
+
+// A file there that cannot be read is kept aside; one whose name cannot even be looked at is
+// left where it is (it could not be moved either). The store starts empty both ways.
+TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndOneOutOfSightIsLeftAlone) {
+    const auto folder = file().parent_path();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* line;
+        bool keptAside;
+    } cases[] = {
+        {"a symbolic link in its place",
+         [&] { std::filesystem::create_symlink(home_ / "elsewhere", file()); }, "damaged", true},
+        {"a loop of links on its way",
+         [&] {
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_symlink(folder, folder);
+         },
+         "cannot look at", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        c.make();
+
+        ConsoleCapture console;
+        auto defaults = open();
+        EXPECT_TRUE(console.contains(c.line)) << c.what;
+        EXPECT_EQ(defaults->dictionaryRepresentation(), Json::object()) << c.what;
+        std::error_code outOfSight;
+        EXPECT_EQ(std::filesystem::is_symlink(file().string() + ".damaged", outOfSight), c.keptAside) << c.what;
     }
 }
 

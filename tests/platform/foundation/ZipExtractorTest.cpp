@@ -26,6 +26,10 @@ void writeFile(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+size_t openDescriptors() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
 bool isEmptyFolder(const fs::path& folder) {
     return !fs::exists(folder) || fs::is_empty(folder);
 }
@@ -175,7 +179,9 @@ TEST_F(ZipExtractorTest, NeverWritesThroughSymbolicLinksAlreadyInTheDestination)
 
 TEST_F(ZipExtractorTest, SomethingThatIsNotAZipArchiveDoesNotOpen) {
     writeFile(archive(), "<html>500 Internal Server Error</html>");
+    const size_t descriptors = openDescriptors();
     EXPECT_EQ(platform::extractZip(archive(), dest(), true).error, ZipError::CannotOpen);
+    EXPECT_EQ(openDescriptors(), descriptors) << "the file is closed when it does not open as an archive";
     EXPECT_EQ(platform::extractZip(dir_ / "missing.zip", dest(), true).error, ZipError::CannotOpen);
     EXPECT_EQ(platform::extractZip(archive(), "", true).error, ZipError::CannotOpen);
     // A FIFO in an archive's place is refused, not waited on.
