@@ -195,7 +195,10 @@ std::optional<std::string> KXDatabaseQueue::quotedIdentifier(std::string_view na
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
         if (!letter && !(i > 0 && c >= '0' && c <= '9')) return std::nullopt;
     }
-    return "\"" + std::string(name) + "\"";
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted.append(1, '"').append(name).append(1, '"');
+    return quoted;
 }
 
 bool KXDatabaseQueue::openLocked() {
