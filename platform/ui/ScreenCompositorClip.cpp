@@ -21,28 +21,45 @@ namespace {
 constexpr int kArcSteps = 8;
 constexpr int kArcPoints = kArcSteps + 1;
 
-// The points of one corner's arc, from `from` radians a quarter turn on (anticlockwise, y up),
-// written from `at` on.
-void writeArc(GLfloat* at, float cx, float cy, float radius, double from) {
-    for (int i = 0; i < kArcPoints; ++i) {
-        const double angle = from + (M_PI / 2) * i / kArcSteps;
-        *at++ = cx + radius * static_cast<float>(std::cos(angle));
-        *at++ = cy + radius * static_cast<float>(std::sin(angle));
+// The unit circle's points along each quarter arc, quarter q starting at q quarter turns
+// (anticlockwise, y up), worked out once.
+using ArcTable = std::array<std::array<std::array<float, 2>, kArcPoints>, 4>;
+
+const ArcTable& unitArcs() {
+    static const ArcTable table = [] {
+        ArcTable arcs{};
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            for (int i = 0; i < kArcPoints; ++i) {
+                const double angle = quarter * (M_PI / 2) + (M_PI / 2) * i / kArcSteps;
+                arcs[quarter][i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+            }
+        }
+        return arcs;
+    }();
+    return table;
+}
+
+// The points of one corner's arc, the unit arc of its quarter scaled to the radius around
+// (cx, cy), written from `at` on.
+void writeArc(GLfloat* at, float cx, float cy, float radius, int quarter) {
+    for (const auto& [dx, dy] : unitArcs()[quarter]) {
+        *at++ = cx + radius * dx;
+        *at++ = cy + radius * dy;
     }
 }
 
 // The four corners of a box (left, bottom, right, top): each its point and the centre and
-// starting angle of its arc.
+// quarter of its arc.
 struct Corner {
     float x, y, cx, cy;
-    double from;
+    int quarter;
 };
 
 std::array<Corner, 4> cornersOf(const std::array<float, 4>& b, float r) {
-    return {{{b[2], b[3], b[2] - r, b[3] - r, 0},                // top right
-             {b[0], b[3], b[0] + r, b[3] - r, M_PI / 2},         // top left
-             {b[0], b[1], b[0] + r, b[1] + r, M_PI},             // bottom left
-             {b[2], b[1], b[2] - r, b[1] + r, 3 * M_PI / 2}}};  // bottom right
+    return {{{b[2], b[3], b[2] - r, b[3] - r, 0},    // top right
+             {b[0], b[3], b[0] + r, b[3] - r, 1},    // top left
+             {b[0], b[1], b[0] + r, b[1] + r, 2},    // bottom left
+             {b[2], b[1], b[2] - r, b[1] + r, 3}}};  // bottom right
 }
 
 }  // namespace
@@ -66,7 +83,7 @@ void ScreenCompositor::fillRounded(const View& view, double red, double green, d
     points[1] = (box[1] + box[3]) / 2;
     GLfloat* at = points.data() + 2;
     for (const Corner& c : cornersOf(box, r)) {
-        writeArc(at, c.cx, c.cy, r, c.from);
+        writeArc(at, c.cx, c.cy, r, c.quarter);
         at += 2 * kArcPoints;
     }
     at[0] = points[2];
@@ -134,7 +151,7 @@ void ScreenCompositor::endClip() {
             std::array<GLfloat, 2 * (1 + kArcPoints)> points, texels;
             points[0] = c.x;
             points[1] = c.y;
-            writeArc(points.data() + 2, c.cx, c.cy, r, c.from);
+            writeArc(points.data() + 2, c.cx, c.cy, r, c.quarter);
             for (std::size_t i = 0; i < points.size(); i += 2) {
                 texels[i] = (points[i] - static_cast<float>(clip.saved[0])) / static_cast<float>(saved.width());
                 texels[i + 1] = (points[i + 1] - static_cast<float>(clip.saved[1])) / static_cast<float>(saved.height());
