@@ -203,6 +203,43 @@ TEST_F(FloatTest, AReleasedButtonDocksAtTheNearerEdgeAndIsRemembered) {
     EXPECT_EQ(makeWindow()->frame(), Rect(0, 215, 50, 50));
 }
 
+// A turn while the button docks: the dock ends at the old orientation's edge, the window turns
+// with the player's view of it, and it docks again where that edge lies now, remembered for
+// the new orientation.
+TEST_F(FloatTest, ATurnDuringADockDocksForTheNewOrientation) {
+    struct Case {
+        int setting, from, to;
+        Point dropped;  // where the button is let go, short of the edge
+        Rect turned;    // the window's frame once turned, and docked again
+    };
+    for (const Case& c : {Case{0,
+                               platform::ui::kOrientationPortrait,
+                               platform::ui::kOrientationPortraitUpsideDown,
+                               {100, -40},
+                               Rect(270, 430, 50, 50)},
+                          Case{1,
+                               platform::ui::kOrientationLandscapeRight,
+                               platform::ui::kOrientationLandscapeLeft,
+                               {100, 100},
+                               Rect(195, 430, 50, 50)}}) {
+        SCOPED_TRACE(c.setting);
+        KXUserDefaultUtil::removeObjectForKey(KXFloatWindow::kPositionKey);
+        VIDuvuVez::defaultSDK().setOrientation(c.setting);  // either way round
+        Application::shared().setStatusBarOrientation(c.from);
+        auto window = makeWindow();
+        drag(window->center(), c.dropped);
+        advance(0.105);
+        Application::shared().setStatusBarOrientation(c.to);
+        EXPECT_EQ(window->frame(), c.turned);
+        advance(0.3);
+        EXPECT_EQ(window->frame(), c.turned);
+        const Point centre = window->center();
+        EXPECT_EQ(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey),
+                  (nlohmann::json{{"centerX", centre.x}, {"centerY", centre.y}, {"last_orientation", c.to}}));
+        windows.clear();
+    }
+}
+
 TEST_F(FloatTest, FiveItemsShrinkToNinetyPercentAndAMissingIconHasNoHeight) {
     writeButtonConfig(60);
     writeMenuConfig(5);
