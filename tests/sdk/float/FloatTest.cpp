@@ -74,13 +74,17 @@ class FloatTest : public sdktest::SdkTest {
                               {"expandedIcon", "img/float_open.png"}}
                    .dump();
     }
-    void writeMenuConfig(int items, bool withIcons = true) {
+    void writeMenuConfig(int items, const std::string& icon = "img/item.png") {
         nlohmann::json list = nlohmann::json::array();
         const char* names[] = {"center", "bbs", "missing", "feedback", "gift", "news"};
         for (int i = 0; i < items; ++i)
-            list.push_back({{"defaultIcon", withIcons ? "img/item.png" : "img/none.png"}, {"marginLeft", 10},
-                            {"marginRight", 10}, {"title", names[i]}, {"titleFontSize", 10},
-                            {"action", {{"business", names[i]}}}, {"selectedBackgroundIcon", "img/item.png"}});
+            list.push_back({{"defaultIcon", icon},
+                            {"marginLeft", 10},
+                            {"marginRight", 10},
+                            {"title", names[i]},
+                            {"titleFontSize", 10},
+                            {"action", {{"business", names[i]}}},
+                            {"selectedBackgroundIcon", "img/item.png"}});
         list.push_back("not an item");
         std::filesystem::create_directories(project / "conf");
         std::ofstream(project / "conf/float_menu.json")
@@ -255,7 +259,7 @@ TEST_F(FloatTest, FiveItemsShrinkToNinetyPercentAndAMissingIconHasNoHeight) {
     EXPECT_DOUBLE_EQ(menu->items()[0]->iconView->frame().height(), 27);  // 30 x 36 / 40
     EXPECT_EQ(controller->menuView()->tag(), KXFloatViewController::kMenuTag);
 
-    writeMenuConfig(2, false);
+    writeMenuConfig(2, "img/none.png");
     auto left = std::make_shared<KXFloatViewController>(platform::ui::Size{50, 50}, 0);
     left->view();
     left->addFloatMenuWithDirection(false);
@@ -264,6 +268,25 @@ TEST_F(FloatTest, FiveItemsShrinkToNinetyPercentAndAMissingIconHasNoHeight) {
     const Rect icon = left->menu()->items()[0]->iconView->frame();
     EXPECT_EQ(icon.height(), 0);
     EXPECT_TRUE(std::isfinite(icon.y()));
+}
+
+// The pictures the menu's configuration names are the project's own: a name leading out of the
+// project's folder shows nothing, though the file is there.
+TEST_F(FloatTest, AMenuPictureOutsideTheProjectIsNotLoaded) {
+    tipstest::writeTestPng(bundle / "kxgame/ui/outside.png", 40, 30, 0xE0E040FF);
+    struct Case {
+        const char* icon;
+        bool shown;
+    };
+    for (const Case& c : {Case{"img/item.png", true}, Case{"/img/item.png", true},
+                          Case{"../outside.png", false}, Case{"img/../../outside.png", false}}) {
+        SCOPED_TRACE(c.icon);
+        writeMenuConfig(1, c.icon);
+        auto controller = std::make_shared<KXFloatViewController>(platform::ui::Size{50, 50}, 1);
+        controller->view();
+        controller->addFloatMenuWithDirection(true);
+        EXPECT_EQ(controller->menu()->items()[0]->iconView->frame().height() > 0, c.shown);
+    }
 }
 
 TEST_F(FloatTest, TheMenuSlidesOutBesideAButtonThatStaysPut) {
