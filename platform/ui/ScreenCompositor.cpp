@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Utf16.h"
@@ -34,9 +35,11 @@ struct ScreenCompositor::CachedText {
     std::vector<TextLine> lines;
     int lineHeight = 0;
     int textureWidth = 0;  // the label's width, or its widest line's when that is wider
-    // The highlighted run (code points) it was made for, and where it lies in the text (UTF-16).
+    // The highlighted run (code points) it was made for.
     std::size_t runStart = 0, runLength = 0;
-    std::size_t runFrom = 0, runTo = 0;
+    // Per line, the run's left and right edges in pixels from the line's start (equal when
+    // the run is not on that line).
+    std::vector<std::pair<int, int>> runEdges;
     std::unique_ptr<gfx::GLTexture> texture;  // the lines' coverage (alpha only)
 };
 
@@ -295,11 +298,21 @@ ScreenCompositor::CachedText& ScreenCompositor::textFor(const Label& label, int 
             made.texture = gfx::GLTexture::make(coverage.width, coverage.height, GL_ALPHA, GL_UNSIGNED_BYTE,
                                                 coverage.alpha.data());
         }
+        made.runEdges.assign(made.lines.size(), {0, 0});
         if (const auto run = label.textHighlight(); run && run->length > 0) {
             made.runStart = run->start;
             made.runLength = run->length;
-            made.runFrom = utf16IndexOfCodePoint(text, run->start);
-            made.runTo = utf16IndexOfCodePoint(text, run->start + run->length);
+            const std::size_t runFrom = utf16IndexOfCodePoint(text, run->start);
+            const std::size_t runTo = utf16IndexOfCodePoint(text, run->start + run->length);
+            for (std::size_t n = 0; n < made.lines.size(); ++n) {
+                const TextLine& line = made.lines[n];
+                const std::size_t from = std::clamp(runFrom, line.start, line.end);
+                const std::size_t to = std::clamp(runTo, line.start, line.end);
+                if (to <= from) continue;
+                const std::u16string_view inLine(line.text);
+                made.runEdges[n] = {static_cast<int>(font->measure(inLine.substr(0, from - line.start))),
+                                    static_cast<int>(font->measure(inLine.substr(0, to - line.start)))};
+            }
         }
     }
     texts_.push_back(std::move(made));
@@ -313,8 +326,6 @@ void ScreenCompositor::drawLabel(const Label& label, double alpha) {
     const int w = static_cast<int>(box[2] - box[0]), h = static_cast<int>(box[3] - box[1]);
     CachedText& text = textFor(label, w, h);
     if (!text.texture || text.lines.empty()) return;
-    const auto font = PlatformFont::withSize(static_cast<int>(std::lround(label.fontSize() * scale_)), weightOf(label));
-    if (!font) return;
     const Color& c = label.textColor();
     const auto run = label.textHighlight();
     // Each line centred across the label, the lines together centred down it (a line taller
@@ -329,12 +340,8 @@ void ScreenCompositor::drawLabel(const Label& label, double alpha) {
         const int lineWidth = std::max(w - offset, static_cast<int>(std::ceil(shown.width)));
         const int row = static_cast<int>(n) * text.lineHeight;
         const float top = blockTop - static_cast<float>(row);
-        // The part of the highlighted run on this line, in pixels from the line's start.
-        const std::size_t from = std::clamp(text.runFrom, shown.start, shown.end);
-        const std::size_t to = std::clamp(text.runTo, shown.start, shown.end);
-        const std::u16string_view inLine(shown.text);
-        const int left = run && to > from ? static_cast<int>(font->measure(inLine.substr(0, from - shown.start))) : 0;
-        const int right = run && to > from ? static_cast<int>(font->measure(inLine.substr(0, to - shown.start))) : 0;
+        // The part of the highlighted run on this line (measured when the texture was made).
+        const auto [left, right] = run ? text.runEdges[n] : std::pair{0, 0};
         glColor4f(static_cast<GLfloat>(c.red), static_cast<GLfloat>(c.green), static_cast<GLfloat>(c.blue),
                   static_cast<GLfloat>(c.alpha * alpha));
         if (right <= left) {

@@ -93,7 +93,11 @@ class ScreenCompositor {
         std::array<int, 4> scissor;  // x, y, width, height in GL pixels
         std::array<float, 4> box;    // the view's box: left, bottom, right, top
         float radius = 0;            // of its corners, whose pixels were saved (GL pixels)
-        std::array<int, 4> saved;    // where those pixels came from: x, y, width, height
+        // Where each corner's saved pixels came from (x, y, width, height; corners in the
+        // order top right, top left, bottom left, bottom right), each saved in its own slot of
+        // the depth's texture, `slot` texels wide, side by side.
+        std::array<std::array<int, 4>, 4> saved;
+        int slot = 0;
     };
     std::vector<Clip> clips_;  // the clips now in force, innermost last
     // One texture per clip depth, for the corners' pixels.

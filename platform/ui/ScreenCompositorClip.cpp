@@ -1,7 +1,8 @@
 // The screen compositor's clipping views and rounded corners. A clipping view's box is a
 // scissor rectangle, intersected with the clips around it; its rounded corners are a mask: the
-// pixels under them are saved before the view draws and put back afterwards outside the arcs,
-// so that what the view and its subviews drew there is gone, whatever lay below.
+// pixels under the four corner squares are saved before the view draws and put back afterwards
+// outside the arcs, so that what the view and its subviews drew there is gone, whatever lay
+// below.
 #include <GLES/gl.h>
 
 #include <algorithm>
@@ -21,28 +22,55 @@ namespace {
 constexpr int kArcSteps = 8;
 constexpr int kArcPoints = kArcSteps + 1;
 
-// The points of one corner's arc, from `from` radians a quarter turn on (anticlockwise, y up),
-// written from `at` on.
-void writeArc(GLfloat* at, float cx, float cy, float radius, double from) {
-    for (int i = 0; i < kArcPoints; ++i) {
-        const double angle = from + (M_PI / 2) * i / kArcSteps;
-        *at++ = cx + radius * static_cast<float>(std::cos(angle));
-        *at++ = cy + radius * static_cast<float>(std::sin(angle));
+// The unit circle's points along each quarter arc, quarter q starting at q quarter turns
+// (anticlockwise, y up), worked out once.
+using ArcTable = std::array<std::array<std::array<float, 2>, kArcPoints>, 4>;
+
+const ArcTable& unitArcs() {
+    static const ArcTable table = [] {
+        ArcTable arcs{};
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            for (int i = 0; i < kArcPoints; ++i) {
+                const double angle = quarter * (M_PI / 2) + (M_PI / 2) * i / kArcSteps;
+                arcs[quarter][i] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+            }
+        }
+        return arcs;
+    }();
+    return table;
+}
+
+// The points of one corner's arc, the unit arc of its quarter scaled to the radius around
+// (cx, cy), written from `at` on.
+void writeArc(GLfloat* at, float cx, float cy, float radius, int quarter) {
+    for (const auto& [dx, dy] : unitArcs()[quarter]) {
+        *at++ = cx + radius * dx;
+        *at++ = cy + radius * dy;
     }
 }
 
 // The four corners of a box (left, bottom, right, top): each its point and the centre and
-// starting angle of its arc.
+// quarter of its arc.
 struct Corner {
     float x, y, cx, cy;
-    double from;
+    int quarter;
 };
 
 std::array<Corner, 4> cornersOf(const std::array<float, 4>& b, float r) {
-    return {{{b[2], b[3], b[2] - r, b[3] - r, 0},                // top right
-             {b[0], b[3], b[0] + r, b[3] - r, M_PI / 2},         // top left
-             {b[0], b[1], b[0] + r, b[1] + r, M_PI},             // bottom left
-             {b[2], b[1], b[2] - r, b[1] + r, 3 * M_PI / 2}}};  // bottom right
+    return {{{b[2], b[3], b[2] - r, b[3] - r, 0},    // top right
+             {b[0], b[3], b[0] + r, b[3] - r, 1},    // top left
+             {b[0], b[1], b[0] + r, b[1] + r, 2},    // bottom left
+             {b[2], b[1], b[2] - r, b[1] + r, 3}}};  // bottom right
+}
+
+// The whole pixels (x, y, width, height) between a corner and its arc's centre, one more each
+// side, inside the scissor box: every pixel the corner's fan can cover.
+std::array<int, 4> cornerSquare(const Corner& c, const std::array<int, 4>& scissor) {
+    const int left = std::max(static_cast<int>(std::floor(std::min(c.x, c.cx))) - 1, scissor[0]);
+    const int bottom = std::max(static_cast<int>(std::floor(std::min(c.y, c.cy))) - 1, scissor[1]);
+    const int right = std::min(static_cast<int>(std::ceil(std::max(c.x, c.cx))) + 1, scissor[0] + scissor[2]);
+    const int top = std::min(static_cast<int>(std::ceil(std::max(c.y, c.cy))) + 1, scissor[1] + scissor[3]);
+    return {left, bottom, std::max(0, right - left), std::max(0, top - bottom)};
 }
 
 }  // namespace
@@ -66,7 +94,7 @@ void ScreenCompositor::fillRounded(const View& view, double red, double green, d
     points[1] = (box[1] + box[3]) / 2;
     GLfloat* at = points.data() + 2;
     for (const Corner& c : cornersOf(box, r)) {
-        writeArc(at, c.cx, c.cy, r, c.from);
+        writeArc(at, c.cx, c.cy, r, c.quarter);
         at += 2 * kArcPoints;
     }
     at[0] = points[2];
@@ -98,20 +126,31 @@ void ScreenCompositor::beginClip(const View& view) {
     clip.radius = cornerRadiusIn(view, clip.box.data());
 
     if (clip.radius > 0 && clip.scissor[2] > 0 && clip.scissor[3] > 0) {
-        // The pixels under the box, to be put back under its corners.
+        // The pixels under the box's four corner squares, to be put back outside the arcs: each
+        // square side by side in the depth's texture, `slot` texels apart.
         const std::size_t depth = clips_.size();
         if (savedCorners_.size() <= depth) savedCorners_.resize(depth + 1);
         std::unique_ptr<gfx::GLTexture>& texture = savedCorners_[depth];
-        const uint32_t w = gfx::textureSideFor(static_cast<uint32_t>(clip.scissor[2]));
-        const uint32_t h = gfx::textureSideFor(static_cast<uint32_t>(clip.scissor[3]));
+        const std::array<Corner, 4> corners = cornersOf(clip.box, clip.radius);
+        clip.slot = 1;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            clip.saved[k] = cornerSquare(corners[k], clip.scissor);
+            clip.slot = std::max({clip.slot, clip.saved[k][2], clip.saved[k][3]});
+        }
+        const uint32_t w = gfx::textureSideFor(static_cast<uint32_t>(4 * clip.slot));
+        const uint32_t h = gfx::textureSideFor(static_cast<uint32_t>(clip.slot));
         if (!texture || w > texture->width() || h > texture->height()) {
             const uint32_t grownW = texture ? std::max(w, texture->width()) : w;
             const uint32_t grownH = texture ? std::max(h, texture->height()) : h;
             texture = gfx::GLTexture::make(grownW, grownH, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, {GL_NEAREST, GL_NEAREST});
         }
         glBindTexture(GL_TEXTURE_2D, texture->name());
-        clip.saved = clip.scissor;
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, clip.saved[0], clip.saved[1], clip.saved[2], clip.saved[3]);
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const std::array<int, 4>& square = clip.saved[k];
+            if (square[2] == 0 || square[3] == 0) continue;
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(k) * clip.slot, 0, square[0], square[1],
+                                square[2], square[3]);
+        }
     } else {
         clip.radius = 0;
     }
@@ -130,14 +169,21 @@ void ScreenCompositor::endClip() {
         glBindTexture(GL_TEXTURE_2D, saved.name());
         glBlendFunc(GL_ONE, GL_ZERO);
         glColor4f(1, 1, 1, 1);
-        for (const Corner& c : cornersOf(clip.box, r)) {
+        const std::array<Corner, 4> corners = cornersOf(clip.box, r);
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            const Corner& c = corners[k];
+            const std::array<int, 4>& square = clip.saved[k];
+            if (square[2] == 0 || square[3] == 0) continue;
             std::array<GLfloat, 2 * (1 + kArcPoints)> points, texels;
             points[0] = c.x;
             points[1] = c.y;
-            writeArc(points.data() + 2, c.cx, c.cy, r, c.from);
+            writeArc(points.data() + 2, c.cx, c.cy, r, c.quarter);
+            // A point's texel: where it lies in the square, in the square's slot.
+            const float slotX = static_cast<float>(static_cast<int>(k) * clip.slot - square[0]);
+            const float slotY = static_cast<float>(-square[1]);
             for (std::size_t i = 0; i < points.size(); i += 2) {
-                texels[i] = (points[i] - static_cast<float>(clip.saved[0])) / static_cast<float>(saved.width());
-                texels[i + 1] = (points[i + 1] - static_cast<float>(clip.saved[1])) / static_cast<float>(saved.height());
+                texels[i] = (points[i] + slotX) / static_cast<float>(saved.width());
+                texels[i + 1] = (points[i + 1] + slotY) / static_cast<float>(saved.height());
             }
             glVertexPointer(2, GL_FLOAT, 0, points.data());
             glTexCoordPointer(2, GL_FLOAT, 0, texels.data());

@@ -78,12 +78,9 @@ void ViewAnimation::apply(View& view, double t) const {
 std::shared_ptr<ViewAnimation> ViewAnimation::start(const std::shared_ptr<View>& view, Property property,
                                                     const Values& to, Duration duration,
                                                     Completion completion) {
-    if (view) {
-        // Replaced: the earlier animation stops where it is and this one starts from there.
-        const auto replaced = takeRunning(*view, [property](Property p) { return conflicts(p, property); });
-        for (const auto& earlier : replaced)
-            earlier->cancel();
-    }
+    // Replaced: the earlier animation stops where it is and this one starts from there.
+    std::vector<std::shared_ptr<ViewAnimation>> replaced;
+    if (view) replaced = takeRunning(*view, [property](Property p) { return conflicts(p, property); });
     auto animation = std::make_shared<ViewAnimation>();
     animation->view_ = view;
     animation->property_ = property;
@@ -97,6 +94,10 @@ std::shared_ptr<ViewAnimation> ViewAnimation::start(const std::shared_ptr<View>&
     // The timer holds the animation until it ends.
     animation->timer_ = RunLoop::main().scheduleTimer(std::chrono::nanoseconds(16'666'667), true,
                                                       [animation] { animation->step(); });
+    // Their completions run once this one is running, so that one starting another animation
+    // of the view replaces this one in turn: the last started is the one that moves the view.
+    for (const auto& earlier : replaced)
+        earlier->cancel();
     return animation;
 }
 

@@ -31,7 +31,9 @@ nlohmann::json load(std::string_view fileName) {
 
 std::shared_ptr<const platform::ui::UiImage> image(const nlohmann::json& config, const char* key) {
     if (!config.is_object() || !config.contains(key) || !config[key].is_string()) return nullptr;
-    const std::optional<std::filesystem::path> file = KXUiPaths::uiProjectFilePath(config[key].get<std::string>());
+    // A name from the project's configuration file: a picture of the project only.
+    const std::optional<std::filesystem::path> file =
+        KXUiPaths::uiProjectFileConfined(config[key].get<std::string>());
     return file ? platform::ui::loadUiImage(*file) : nullptr;
 }
 

@@ -213,13 +213,21 @@ void KXFloatWindow::dockWindow() {
             return;
     }
     const int o = orientation();
-    platform::ui::ViewAnimation::animateCenter(shared_from_this(), c, platform::fromSeconds(kAnimationSeconds),
-                                               [c, o](bool finished) {
-                                                   if (!finished) return;
-                                                   KXUserDefaultUtil::setObject(
-                                                       {{"centerX", c.x}, {"centerY", c.y}, {"last_orientation", o}},
-                                                       kPositionKey);
-                                               });
+    dockTarget_ = c;
+    dock_ = platform::ui::ViewAnimation::animateCenter(
+        shared_from_this(), c, platform::fromSeconds(kAnimationSeconds), [c, o](bool finished) {
+            if (!finished) return;
+            KXUserDefaultUtil::setObject({{"centerX", c.x}, {"centerY", c.y}, {"last_orientation", o}},
+                                         kPositionKey);
+        });
+}
+
+bool KXFloatWindow::finishDock() {
+    const auto dock = dock_.lock();
+    if (!dock || !dock->isRunning()) return false;
+    dock->cancel();  // saves nothing
+    setCenter(dockTarget_);
+    return true;
 }
 
 void KXFloatWindow::keepButtonOnItsSide(bool right) {
@@ -322,14 +330,18 @@ void KXFloatWindow::onOrientation() {
     isLock_ = false;
     const int s = platform::ui::Application::shared().statusBarOrientation();
     if (!KXOrientationUtil::isMatchInterfaceOrientation(s)) return;
+    const int from = m_lastOrientation;
+    // A dock under way was going to the old orientation's edge: it ends there now, and the
+    // window docks again once turned, so that what it saves is the new orientation's.
+    const bool wasDocking = s != from && finishDock();
     const double W = KXUIUtil::getScreenWidth(), H = KXUIUtil::getScreenHeight();
     const Rect f = frame();
     const double x = f.x(), y = f.y(), fw = f.width(), fh = f.height();
-    const int from = m_lastOrientation;
     // The side as the player saw it before the turn: the frame is still laid out for `from`.
     if ((from == 2 && s == 1) || (from == 1 && s == 2)) unlockedSetFrame({W - x - fw, H - y - fh, fw, fh});
     else if (from == 4 && s == 3) unlockedSetFrame({H - x - fw, isInRightSide(from) ? W - fh : 0, fw, fh});
     else if (from == 3 && s == 4) unlockedSetFrame({H - fw - x, isInRightSide(from) ? 0 : W - fh, fw, fh});
     m_lastOrientation = s;
     setTransform(platform::ui::AffineTransform::rotation(KXTipsWindow::rotationForOrientation(s)));
+    if (wasDocking) dockWindow();
 }

@@ -16,6 +16,9 @@
 #include "sdk/float/KXFloatButton.h"
 
 class KXFloatViewController;
+namespace platform::ui {
+class ViewAnimation;
+}
 
 class KXFloatWindow : public platform::ui::Window {
   public:
@@ -58,6 +61,8 @@ class KXFloatWindow : public platform::ui::Window {
     void shrink();
     // Places the button at its side's margin after the root view changed size.
     void keepButtonOnItsSide(bool right);
+    // A dock under way ends at once at its target, saving nothing; false when none was.
+    bool finishDock();
 
     bool isLock_ = true;
     nlohmann::json windowConfig_;
@@ -65,4 +70,8 @@ class KXFloatWindow : public platform::ui::Window {
     bool menuOnRight_ = false;
     std::shared_ptr<KXFloatViewController> m_rootFloatViewController;
     int m_lastOrientation = 0;
+    // The dock under way, and the centre it takes the window to (laid out for the
+    // orientation it began in).
+    std::weak_ptr<platform::ui::ViewAnimation> dock_;
+    platform::ui::Point dockTarget_;
 };

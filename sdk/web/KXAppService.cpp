@@ -34,16 +34,11 @@ KXAppService::KXAppService() {
 }
 
 void KXAppService::backHistory(const BridgeCommand& command) {
-    platform::web::WebView* view = webView();
-    if (view != nullptr && view->canGoBack()) {
-        // Through the page's controller, which announces the address gone back to at once, as
-        // every back step does.
-        if (auto controller = std::dynamic_pointer_cast<platform::web::BridgeViewController>(viewController())) {
-            controller->goBack();
-        } else {
-            view->goBack();
-        }
-    }
+    // Through the page's controller (the one that attaches the plugins), which announces the
+    // address gone back to at once, as every back step does.
+    const platform::web::WebView* view = webView();
+    const auto controller = std::dynamic_pointer_cast<platform::web::BridgeViewController>(viewController());
+    if (controller && view != nullptr && view->canGoBack()) controller->goBack();
     sendSuccWithoutDataWithCallbackId(command.callbackId);
 }
 

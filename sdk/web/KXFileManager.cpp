@@ -8,7 +8,6 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/ZipExtractor.h"
-#include "sdk/core/SdkUiRoots.h"
 #include "sdk/web/KXUiPaths.h"
 
 namespace fs = std::filesystem;
@@ -103,9 +102,7 @@ int64_t KXFileManager::folderSizeAtPath(const fs::path& directory) {
 }
 
 bool KXFileManager::fileExistsBaseOnUIProject(std::string_view relativePath) {
-    const std::optional<fs::path> project = KXUiPaths::uiProjectFilePath("");
-    if (!project || relativePath.empty()) return false;
-    const fs::path file = sdk::confinedPath(*project, fs::path(relativePath).relative_path());
+    const std::optional<fs::path> file = KXUiPaths::uiProjectFileConfined(relativePath);
     std::error_code error;
-    return !file.empty() && fs::is_regular_file(file, error);
+    return file && fs::is_regular_file(*file, error);
 }

@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Console.h"
 #include "sdk/core/KXSharedInstance.h"
-#include "sdk/core/SdkUiRoots.h"
 #include "sdk/web/KXConfigFile.h"
 #include "sdk/web/KXPageSources.h"
 #include "sdk/web/KXTabBar.h"
@@ -24,9 +23,8 @@ using KXConfigFile::textOf;
 
 // A picture of the current UI project; "" for none, or for a name that leads out of the project.
 std::string projectFile(const std::string& name) {
-    if (name.empty()) return {};
-    const std::optional<std::filesystem::path> folder = KXUiPaths::uiProjectFilePath("");
-    return folder ? sdk::confinedPath(*folder, name).string() : std::string();
+    const std::optional<std::filesystem::path> file = KXUiPaths::uiProjectFileConfined(name);
+    return file ? file->string() : std::string();
 }
 
 }  // namespace

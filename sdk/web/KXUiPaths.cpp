@@ -92,6 +92,15 @@ std::optional<std::filesystem::path> uiProjectFilePath(std::string_view relative
     return uiRootFilePath(*relative);
 }
 
+std::optional<std::filesystem::path> uiProjectFileConfined(std::string_view relativePath) {
+    const std::optional<std::filesystem::path> folder = uiProjectFilePath("");
+    if (!folder || relativePath.empty()) return std::nullopt;
+    std::filesystem::path file =
+        sdk::confinedPath(*folder, std::filesystem::path(relativePath).relative_path());
+    if (file.empty()) return std::nullopt;
+    return file;
+}
+
 void installProjectLocator() {
     sdk::setUiProjectLocator([] {
         const std::optional<std::filesystem::path> folder = uiProjectFilePath("");

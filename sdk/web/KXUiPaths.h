@@ -33,6 +33,10 @@ std::string currentUiProjectName();
 // "<project>/<path>"; nullopt when there is no project name.
 std::optional<std::string> uiProjectRelativePath(std::string_view relativePath);
 std::optional<std::filesystem::path> uiProjectFilePath(std::string_view relativePath);
+// A file named by a page or a configuration file of the current project: the path taken inside
+// the project's folder (a leading "/" too), symbolic links and ".." resolved as far as it
+// exists; nullopt when there is no project, the path is empty, or it leads out of the folder.
+std::optional<std::filesystem::path> uiProjectFileConfined(std::string_view relativePath);
 
 // Makes the current project's folder the one local page addresses are checked against.
 void installProjectLocator();

@@ -209,9 +209,12 @@ void KXWebViewController::onURLChange(const platform::Notification& notification
 void KXWebViewController::layoutWebView() {
     if (!webView()) return;
     // Once both bars are set, so that the page is laid out again only when its area changed.
-    double w = view()->frame().width();
-    if (KXOrientationUtil::isKXOrientationLandscape()) w = view()->frame().height();
-    webView()->view()->setFrame({0, navigationBarHeight_, w, pageAreaHeight_ - navigationBarHeight_ - tabBarHeight_});
+    // The view is laid out upright: turned, its sides swap.
+    const platform::ui::Rect frame = view()->frame();
+    const bool landscape = KXOrientationUtil::isKXOrientationLandscape();
+    const double w = landscape ? frame.height() : frame.width();
+    const double h = landscape ? frame.width() : frame.height();
+    webView()->view()->setFrame({0, navigationBarHeight_, w, h - navigationBarHeight_ - tabBarHeight_});
 }
 
 void KXWebViewController::showNavigationBarWithURL(const std::string& url) {
@@ -233,7 +236,6 @@ void KXWebViewController::showNavigationBarWithURL(const std::string& url) {
         barHeight = 0;
     }
     navigationBarHeight_ = barHeight;
-    pageAreaHeight_ = h;
     if (!progressView_) {
         progressView_ = std::make_shared<KXProgressView>(platform::ui::Rect{0, barHeight, w, kProgressBarHeight});
         progressView_->setHidden(true);

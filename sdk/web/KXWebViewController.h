@@ -93,6 +93,6 @@ class KXWebViewController : public platform::web::BridgeViewController {
     std::shared_ptr<KXProgressView> progressView_;
     std::string scheme_;
     std::string nodePath_;
-    double navigationBarHeight_ = 0, tabBarHeight_ = 0, pageAreaHeight_ = 0;
+    double navigationBarHeight_ = 0, tabBarHeight_ = 0;
     platform::Timer updateWatch_;
 };

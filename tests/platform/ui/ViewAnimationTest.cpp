@@ -118,6 +118,29 @@ TEST_F(ViewAnimationTest, ANewAnimationReplacesTheRunningOneOfTheSameValue) {
     EXPECT_TRUE(mine->isRunning());
 }
 
+// A replaced animation's completion that starts another of the view's: that one, started
+// last, replaces the one that replaced it, and it alone moves the view.
+TEST_F(ViewAnimationTest, TheAnimationStartedLastWinsWhenAReplacedOnesCompletionStartsOne) {
+    std::vector<std::string> completions;
+    std::shared_ptr<ViewAnimation> third;
+    ViewAnimation::animateCenter(view, {100, 100}, fromSeconds(1), [&](bool f) {
+        completions.push_back(f ? "first" : "first cancelled");
+        third = ViewAnimation::animateCenter(view, {-20, -20}, fromSeconds(0.5), [&](bool f) {
+            completions.push_back(f ? "third" : "third cancelled");
+        });
+    });
+    advance(0.3);
+    auto second = ViewAnimation::animateFrame(view, {300, 300, 10, 10}, fromSeconds(1), [&](bool f) {
+        completions.push_back(f ? "second" : "second cancelled");
+    });
+    EXPECT_FALSE(second->isRunning());
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->isRunning());
+    advance(2);
+    EXPECT_EQ(view->center(), (Point{-20, -20}));
+    EXPECT_EQ(completions, (std::vector<std::string>{"first cancelled", "second cancelled", "third"}));
+}
+
 TEST_F(ViewAnimationTest, CancellingAViewsAnimationsLeavesWhatIsSetAfterwards) {
     std::vector<bool> completions;
     ViewAnimation::animateAlpha(view, 0, fromSeconds(1), [&](bool f) { completions.push_back(f); });

@@ -74,13 +74,17 @@ class FloatTest : public sdktest::SdkTest {
                               {"expandedIcon", "img/float_open.png"}}
                    .dump();
     }
-    void writeMenuConfig(int items, bool withIcons = true) {
+    void writeMenuConfig(int items, const std::string& icon = "img/item.png") {
         nlohmann::json list = nlohmann::json::array();
         const char* names[] = {"center", "bbs", "missing", "feedback", "gift", "news"};
         for (int i = 0; i < items; ++i)
-            list.push_back({{"defaultIcon", withIcons ? "img/item.png" : "img/none.png"}, {"marginLeft", 10},
-                            {"marginRight", 10}, {"title", names[i]}, {"titleFontSize", 10},
-                            {"action", {{"business", names[i]}}}, {"selectedBackgroundIcon", "img/item.png"}});
+            list.push_back({{"defaultIcon", icon},
+                            {"marginLeft", 10},
+                            {"marginRight", 10},
+                            {"title", names[i]},
+                            {"titleFontSize", 10},
+                            {"action", {{"business", names[i]}}},
+                            {"selectedBackgroundIcon", "img/item.png"}});
         list.push_back("not an item");
         std::filesystem::create_directories(project / "conf");
         std::ofstream(project / "conf/float_menu.json")
@@ -203,6 +207,43 @@ TEST_F(FloatTest, AReleasedButtonDocksAtTheNearerEdgeAndIsRemembered) {
     EXPECT_EQ(makeWindow()->frame(), Rect(0, 215, 50, 50));
 }
 
+// A turn while the button docks: the dock ends at the old orientation's edge, the window turns
+// with the player's view of it, and it docks again where that edge lies now, remembered for
+// the new orientation.
+TEST_F(FloatTest, ATurnDuringADockDocksForTheNewOrientation) {
+    struct Case {
+        int setting, from, to;
+        Point dropped;  // where the button is let go, short of the edge
+        Rect turned;    // the window's frame once turned, and docked again
+    };
+    for (const Case& c : {Case{0,
+                               platform::ui::kOrientationPortrait,
+                               platform::ui::kOrientationPortraitUpsideDown,
+                               {100, -40},
+                               Rect(270, 430, 50, 50)},
+                          Case{1,
+                               platform::ui::kOrientationLandscapeRight,
+                               platform::ui::kOrientationLandscapeLeft,
+                               {100, 100},
+                               Rect(195, 430, 50, 50)}}) {
+        SCOPED_TRACE(c.setting);
+        KXUserDefaultUtil::removeObjectForKey(KXFloatWindow::kPositionKey);
+        VIDuvuVez::defaultSDK().setOrientation(c.setting);  // either way round
+        Application::shared().setStatusBarOrientation(c.from);
+        auto window = makeWindow();
+        drag(window->center(), c.dropped);
+        advance(0.105);
+        Application::shared().setStatusBarOrientation(c.to);
+        EXPECT_EQ(window->frame(), c.turned);
+        advance(0.3);
+        EXPECT_EQ(window->frame(), c.turned);
+        const Point centre = window->center();
+        EXPECT_EQ(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey),
+                  (nlohmann::json{{"centerX", centre.x}, {"centerY", centre.y}, {"last_orientation", c.to}}));
+        windows.clear();
+    }
+}
+
 TEST_F(FloatTest, FiveItemsShrinkToNinetyPercentAndAMissingIconHasNoHeight) {
     writeButtonConfig(60);
     writeMenuConfig(5);
@@ -218,7 +259,7 @@ TEST_F(FloatTest, FiveItemsShrinkToNinetyPercentAndAMissingIconHasNoHeight) {
     EXPECT_DOUBLE_EQ(menu->items()[0]->iconView->frame().height(), 27);  // 30 x 36 / 40
     EXPECT_EQ(controller->menuView()->tag(), KXFloatViewController::kMenuTag);
 
-    writeMenuConfig(2, false);
+    writeMenuConfig(2, "img/none.png");
     auto left = std::make_shared<KXFloatViewController>(platform::ui::Size{50, 50}, 0);
     left->view();
     left->addFloatMenuWithDirection(false);
@@ -227,6 +268,25 @@ TEST_F(FloatTest, FiveItemsShrinkToNinetyPercentAndAMissingIconHasNoHeight) {
     const Rect icon = left->menu()->items()[0]->iconView->frame();
     EXPECT_EQ(icon.height(), 0);
     EXPECT_TRUE(std::isfinite(icon.y()));
+}
+
+// The pictures the menu's configuration names are the project's own: a name leading out of the
+// project's folder shows nothing, though the file is there.
+TEST_F(FloatTest, AMenuPictureOutsideTheProjectIsNotLoaded) {
+    tipstest::writeTestPng(bundle / "kxgame/ui/outside.png", 40, 30, 0xE0E040FF);
+    struct Case {
+        const char* icon;
+        bool shown;
+    };
+    for (const Case& c : {Case{"img/item.png", true}, Case{"/img/item.png", true},
+                          Case{"../outside.png", false}, Case{"img/../../outside.png", false}}) {
+        SCOPED_TRACE(c.icon);
+        writeMenuConfig(1, c.icon);
+        auto controller = std::make_shared<KXFloatViewController>(platform::ui::Size{50, 50}, 1);
+        controller->view();
+        controller->addFloatMenuWithDirection(true);
+        EXPECT_EQ(controller->menu()->items()[0]->iconView->frame().height() > 0, c.shown);
+    }
 }
 
 TEST_F(FloatTest, TheMenuSlidesOutBesideAButtonThatStaysPut) {

@@ -205,9 +205,11 @@ TEST_F(PagePluginsTest, PagesLoadOnlyWebAddressesAndTheirOwnFiles) {
     EXPECT_TRUE(app.webView.loaded.empty());
     EXPECT_EQ(app.answer("backHistory")["success"], true);
     EXPECT_EQ(app.webView.backs, 0);
+    // Going back is the page controller's (a plain one here, which has none): the page still
+    // hears success.
     app.webView.backPossible = true;
-    app.answer("backHistory");
-    EXPECT_EQ(app.webView.backs, 1);
+    EXPECT_EQ(app.answer("backHistory")["success"], true);
+    EXPECT_EQ(app.webView.backs, 0);
 }
 
 TEST_F(PagePluginsTest, TextMessagesGoToTheOutboxWhenOneIsConfigured) {
