@@ -55,7 +55,7 @@ std::filesystem::path bundleResourcePath(std::string_view relativePath) {
 std::optional<std::filesystem::path> bundlePathForResource(std::string_view name, std::string_view type) {
     if (name.empty() || sdk::bundleDirectory().empty()) return std::nullopt;
     std::string file(name);
-    if (!type.empty()) file += "." + std::string(type);
+    if (!type.empty()) file.append(1, '.').append(type);
     const std::filesystem::path path = sdk::confinedPath(sdk::bundleDirectory(), file);
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) return std::nullopt;
