@@ -1,7 +1,5 @@
 #include "sdk/tips/KXTipsWindow.h"
 
-#include <numbers>
-
 #include "platform/ui/Application.h"
 #include "sdk/core/KXNotificationUtil.h"
 #include "sdk/core/KXSharedInstance.h"
@@ -13,16 +11,7 @@ using platform::ui::AffineTransform;
 using platform::ui::Rect;
 
 double KXTipsWindow::rotationForOrientation(int orientation) {
-    switch (orientation) {
-        case platform::ui::kOrientationPortraitUpsideDown:
-            return std::numbers::pi;
-        case platform::ui::kOrientationLandscapeRight:
-            return std::numbers::pi / 2;
-        case platform::ui::kOrientationLandscapeLeft:
-            return -std::numbers::pi / 2;
-        default:
-            return 0;
-    }
+    return KXOrientationUtil::rotationOfInterfaceOrientation(orientation);
 }
 
 KXTipsWindow::KXTipsWindow() : Window(platform::ui::Application::shared().screenBounds()) {

@@ -1,5 +1,7 @@
 #include "sdk/web/KXOrientationUtil.h"
 
+#include <numbers>
+
 #include "platform/ui/Application.h"
 #include "sdk/core/VIDuvuVez.h"
 
@@ -70,6 +72,19 @@ unsigned KXOrientationUtil::interfaceOrientationMaskOfKXOrientation() {
 bool KXOrientationUtil::isKXOrientationLandscape() {
     const int s = setting();
     return s == 1 || s == 4 || s == 5;
+}
+
+double KXOrientationUtil::rotationOfInterfaceOrientation(int orientation) {
+    switch (orientation) {
+        case kOrientationPortraitUpsideDown:
+            return std::numbers::pi;
+        case kOrientationLandscapeRight:
+            return std::numbers::pi / 2;
+        case kOrientationLandscapeLeft:
+            return -std::numbers::pi / 2;
+        default:
+            return 0;
+    }
 }
 
 unsigned KXOrientationUtil::maskOrientationWithOrientation(int orientation) {

@@ -19,6 +19,9 @@ class KXOrientationUtil {
     static int interfaceOrientationOfKXOrientation();
     static unsigned interfaceOrientationMaskOfKXOrientation();
     static bool isKXOrientationLandscape();
+    // How far a view laid out for an orientation is turned on the upright screen, as the
+    // platform turns a window's root view: 0, pi, pi/2 or -pi/2 (0 for anything else).
+    static double rotationOfInterfaceOrientation(int orientation);
 
     // 1 shifted left by the orientation; 0 from 32 on (and for negative ones).
     static unsigned maskOrientationWithOrientation(int orientation);

@@ -76,9 +76,11 @@ KXWebViewController::KXWebViewController(const std::vector<std::string>& whiteLi
 }
 
 void KXWebViewController::loadView() {
-    // The screen's size, as the overlay window gives it, from the first: the engine lays the
-    // page out near its final size before the bars take their share.
-    setView(std::make_shared<platform::ui::View>(platform::ui::Application::shared().screenBounds()));
+    // The screen's size and turn, as the overlay window gives them, from the first: the engine
+    // lays the page out near its final size before the bars take their share.
+    auto view = std::make_shared<platform::ui::View>(platform::ui::Application::shared().screenBounds());
+    KXWindow::fitToScreen(*view);
+    setView(std::move(view));
 }
 
 KXWebViewController::~KXWebViewController() {

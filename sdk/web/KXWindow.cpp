@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/foundation/Clock.h"
+#include "platform/ui/AffineTransform.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ViewAnimation.h"
@@ -11,6 +12,7 @@
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXNotificationUtil.h"
 #include "sdk/core/KXSharedInstance.h"
+#include "sdk/web/KXOrientationUtil.h"
 #include "sdk/web/KXWebViewController.h"
 
 namespace {
@@ -26,9 +28,27 @@ std::function<void()>& tipsHook() {
     return hook;
 }
 
-platform::ui::Rect screenBounds() { return platform::ui::Application::shared().screenBounds(); }
+using platform::ui::Rect;
+
+Rect screenBounds() { return platform::ui::Application::shared().screenBounds(); }
+
+// Where a page shown at `up` waits out of sight: one page height further down, as the player
+// sees the page (in landscape the page's down is across the upright screen).
+Rect belowScreen(const platform::ui::View& page, const Rect& up) {
+    const platform::ui::AffineTransform& turn = page.transform();
+    const platform::ui::Point origin = turn.apply(platform::ui::Point{0, 0});
+    const platform::ui::Point down = turn.apply(platform::ui::Point{0, page.bounds().height()});
+    return {up.x() + down.x - origin.x, up.y() + down.y - origin.y, up.width(), up.height()};
+}
 
 }  // namespace
+
+void KXWindow::fitToScreen(platform::ui::View& page) {
+    const int orientation = KXOrientationUtil::interfaceOrientationOfKXOrientation();
+    page.setTransform(
+        platform::ui::AffineTransform::rotation(KXOrientationUtil::rotationOfInterfaceOrientation(orientation)));
+    page.setFrame(screenBounds());
+}
 
 KXWindow& KXWindow::sharedIns() {
     if (!instance()) instance().reset(new KXWindow());
@@ -63,6 +83,9 @@ void KXWindow::cancelSlide() {
 void KXWindow::initWin() {
     if (kxWindow_) kxWindow_->setHidden(true);
     kxWindow_ = std::make_shared<platform::ui::Window>(screenBounds());
+    // Over the whole screen as the device holds it, whichever way the game turns the picture;
+    // the page inside is turned to the SDK's orientation (fitToScreen).
+    kxWindow_->setInDeviceCoordinates(true);
     kxWindow_->setBackgroundColor(platform::ui::Color::clear());
     kxWindow_->setUserInteractionEnabled(true);
     kxWindow_->setWindowLevel(platform::ui::kWindowLevelNormal + kWindowLevel);
@@ -88,12 +111,12 @@ void KXWindow::presentKXModalViewController(std::shared_ptr<platform::ui::ViewCo
 
     const std::shared_ptr<platform::ui::View>& view = controller->view();
     view->setUserInteractionEnabled(false);
-    const platform::ui::Rect screen = screenBounds();
-    const double w = screen.width(), h = screen.height();
-    view->setFrame({0, h, w, h});
+    fitToScreen(*view);
+    const Rect up = view->frame();
+    view->setFrame(belowScreen(*view, up));
     const uint64_t presentation = presentation_;
     slide_ = platform::ui::ViewAnimation::animateFrame(
-        view, {0, 0, w, h}, platform::fromSeconds(kSlideSeconds), [this, presentation](bool finished) {
+        view, up, platform::fromSeconds(kSlideSeconds), [this, presentation](bool finished) {
             if (finished) presentKXWindowAnimationEnd(presentation);
         });
     updateTipsWindow();
@@ -115,14 +138,13 @@ void KXWindow::dismissKXModalViewController(const std::shared_ptr<platform::ui::
     if (controller && controller == rootViewController_) {
         cancelSlide();
         sdkStatus_.store(kStatusDismissing);
-        const platform::ui::Rect screen = screenBounds();
-        const double w = screen.width(), h = screen.height();
         const std::shared_ptr<platform::ui::View>& view = controller->view();
-        view->setFrame({0, 0, w, h});
+        fitToScreen(*view);
         view->setUserInteractionEnabled(false);
         const uint64_t presentation = presentation_;
         slide_ = platform::ui::ViewAnimation::animateFrame(
-            view, {0, h, w, h}, platform::fromSeconds(kSlideSeconds), [this, presentation](bool finished) {
+            view, belowScreen(*view, view->frame()), platform::fromSeconds(kSlideSeconds),
+            [this, presentation](bool finished) {
                 if (finished) dismissKXWindowAnimationEnd(presentation);
             });
         platform::ui::Application::shared().setStatusBarHidden(isStatusBarHidden_);

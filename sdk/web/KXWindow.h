@@ -1,6 +1,10 @@
 // KXWindow: the one overlay window SDK pages are shown in, above the game and the floating
-// button. A page's controller slides up from the bottom edge when presented and back down when
-// dismissed (0.5 s each, on the run loop's clock); the status bar is hidden while the SDK is on
+// button. The window covers the whole screen (laid out on the upright device screen, as the
+// tips and floating windows are), and the page's view inside it is turned to the SDK's
+// orientation, so that a landscape page fills the landscape screen and takes every tap on it.
+// A page's controller slides up from the bottom edge as the player sees it when presented and
+// back down when dismissed (0.5 s each, on the run loop's clock, one page height: 320 points
+// on a landscape phone); the status bar is hidden while the SDK is on
 // screen; "kxg_sdk_msg_sdk_enter" and "kxg_sdk_msg_sdk_exit" tell the rest of the SDK and the
 // game; afterwards the key-window role goes back to the game's window.
 //
@@ -15,6 +19,7 @@
 #include <memory>
 
 namespace platform::ui {
+class View;
 class ViewAnimation;
 class ViewController;
 class Window;
@@ -48,6 +53,9 @@ class KXWindow {
 
     // Makes a fresh overlay window (screen-sized, clear, at level normal + 3).
     void initWin();
+    // Lays a page's view over the whole upright screen, turned to the orientation the SDK lays
+    // its pages out for: its bounds are the screen as the player sees the page.
+    static void fitToScreen(platform::ui::View& page);
     // Lets the tips window re-fit over the SDK window (the tips sequencer's hook).
     void updateTipsWindow();
     static void setUpdateTipsWindowHook(std::function<void()> hook);

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/VIDuvuVez.h"
 #include "sdk/web/KXWindow.h"
 #include "tests/sdk/SdkTestSupport.h"
 
@@ -37,6 +39,7 @@ class OverlayWindowTest : public sdktest::SdkTest {
     void TearDown() override {
         KXWindow::resetForTesting();
         app.setStatusBarHidden(false);
+        app.setShownOrientation(platform::ui::kOrientationPortrait);
         SdkTest::TearDown();
     }
     void advance(double seconds) { platform::RunLoop::main().runFor(platform::fromSeconds(seconds)); }
@@ -150,6 +153,81 @@ TEST_F(OverlayWindowTest, DismissingAnotherControllerOnlyTakesItsViewOut) {
     EXPECT_EQ(other->view()->superview(), nullptr);
     EXPECT_EQ(window.sdkStatus(), KXWindow::kStatusShown);
     EXPECT_TRUE(app.isStatusBarHidden());
+}
+
+// A view that counts the touches that begin on it.
+class CountingView : public platform::ui::View {
+  public:
+    using View::View;
+    void touchesBegan(const platform::ui::Touch&) override { ++began; }
+    int began = 0;
+};
+
+class CountingController : public platform::ui::ViewController {
+  public:
+    void loadView() override { setView(std::make_shared<CountingView>()); }
+    int began() { return static_cast<CountingView&>(*view()).began; }
+};
+
+// The box a view covers on the screen as shown.
+platform::ui::Rect shownBox(const platform::ui::View& view) {
+    const platform::ui::Rect& b = view.bounds();
+    const platform::ui::Point a = view.convertPointToScreen({b.minX(), b.minY()});
+    const platform::ui::Point z = view.convertPointToScreen({b.maxX(), b.maxY()});
+    return {std::min(a.x, z.x), std::min(a.y, z.y), std::abs(z.x - a.x), std::abs(z.y - a.y)};
+}
+
+TEST_F(OverlayWindowTest, APageCoversTheScreenAsShownTakesEveryTapOnItAndSlidesItsHeight) {
+    struct Case {
+        const char* name;
+        int shown;       // how the game holds the screen
+        int sdkSetting;  // the SDK's orientation setting
+        double w, h;     // the screen as shown
+    } cases[] = {
+        {"the game's landscape", platform::ui::kOrientationLandscapeRight, 4, 480, 320},
+        {"landscape the other way", platform::ui::kOrientationLandscapeLeft, 5, 480, 320},
+        {"portrait", platform::ui::kOrientationPortrait, 2, 320, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KXWindow::resetForTesting();
+        app.setShownOrientation(c.shown);
+        VIDuvuVez::defaultSDK().setOrientation(c.sdkSetting);
+        auto gameView = std::make_shared<CountingView>();
+        game->setFrame({0, 0, c.w, c.h});
+        game->setRootView(gameView);
+        auto page = std::make_shared<CountingController>();
+        window.presentKXModalViewController(page);
+
+        // Up from below the bottom edge, over the height of the screen as shown.
+        EXPECT_EQ(shownBox(*page->view()), platform::ui::Rect(0, c.h, c.w, c.h));
+        advance(0.25);
+        EXPECT_NEAR(shownBox(*page->view()).y(), c.h / 2, c.h / 16);
+        advance(0.3);
+        ASSERT_EQ(window.sdkStatus(), KXWindow::kStatusShown);
+        EXPECT_EQ(shownBox(*page->view()), platform::ui::Rect(0, 0, c.w, c.h));
+        EXPECT_EQ(page->view()->bounds(), platform::ui::Rect(0, 0, c.w, c.h)) << "laid out as shown";
+
+        // Every quarter across and down, and the far corner, are the page's; none the game's.
+        int taps = 0;
+        for (double x : {c.w / 8, c.w * 3 / 8, c.w * 5 / 8, c.w * 7 / 8, c.w - 0.5}) {
+            for (double y : {c.h / 8, c.h * 7 / 8, c.h - 0.5}) {
+                app.inject(platform::ui::TouchPhase::Began, {x, y});
+                app.inject(platform::ui::TouchPhase::Ended, {x, y});
+                ++taps;
+            }
+        }
+        EXPECT_EQ(page->began(), taps);
+        EXPECT_EQ(gameView->began, 0);
+
+        // Down again by the same height.
+        window.dismissKXWindow();
+        advance(0.25);
+        EXPECT_NEAR(shownBox(*page->view()).y(), c.h / 2, c.h / 16);
+        advance(0.3);
+        EXPECT_EQ(window.sdkStatus(), KXWindow::kStatusDismissed);
+        game->setRootView(nullptr);
+    }
 }
 
 }  // namespace
