@@ -7,6 +7,7 @@
 
 #include "classes/shell/BaseView.h"
 #include "platform/ui/Touch.h"
+#include "sdk/web/KXLoadingAlertView.h"
 #include "sdk/web/KXNavigationBar.h"
 #include "sdk/web/KXPlume.h"
 #include "sdk/web/KXTabBar.h"
@@ -173,6 +174,20 @@ TEST_F(OnTheLandscapeGame, APagesToastShowsNearTheBottomOfTheScreen) {
     ASSERT_EQ(evaluate("sdk.call('kxcommonservice', 'toast', {msg: '页面的提示'}); 'asked'"), "\"asked\"");
     ASSERT_TRUE(toastUp("页面的提示")) << console.printed();
     expectToastNearTheBottom(compositor);
+
+    // The loading view over the page: the whole screen dimmed, its panel in the middle.
+    auto loading = std::make_shared<KXLoadingAlertView>("正在更新，请稍候...");
+    loading->show();
+    shell->run(1);
+    ASSERT_TRUE(loading->alert().isVisible());
+    platform::ui::View& panel = *loading->alert().contentView();
+    ASSERT_NE(panel.window(), nullptr);
+    EXPECT_EQ(shownBox(*panel.window()), Rect(0, 0, kShownWidth, kShownHeight));
+    const Rect box = shownBox(panel);
+    EXPECT_NEAR(box.midX(), kShownWidth / 2, 1);
+    EXPECT_NEAR(box.midY(), kShownHeight / 2, 1);
+    loading->dismiss();
+    shell->run(1);
 }
 
 TEST_F(OnTheLandscapeGame, ToastsShowOverTheGameAndOverTheLoginPageOfAFailedAutomaticLogin) {
