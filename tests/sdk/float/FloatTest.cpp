@@ -257,6 +257,13 @@ TEST_F(FloatTest, FiveItemsShrinkToNinetyPercentAndAMissingIconHasNoHeight) {
     EXPECT_EQ(menu->items()[0]->iconView->frame().x(), 9);  // margin 10 x 0.9
     EXPECT_DOUBLE_EQ(menu->items()[0]->iconView->frame().width(), 36);
     EXPECT_DOUBLE_EQ(menu->items()[0]->iconView->frame().height(), 27);  // 30 x 36 / 40
+    // Below the icon, the caption: its title in the bold system font of its size, in white.
+    const platform::ui::Label& caption = *menu->items()[0]->titleView;
+    EXPECT_EQ(caption.frame(), Rect(0, 37, 54, 18));  // gaps of (60 - 27 - 27 / 1.5) / 3
+    EXPECT_EQ(caption.text(), "center");
+    EXPECT_TRUE(caption.isBold());
+    EXPECT_EQ(caption.fontSize(), 10);
+    EXPECT_EQ(caption.textColor(), platform::ui::Color::white());
     EXPECT_EQ(controller->menuView()->tag(), KXFloatViewController::kMenuTag);
 
     writeMenuConfig(2, "img/none.png");
