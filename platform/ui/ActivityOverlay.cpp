@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/ui/TouchSinkView.h"
+#include "platform/ui/ViewAnimation.h"
 
 namespace platform::ui {
 
@@ -79,6 +80,20 @@ void ActivityOverlay::hide() {
     backdrop_.reset();
     spinner_.reset();
     label_.reset();
+}
+
+void ActivityOverlay::hideAnimated() {
+    const std::shared_ptr<View> backdrop = backdrop_.lock();
+    if (!backdrop || !backdrop->superview()) return hide();
+    backdrop_.reset();
+    spinner_.reset();
+    label_.reset();
+    backdrop->setUserInteractionEnabled(false);
+    // Its superview keeps it until the fade ends; the animation holds it weakly.
+    std::weak_ptr<View> fading = backdrop;
+    ViewAnimation::animateAlpha(backdrop, 0, fromSeconds(kHideSeconds), [fading](bool) {
+        if (auto view = fading.lock()) view->removeFromSuperview();
+    });
 }
 
 bool ActivityOverlay::isShowing() const {

@@ -4,7 +4,8 @@
 //
 // There is one backdrop per overlay and per view: showing again replaces the earlier backdrop
 // (and any overlay backdrop another overlay left in the view), so one hide always clears the
-// view. The backdrop goes when the overlay is hidden or destroyed.
+// view. The backdrop goes when the overlay is hidden or destroyed, at once or, hidden with its
+// animation, after fading out.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,8 @@ class ActivityOverlay {
     static constexpr int kLabelHeight = 20;
     static constexpr double kFontSize = 15;
     static constexpr double kBackdropAlpha = 0.5;
+    // How long the backdrop takes to fade out when hidden with its animation.
+    static constexpr double kHideSeconds = 0.3;
 
     ActivityOverlay() = default;
     ~ActivityOverlay();
@@ -36,6 +39,11 @@ class ActivityOverlay {
     void show(const std::shared_ptr<View>& view, std::string text);
     // Takes the backdrop away; does nothing when none is up.
     void hide();
+    // Fades the backdrop out over kHideSeconds and then takes it away; it lets the touches
+    // through meanwhile. The overlay lets go of it at once: it no longer shows, and destroying
+    // it does not cut the fade short (a new backdrop in the same view takes the fading one's
+    // place at once).
+    void hideAnimated();
     bool isShowing() const;
 
     // The parts now up; null when hidden.

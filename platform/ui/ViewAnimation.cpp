@@ -128,12 +128,7 @@ void ViewAnimation::cancelAnimations(const View& view) {
 void ViewAnimation::step() {
     if (!running_) return;
     const std::shared_ptr<View> view = view_.lock();
-    if (!view) {
-        running_ = false;
-        timer_.cancel();
-        completion_ = nullptr;
-        return;
-    }
+    if (!view) return drop();
     const Duration elapsed = Clock::current().now() - start_;
     const double t =
         duration_ <= Duration::zero() ? 1.0 : std::min(1.0, toSeconds(elapsed) / toSeconds(duration_));
@@ -143,6 +138,20 @@ void ViewAnimation::step() {
 
 void ViewAnimation::cancel() {
     if (running_) finish(false);
+}
+
+void ViewAnimation::complete() {
+    if (!running_) return;
+    const std::shared_ptr<View> view = view_.lock();
+    if (!view) return drop();
+    apply(*view, 1.0);
+    finish(true);
+}
+
+void ViewAnimation::drop() {
+    running_ = false;
+    timer_.cancel();
+    completion_ = nullptr;
 }
 
 void ViewAnimation::finish(bool finished) {

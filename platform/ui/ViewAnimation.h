@@ -1,10 +1,10 @@
 // Animations of a view's alpha, centre or frame on the main run loop's clock: the value moves
 // linearly from where it is to the target over the duration, a step each 1/60 s, and the
-// completion runs once at the end (finished) or when the animation is cancelled (not
-// finished). A new animation of a view's alpha cancels the one running on that view, and so
-// does a new animation of its centre or frame for a running one of either (both move the
-// view). The view is held weakly: an animation whose view is gone stops without calling
-// anything. Main thread only.
+// completion runs once: at the end or when the animation is completed early (finished), or
+// when it is cancelled (not finished). A new animation of a view's alpha cancels the one
+// running on that view, and so does a new animation of its centre or frame for a running one
+// of either (both move the view). The view is held weakly: an animation whose view is gone
+// stops without calling anything. Main thread only.
 #pragma once
 
 #include <array>
@@ -39,6 +39,9 @@ class ViewAnimation {
 
     // Stops the animation where it is; the completion runs with false.
     void cancel();
+    // Ends the animation at once at its target, as if its time were up; the completion runs
+    // with true.
+    void complete();
     bool isRunning() const { return running_; }
     Property property() const { return property_; }
 
@@ -53,6 +56,8 @@ class ViewAnimation {
     static Values valuesOf(const View& view, Property property);
     void apply(View& view, double t) const;
     void step();
+    // Stops without calling anything: the view is gone.
+    void drop();
     void finish(bool finished);
 
     std::weak_ptr<View> view_;

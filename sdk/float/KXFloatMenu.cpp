@@ -104,6 +104,7 @@ void KXFloatMenu::initFloatMenu() {
         item->titleView->setText(entry.contains("title") && entry["title"].is_string() ? entry["title"].get<std::string>()
                                                                                       : std::string());
         item->titleView->setFontSize(KXFloatConfig::number(entry, "titleFontSize"));
+        item->titleView->setBold(true);
         item->titleView->setTextColor(platform::ui::Color::white());
         item->setFrame({x, 0, iw, ih});
         item->setSelectedBackground(KXFloatConfig::image(entry, "selectedBackgroundIcon"));

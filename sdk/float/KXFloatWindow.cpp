@@ -222,11 +222,15 @@ void KXFloatWindow::dockWindow() {
         });
 }
 
-bool KXFloatWindow::finishDock() {
+bool KXFloatWindow::finishDock(bool save) {
     const auto dock = dock_.lock();
     if (!dock || !dock->isRunning()) return false;
-    dock->cancel();  // saves nothing
-    setCenter(dockTarget_);
+    if (save) {
+        dock->complete();
+    } else {
+        dock->cancel();
+        setCenter(dockTarget_);
+    }
     return true;
 }
 
@@ -240,6 +244,9 @@ void KXFloatWindow::keepButtonOnItsSide(bool right) {
 
 void KXFloatWindow::slideInMenu() {
     if (!m_rootFloatViewController) return;
+    // The menu opens beside the button where it docks: a dock still moving it would carry
+    // the wider window on to the collapsed button's place.
+    finishDock(true);
     const bool right = isInRightSide();
     menuOnRight_ = right;
     const Rect F = frame();
@@ -308,6 +315,7 @@ void KXFloatWindow::shrink() {
 }
 
 void KXFloatWindow::slideOutMenu() {
+    finishDock(true);
     if (!m_rootFloatViewController || !m_rootFloatViewController->menuView()) return;
     View* root = rootView();
     if (root) root->setUserInteractionEnabled(false);
@@ -333,7 +341,7 @@ void KXFloatWindow::onOrientation() {
     const int from = m_lastOrientation;
     // A dock under way was going to the old orientation's edge: it ends there now, and the
     // window docks again once turned, so that what it saves is the new orientation's.
-    const bool wasDocking = s != from && finishDock();
+    const bool wasDocking = s != from && finishDock(false);
     const double W = KXUIUtil::getScreenWidth(), H = KXUIUtil::getScreenHeight();
     const Rect f = frame();
     const double x = f.x(), y = f.y(), fw = f.width(), fh = f.height();

@@ -5,7 +5,8 @@
 // its own operations move or resize it (centre moves are not frame changes).
 //
 // While the menu is out the button keeps its place on the screen: on the right side it keeps
-// its right margin, on the left its left margin.
+// its right margin, on the left its left margin. Opening or closing the menu first ends a dock
+// under way at the edge (remembered there), so the menu opens beside the docked button.
 #pragma once
 
 #include <memory>
@@ -61,8 +62,9 @@ class KXFloatWindow : public platform::ui::Window {
     void shrink();
     // Places the button at its side's margin after the root view changed size.
     void keepButtonOnItsSide(bool right);
-    // A dock under way ends at once at its target, saving nothing; false when none was.
-    bool finishDock();
+    // A dock under way ends at once at its target, remembered there when `save` (as the dock's
+    // own end would) and not otherwise; false when none was under way.
+    bool finishDock(bool save);
 
     bool isLock_ = true;
     nlohmann::json windowConfig_;

@@ -95,6 +95,7 @@ void KXTipsShowController::showOverlay() {
 }
 
 void KXTipsShowController::hideOverlay() {
+    if (overlay_) overlay_->hideAnimated();
     overlay_.reset();
 }
 

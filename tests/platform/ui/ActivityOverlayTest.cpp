@@ -3,6 +3,8 @@
 #include <memory>
 #include <numbers>
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/VirtualClock.h"
 #include "platform/ui/ActivityOverlay.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -122,31 +124,85 @@ TEST(ActivityOverlay, SurvivesItsViewGoingAway) {
     EXPECT_FALSE(overlay.isShowing());
 }
 
-class ActivityOverlayTouches : public testing::UiTest {};
-
-TEST_F(ActivityOverlayTouches, TheBackdropTakesTheTouchesUntilHidden) {
+// A game's view filling the key window, counting the touches that reach it.
+class ActivityOverlayTouches : public testing::UiTest {
+  protected:
     class Counting : public View {
       public:
         using View::View;
         int began = 0;
         void touchesBegan(const Touch&) override { ++began; }
     };
-    auto window = std::make_shared<Window>();
-    auto game = std::make_shared<Counting>(Rect(0, 0, 1, 1));
-    window->setRootView(game);
-    window->makeKeyAndVisible();
 
+    void SetUp() override {
+        UiTest::SetUp();
+        RunLoop::main().discardAll();
+        window->setRootView(game);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        RunLoop::main().discardAll();
+        window.reset();
+        UiTest::TearDown();
+    }
+    static void advance(double seconds) { RunLoop::main().runFor(fromSeconds(seconds)); }
+    static void tap() {
+        EXPECT_TRUE(app().inject(TouchPhase::Began, {100, 100}, 1));
+        app().inject(TouchPhase::Ended, {100, 100}, 1);
+    }
+
+    VirtualClock clock;
+    ClockOverride clockOverride{clock};
+    std::shared_ptr<Window> window = std::make_shared<Window>();
+    std::shared_ptr<Counting> game = std::make_shared<Counting>(Rect(0, 0, 1, 1));
+};
+
+TEST_F(ActivityOverlayTouches, TheBackdropTakesTheTouchesUntilHidden) {
     ActivityOverlay overlay;
     overlay.show(game, "wait");
     overlay.show(game, "wait");
-    EXPECT_TRUE(app().inject(TouchPhase::Began, {100, 100}, 1));
-    app().inject(TouchPhase::Ended, {100, 100}, 1);
+    tap();
     EXPECT_EQ(game->began, 0);
 
     overlay.hide();
-    EXPECT_TRUE(app().inject(TouchPhase::Began, {100, 100}, 1));
-    app().inject(TouchPhase::Ended, {100, 100}, 1);
+    tap();
     EXPECT_EQ(game->began, 1);
+}
+
+// Hidden with its animation, the backdrop fades out in the view and then leaves it; the touches
+// reach the view beneath meanwhile.
+TEST_F(ActivityOverlayTouches, HiddenWithItsAnimationTheBackdropFadesOutThenLeaves) {
+    {
+        ActivityOverlay overlay;
+        overlay.show(game, "wait");
+        View* backdrop = overlay.backdrop();
+        overlay.hideAnimated();
+        EXPECT_FALSE(overlay.isShowing());
+        EXPECT_EQ(overlay.backdrop(), nullptr);
+        EXPECT_EQ(game->viewWithTag(ActivityOverlay::kBackdropTag), backdrop);
+        EXPECT_EQ(backdrop->alpha(), ActivityOverlay::kBackdropAlpha);
+        tap();
+        EXPECT_EQ(game->began, 1);
+    }  // the overlay gone, the fade goes on
+    advance(ActivityOverlay::kHideSeconds / 2);
+    View* backdrop = game->viewWithTag(ActivityOverlay::kBackdropTag);
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_NEAR(backdrop->alpha(), ActivityOverlay::kBackdropAlpha / 2, 0.03);
+    advance(ActivityOverlay::kHideSeconds / 2 + 0.02);
+    EXPECT_EQ(backdropsIn(*game), 0);
+
+    // Shown again while one fades: the new backdrop replaces it and stays.
+    ActivityOverlay overlay;
+    overlay.show(game, "one");
+    overlay.hideAnimated();
+    overlay.show(game, "two");
+    EXPECT_EQ(backdropsIn(*game), 1);
+    advance(1);
+    EXPECT_EQ(backdropsIn(*game), 1);
+    EXPECT_TRUE(overlay.isShowing());
+    EXPECT_EQ(overlay.backdrop()->alpha(), ActivityOverlay::kBackdropAlpha);
+    overlay.hide();
+    overlay.hideAnimated();  // nothing up: nothing happens
 }
 
 }  // namespace

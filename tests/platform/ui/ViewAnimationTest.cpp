@@ -1,6 +1,6 @@
 // Animations of alpha, centre and frame on the virtual clock: the value on the way, the
-// completion at the end or on cancelling, replacement by a new animation of the same view, and
-// an animation whose view is gone.
+// completion at the end, on completing early or on cancelling, replacement by a new animation
+// of the same view, and an animation whose view is gone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -175,6 +175,31 @@ TEST_F(ViewAnimationTest, AnAnimationOfAViewThatIsGoneCallsNothing) {
     view.reset();
     advance(2);
     EXPECT_FALSE(called);
+}
+
+TEST_F(ViewAnimationTest, CompletingEndsAtTheTargetAtOnce) {
+    std::vector<bool> completions;
+    auto animation = ViewAnimation::animateCenter(view, {100, 40}, fromSeconds(1),
+                                                  [&](bool f) { completions.push_back(f); });
+    advance(0.25);
+    animation->complete();
+    EXPECT_EQ(view->center(), (Point{100, 40}));
+    EXPECT_FALSE(animation->isRunning());
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    view->setCenter({0, 0});
+    advance(2);
+    EXPECT_EQ(view->center(), (Point{0, 0}));
+    animation->complete();
+    animation->cancel();
+    EXPECT_EQ(completions, std::vector<bool>{true});
+
+    // Of a view that is gone: nothing is called.
+    bool called = false;
+    animation = ViewAnimation::animateAlpha(view, 0, fromSeconds(1), [&](bool) { called = true; });
+    view.reset();
+    animation->complete();
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(animation->isRunning());
 }
 
 }  // namespace

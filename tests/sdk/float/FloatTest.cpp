@@ -257,6 +257,13 @@ TEST_F(FloatTest, FiveItemsShrinkToNinetyPercentAndAMissingIconHasNoHeight) {
     EXPECT_EQ(menu->items()[0]->iconView->frame().x(), 9);  // margin 10 x 0.9
     EXPECT_DOUBLE_EQ(menu->items()[0]->iconView->frame().width(), 36);
     EXPECT_DOUBLE_EQ(menu->items()[0]->iconView->frame().height(), 27);  // 30 x 36 / 40
+    // Below the icon, the caption: its title in the bold system font of its size, in white.
+    const platform::ui::Label& caption = *menu->items()[0]->titleView;
+    EXPECT_EQ(caption.frame(), Rect(0, 37, 54, 18));  // gaps of (60 - 27 - 27 / 1.5) / 3
+    EXPECT_EQ(caption.text(), "center");
+    EXPECT_TRUE(caption.isBold());
+    EXPECT_EQ(caption.fontSize(), 10);
+    EXPECT_EQ(caption.textColor(), platform::ui::Color::white());
     EXPECT_EQ(controller->menuView()->tag(), KXFloatViewController::kMenuTag);
 
     writeMenuConfig(2, "img/none.png");
@@ -425,6 +432,84 @@ TEST_F(FloatTest, TheControlMakesShowsAndHidesTheWindow) {
     KXFloatController::createFloadWindow();
     EXPECT_EQ(KXFloatController::windowFloat(), nullptr);
     EXPECT_EQ(center.observerCount(kxg::kMsgSdkExit), 0u);
+}
+
+// As stage holds the game: a 320 x 480 phone shown in landscape right (480 x 320), the SDK in
+// landscape, the game's window key beneath the button's, touches at points of the shown screen.
+class FloatStageLayoutTest : public FloatTest {
+  protected:
+    void SetUp() override {
+        FloatTest::SetUp();
+        Application::shared().setShownOrientation(platform::ui::kOrientationLandscapeRight);
+        setOrientationSetting(4);
+        game = std::make_shared<platform::ui::Window>(Rect(0, 0, 480, 320));
+        game->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        game.reset();
+        Application::shared().setShownOrientation(platform::ui::kOrientationPortrait);
+        FloatTest::TearDown();
+    }
+    // Where a view lies on the shown screen.
+    static Rect shownRect(const platform::ui::View& view) {
+        const Rect& b = view.bounds();
+        const Point a = view.convertPointToScreen({b.minX(), b.minY()});
+        const Point c = view.convertPointToScreen({b.maxX(), b.maxY()});
+        return Rect(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y));
+    }
+    static bool onScreen(const Rect& r) {
+        return r.minX() >= 0 && r.minY() >= 0 && r.maxX() <= 480 && r.maxY() <= 320 && r.width() > 0;
+    }
+
+    std::shared_ptr<platform::ui::Window> game;
+};
+
+// A tap while the released button still snaps to the edge ends the snap at the edge (which is
+// remembered) and opens the menu beside the button there; a second tap closes it.
+TEST_F(FloatStageLayoutTest, ATapDuringTheSnapOpensTheMenuBesideTheDockedButton) {
+    struct Case {
+        Point releasedAt;  // on the shown screen
+        Rect docked;       // the button's place on the shown screen once docked
+        bool menuOnLeft;
+    };
+    for (const Case& c :
+         {Case{{300, 200}, Rect(430, 175, 50, 50), true}, Case{{150, 100}, Rect(0, 75, 50, 50), false}}) {
+        SCOPED_TRACE(c.releasedAt.x);
+        KXUserDefaultUtil::removeObjectForKey(KXFloatWindow::kPositionKey);
+        auto window = makeWindow();
+        const KXFloatButton& button = *window->rootFloatViewController()->floatButton();
+        ASSERT_EQ(shownRect(button), Rect(430, 135, 50, 50));
+        drag({455, 160}, c.releasedAt);
+        advance(0.05);
+        const Rect snapping = shownRect(button);
+        ASSERT_NE(snapping, c.docked) << "still on its way";
+        tap({snapping.midX(), snapping.midY()});
+        EXPECT_EQ(window->floatButtonState(), 1);
+        EXPECT_EQ(shownRect(button), c.docked) << "the snap ended at the edge";
+        // Remembered as the collapsed window's centre, on the upright screen.
+        const Point centre = Application::shared().deviceFromShown({c.docked.midX(), c.docked.midY()});
+        EXPECT_EQ(KXUserDefaultUtil::objectForKey(KXFloatWindow::kPositionKey),
+                  (nlohmann::json{{"centerX", centre.x}, {"centerY", centre.y}, {"last_orientation", 3}}));
+        advance(0.25);
+        const auto& container = window->rootFloatViewController()->menuView();
+        ASSERT_TRUE(container);
+        EXPECT_EQ(shownRect(button), c.docked);
+        EXPECT_TRUE(onScreen(shownRect(button))) << shownRect(button).minX();
+        const Rect menu = shownRect(*container);
+        EXPECT_TRUE(onScreen(menu)) << menu.minX() << "," << menu.minY() << " " << menu.width();
+        EXPECT_EQ(menu.width(), window->rootFloatViewController()->menuViewWidth());
+        EXPECT_EQ(c.menuOnLeft ? menu.maxX() : menu.minX(), c.menuOnLeft ? c.docked.minX() : c.docked.maxX());
+        EXPECT_EQ(menu.minY(), c.docked.minY());
+        for (const auto& item : window->rootFloatViewController()->menu()->items())
+            EXPECT_TRUE(item->titleView->isBold()) << item->titleView->text();
+
+        tap({c.docked.midX(), c.docked.midY()});
+        advance(0.25);
+        EXPECT_EQ(window->floatButtonState(), 0);
+        EXPECT_EQ(window->rootFloatViewController()->menuView(), nullptr);
+        EXPECT_EQ(shownRect(button), c.docked);
+        windows.clear();
+    }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActivityOverlay.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageLoading.h"
+#include "platform/ui/Window.h"
 #include "sdk/core/KXGameNotifications.h"
 #include "sdk/core/KXLoginFinishHooks.h"
 #include "sdk/core/KXLoginUtil.h"
@@ -81,6 +83,7 @@ class TipsFloatSides : public sdktest::SdkServerTest {
             kxg::kMsgLoginFin, [this](const platform::Notification&) { loginFinAt.push_back(seconds()); });
     }
     void TearDown() override {
+        Application::shared().setShownOrientation(platform::ui::kOrientationPortrait);
         KXMoveUserController::waitUntilDone();
         VIDuvuVezHooks::install({});
         KXTipsShowController::resetForTesting();
@@ -248,6 +251,52 @@ TEST_F(TipsFloatSides, AFailedAutomaticLoginTakesTheBannerDownAndLeavesTheButton
     EXPECT_TRUE(loginFinAt.empty());
     EXPECT_FALSE(buttonShows());
     EXPECT_TRUE(KXSharedInstance::sharedIns().windowTips()->isHidden());
+}
+
+// The loading overlay over the game while an automatic login runs: it fades out as it goes,
+// whether the login is welcomed or the player logs out meanwhile, and is then gone.
+TEST_F(TipsFloatSides, TheLoadingOverlayFadesOutAsItGoes) {
+    // stage's game window, key and covering the screen as shown.
+    Application::shared().setShownOrientation(platform::ui::kOrientationLandscapeRight);
+    auto game = std::make_shared<platform::ui::Window>(platform::ui::Rect(0, 0, 480, 320));
+    game->makeKeyAndVisible();
+    auto overlay = [&] { return game->viewWithTag(platform::ui::ActivityOverlay::kBackdropTag); };
+    const double fade = platform::ui::ActivityOverlay::kHideSeconds;
+    ASSERT_NO_FATAL_FAILURE(startUp());
+
+    // Logged out while logging in.
+    rememberAlice();
+    sdk.login();
+    ASSERT_TRUE(overlay());
+    EXPECT_EQ(shownRect(*overlay()), platform::ui::Rect(0, 0, 480, 320));
+    EXPECT_EQ(overlay()->alpha(), platform::ui::ActivityOverlay::kBackdropAlpha);
+    ASSERT_TRUE(pumpUntil([] { return !KXSharedInstance::sharedIns().sid().empty(); }));
+    runTo(1);
+    sdk.logout();
+    runTo(1 + fade / 2);
+    ASSERT_TRUE(overlay()) << "still fading";
+    EXPECT_GT(overlay()->alpha(), 0.1);
+    EXPECT_LT(overlay()->alpha(), 0.4);
+    runTo(1 + fade + 0.05);
+    EXPECT_FALSE(overlay());
+
+    // Welcomed after the logging-in banner's 3 s.
+    rememberAlice();
+    origin = clock.now();
+    sdk.login();
+    ASSERT_TRUE(overlay());
+    ASSERT_TRUE(pumpUntil([] { return !KXSharedInstance::sharedIns().sid().empty(); }));
+    runTo(2.95);
+    ASSERT_TRUE(overlay());
+    EXPECT_EQ(overlay()->alpha(), platform::ui::ActivityOverlay::kBackdropAlpha);
+    runTo(3 + fade / 2);
+    ASSERT_EQ(loginFinAt.size(), 1u);
+    ASSERT_TRUE(overlay()) << "still fading";
+    EXPECT_GT(overlay()->alpha(), 0.1);
+    EXPECT_LT(overlay()->alpha(), 0.4);
+    runTo(3 + fade + 0.05);
+    EXPECT_FALSE(overlay());
+    game->setHidden(true);
 }
 
 }  // namespace
