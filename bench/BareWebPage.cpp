@@ -1,7 +1,7 @@
 // The floor for showing a web page: a program that does only what any program showing a local
 // page in this web engine must. It links the engine (WPE WebKit with the fdo backend's
 // shared-memory frames) directly, starts it, and then, a number of times, makes a web view of the
-// SDK page's size (480 x 227 points at 1.5 pixels per point, visible, focused and in a window),
+// SDK page's size on the game's landscape screen (480 x 239 points between its bars, at 1.5 pixels per point, visible, focused and in a window),
 // loads the same local page as bench/WebPageBench.cpp and waits for the first frame that shows
 // the page (its middle red), handing every frame back at once and pumping the engine's main
 // context whenever it has something. The first time counts from the process's start (the
@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 480;
-constexpr int kHeight = 227;
+constexpr int kHeight = 239;
 constexpr float kScale = 1.5f;
 
 struct View {

@@ -66,9 +66,11 @@ class SdkPages {
         writeText(bundle / "kxgame/ui/p1/conf/bottom_menu.json",
                   R"({"visiblePattern": [".*"], "menuItems": [{"title": "登录", "action": {"business": "login"}}]})");
         platform::UserDefaults::setStandardHome(root_ / "home");
-        platform::ui::Application::shared().setScreen({480, 320}, 2);
+        // The game's screen: a phone held on its side, the SDK in landscape (orientation 4).
+        platform::ui::Application::shared().setScreen({320, 480}, 2);
+        platform::ui::Application::shared().setShownOrientation(platform::ui::kOrientationLandscapeRight);
         platform::ui::setShownScale(1.5);
-        VIDuvuVez::defaultSDK().setOrientation(2);
+        VIDuvuVez::defaultSDK().setOrientation(4);
         sdk::setBundleDirectory(bundle);
         KXUiInitController::installPathSources();
         KXUiInitController::prepareUiPackage(false);

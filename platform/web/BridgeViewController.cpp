@@ -78,6 +78,7 @@ void BridgeViewController::viewDidLoad() {
     webView_->view()->setFrame(root->bounds());
     root->addSubview(webView_->view());
     if (url) {
+        willLoadStartPage(*url);
         webView_->loadURL(*url, kStartPageTimeoutSeconds);
     } else {
         webView_->loadHTML(startPageErrorHTML(startPage_), "");

@@ -106,6 +106,9 @@ class BridgeViewController : public platform::ui::ViewController,
     virtual void willExecuteCommand(const BridgeCommand&) {}
     // Called after a history step with the web view's URL (not for an empty one).
     virtual void historyStepped(const std::string&) {}
+    // Called once the web view is over the whole view, just before the start page's URL is
+    // loaded: the place to give the page its final frame, so that the engine lays it out once.
+    virtual void willLoadStartPage(const std::string&) {}
 
   private:
     void scheduleDrain();

@@ -162,6 +162,15 @@ void KXWebViewController::historyStepped(const std::string& url) {
     KXNotificationUtil::postNotificationName(kURLChange, url);
 }
 
+void KXWebViewController::willLoadStartPage(const std::string& url) {
+    // The bars the start page gets when its load starts are put in place now, so that the
+    // engine lays the page out once, at its final size, and its first frame is the one shown.
+    if (!isPageURL(url)) return;
+    showNavigationBarWithURL(url);
+    configTabBarWithURL(url);
+    layoutWebView();
+}
+
 bool KXWebViewController::webViewShouldStartLoad(const std::string& url) {
     // Asked for the navigations of every frame (the engine does not say whose): an iframe's is
     // not the page's address, so the address is announced when the main frame starts its load.

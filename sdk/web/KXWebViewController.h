@@ -82,6 +82,7 @@ class KXWebViewController : public platform::web::BridgeViewController {
     bool commandsAllowed() const override;
     void willExecuteCommand(const platform::web::BridgeCommand& command) override;
     void historyStepped(const std::string& url) override;
+    void willLoadStartPage(const std::string& url) override;
 
   private:
     void watchUpdateState();

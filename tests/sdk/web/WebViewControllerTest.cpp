@@ -210,6 +210,32 @@ TEST_F(WebViewControllerTest, URLChangesSetTheBarsInPortraitAndLandscape) {
     EXPECT_TRUE(console.contains("isTabbarshow: YES"));
 }
 
+TEST_F(WebViewControllerTest, TheStartPageIsLoadedIntoItsFinalPlaceBetweenTheBars) {
+    writeFile(bundle.path() / "bottom_menu.json",
+              R"({"visiblePattern": [".*/login/.*"], "menuItems": [{"title": "A", "action": {"business": "a"}}]})");
+    platform::ui::Application& app = platform::ui::Application::shared();
+    struct Case {
+        const char* name;
+        int shown, setting;
+        platform::ui::Rect page;  // between the bars, in the page's view
+    } cases[] = {
+        {"the game's landscape", platform::ui::kOrientationLandscapeRight, 4, {0, 32, 480, 320 - 32 - 49}},
+        {"portrait", platform::ui::kOrientationPortrait, 0, {0, 44, 320, 480 - 44 - 49}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.setShownOrientation(c.shown);
+        VIDuvuVez::defaultSDK().setOrientation(c.setting);
+        KXWindow::resetForTesting();
+        show("main/login/index.html");
+        ASSERT_FALSE(page->loads().empty());
+        // The engine lays the page out once: it has its place before its load is asked for.
+        EXPECT_EQ(page->loads().front().frame, c.page);
+        EXPECT_EQ(page->view()->frame(), c.page);
+    }
+    app.setShownOrientation(platform::ui::kOrientationPortrait);
+}
+
 TEST_F(WebViewControllerTest, OnlyPageAddressesChangeTheRecordedPage) {
     auto controller = show("main/login/index.html");
     const std::string before = KXSharedInstance::sharedIns().currURLStr();
