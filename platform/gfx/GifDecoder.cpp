@@ -1,6 +1,7 @@
 #include "platform/gfx/GifDecoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,18 +11,52 @@
 namespace platform::gfx {
 namespace {
 
+constexpr size_t kNowhere = SIZE_MAX;
+
+// The bytes as giflib reads them. When they stop inside the first frame's data blocks, the
+// reader ends those blocks where the bytes end (a last block cut short is given as long as
+// what is there) and gives the terminator they lack, so the frame decodes when its rows are
+// all there and is found short (a damaged image) when they are not.
 struct Reader {
     const uint8_t* data;
     size_t size;
     size_t position;
+    size_t shortBlockAt = kNowhere;  // the size byte of a last block cut short
+    uint8_t shortBlockSize = 0;      // ... and the size it is given
+    bool endBlocks = false;          // a terminator follows the bytes
+
+    size_t end() const { return size + (endBlocks ? 1 : 0); }
 };
 
 int readBytes(GifFileType* gif, GifByteType* out, int count) {
     auto* reader = static_cast<Reader*>(gif->UserData);
-    const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), reader->size - reader->position);
-    std::memcpy(out, reader->data + reader->position, n);
+    const size_t at = reader->position;
+    const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), reader->end() - at);
+    const size_t real = std::min(n, reader->size - std::min(at, reader->size));
+    std::memcpy(out, reader->data + at, real);
+    if (real < n) out[real] = 0;  // the terminator (one byte past the data)
+    if (reader->shortBlockAt >= at && reader->shortBlockAt < at + real)
+        out[reader->shortBlockAt - at] = reader->shortBlockSize;
     reader->position += n;
     return static_cast<int>(n);
+}
+
+// Called with the reader at the first frame's first data block (giflib has read the frame's
+// descriptor, colours and code size): walks the blocks to their terminator, and when the
+// bytes stop first, makes the reader end the blocks there.
+void endDataBlocksAtTheBytesEnd(Reader& reader) {
+    size_t at = reader.position;
+    while (at < reader.size) {
+        const size_t length = reader.data[at];
+        if (length == 0) return;  // terminated
+        if (length >= reader.size - at) {
+            reader.shortBlockAt = at;
+            reader.shortBlockSize = static_cast<uint8_t>(reader.size - at - 1);
+            break;
+        }
+        at += 1 + length;
+    }
+    reader.endBlocks = true;
 }
 
 struct GifCloser {
@@ -111,6 +146,7 @@ std::optional<DecodedPicture> decodeGif(const uint8_t* data, size_t size, const 
     int transparent = -1;
     std::string why;
     if (!findFirstFrame(*api, gif.get(), transparent, why)) return refuse(why);
+    endDataBlocksAtTheBytesEnd(reader);
     const GifImageDesc frame = gif->Image;
     int64_t width = gif->SWidth, height = gif->SHeight;
     if (width <= 0 || height <= 0) {

@@ -26,7 +26,14 @@ struct JpegJob {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool ranOut;              // the decoder read past the bytes and was given an end marker
+    bool cutInsideScan;       // ... and a scan still needed data there
+    unsigned scannedColours;  // bit c: colour component c had a scan (its rows were started)
 };
+
+// What the decoder is given once the bytes are used up, as libjpeg's own sources do: an end
+// marker, so that a picture whose last row is there decodes without one of its own.
+constexpr JOCTET kEndOfImage[] = {0xFF, JPEG_EOI};
 
 JpegJob& jobOf(j_common_ptr cinfo) {
     return *static_cast<JpegJob*>(cinfo->client_data);
@@ -38,16 +45,24 @@ void onError(j_common_ptr cinfo) {
     std::longjmp(job.jump, 1);
 }
 
-// Warnings (damaged but readable data) are neither printed nor fatal.
+// Warnings (damaged but readable data) are neither printed nor fatal. One is noted: a scan
+// that met the given end marker while it still needed data stops before its last row.
 void onMessage(j_common_ptr) {}
+void onEmit(j_common_ptr cinfo, int level) {
+    JpegJob& job = jobOf(cinfo);
+    if (level < 0 && job.ranOut && cinfo->err->msg_code == JWRN_HIT_MARKER) job.cutInsideScan = true;
+}
 
 void onSourceStart(j_decompress_ptr) {}
 void onSourceEnd(j_decompress_ptr) {}
 
-// The whole picture was given at once: asking for more means that it is cut short.
+// The whole picture was given at once: what the decoder asks for beyond it is an end marker.
+// Whether rows were missing is judged once the rows are read (picturePresent).
 boolean onNeedMoreInput(j_decompress_ptr cinfo) {
-    ERREXIT(cinfo, JERR_INPUT_EOF);
-    return FALSE;
+    jobOf(reinterpret_cast<j_common_ptr>(cinfo)).ranOut = true;
+    cinfo->src->next_input_byte = kEndOfImage;
+    cinfo->src->bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
 }
 
 void onSkipInput(j_decompress_ptr cinfo, long count) {
@@ -58,9 +73,37 @@ void onSkipInput(j_decompress_ptr cinfo, long count) {
     source.bytes_in_buffer -= static_cast<size_t>(count);
 }
 
+// Notes the colour components of the scan being read.
+void noteScan(JpegJob& job) {
+    const jpeg_decompress_struct& cinfo = job.cinfo;
+    for (int i = 0; i < cinfo.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (cinfo.cur_comp_info[i] != nullptr)
+            job.scannedColours |= 1u << cinfo.cur_comp_info[i]->component_index;
+}
+
+// After the rows are read: false, with the reason, when the bytes stopped before the picture
+// did. A picture read to its end marker is whole. One whose bytes ran out is whole when no
+// scan still needed data at their end and every colour component had a scan (a progressive
+// picture whose later scans are missing is shown at the precision of those read). An
+// arithmetic-coded scan does not tell when it runs out, so such a picture needs its marker.
+bool picturePresent(JpegJob& job) {
+    if (!job.ranOut) return true;
+    const char* why = nullptr;
+    if (job.cutInsideScan)
+        why = "the data ends before the picture's last row";
+    else if (job.cinfo.arith_code)
+        why = "the data ends before the end of an arithmetic-coded picture";
+    else if (job.scannedColours != (1u << job.cinfo.num_components) - 1)
+        why = "the data ends before every colour of the picture";
+    if (why == nullptr) return true;
+    std::snprintf(job.message, sizeof job.message, "%s", why);
+    return false;
+}
+
 void onProgress(j_common_ptr cinfo) {
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
     JpegJob& job = jobOf(cinfo);
+    noteScan(job);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
     std::snprintf(job.message, sizeof job.message, "more than %d scans", kMaxScans);
     std::longjmp(job.jump, 1);
 }
@@ -85,6 +128,7 @@ bool decodeInto(const JpegApi& api, JpegJob& job, const uint8_t* data, size_t si
     cinfo.err = api.jpeg_std_error(&job.errors);
     job.errors.error_exit = onError;
     job.errors.output_message = onMessage;
+    job.errors.emit_message = onEmit;
     cinfo.client_data = &job;  // kept by jpeg_CreateDecompress
     if (setjmp(job.jump)) {
         api.jpeg_destroy_decompress(&cinfo);
@@ -112,6 +156,7 @@ bool decodeInto(const JpegApi& api, JpegJob& job, const uint8_t* data, size_t si
         api.jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    noteScan(job);  // the first scan's header was read with the picture's
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     api.jpeg_start_decompress(&cinfo);
@@ -133,8 +178,9 @@ bool decodeInto(const JpegApi& api, JpegJob& job, const uint8_t* data, size_t si
         if (cmyk) cmykRow(cmykBuffer.data(), target, width, cinfo.saw_Adobe_marker);
     }
     // What follows the last row cannot change the picture, so it is not read.
+    const bool whole = picturePresent(job);
     api.jpeg_destroy_decompress(&cinfo);
-    return true;
+    return whole;
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // JPEG pictures on libjpeg: baseline and progressive files in grey, YCbCr, RGB or CMYK
 // (inverted, as Adobe's encoders store it, when the file says so) come out as opaque 8-bit
-// RGBA. The bytes must hold the whole picture: one that ends before its last row is
-// refused, as is one beyond the limits or with more scans than an encoder writes.
-// Orientation tags are not read: the picture is given as stored.
+// RGBA. As libjpeg's own sources do, bytes that stop before the end-of-image marker are
+// read as if it followed: a picture whose rows are all there decodes without it, one whose
+// bytes stop before its last row (or before a colour's first scan, or anywhere in an
+// arithmetic-coded picture, which cannot tell) is refused, as is one beyond the limits or
+// with more scans than an encoder writes. A progressive picture whose bytes stop between
+// two scans shows at the precision of the scans read. Orientation tags are not read: the
+// picture is given as stored.
 #pragma once
 
 #include <cstddef>

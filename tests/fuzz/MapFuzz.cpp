@@ -1,7 +1,8 @@
 // libFuzzer target for maps: any bytes are read as a streamed block and committed into a
-// map whose window then moves over them, and as the body of a whole map. Pictures come
-// from a small bundle of real resources; waits for missing ones end at once on a virtual
-// clock.
+// map, then a second block over the same layers (the bytes after the first block, or the
+// same block again when none follow) is committed and the window moves over them; and the
+// bytes are read as the body of a whole map. Pictures come from a small bundle of real
+// resources; waits for missing ones end at once on a virtual clock.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MapInfo streamed;
     OvDataInputStream block(bytes);
     if (streamed.loadRectArea(block)) {
-        OvDataInputStream again(bytes);  // a second block over the same layers
+        const auto rest = static_cast<size_t>(block.position());
+        auto later = rest < size ? std::make_shared<const platform::Bytes>(data + rest, data + size) : bytes;
+        OvDataInputStream again(later);
         streamed.loadRectArea(again);
         for (auto [row, col] : {std::pair{0, 0}, {0, 1}, {1, 1}, {-1, 0}, {0, 0}})
             streamed.flushMapInfo(row, col);

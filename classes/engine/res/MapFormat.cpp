@@ -209,10 +209,13 @@ bool readTileHead(Checked& r, TileArea& area) {
     return true;
 }
 
-bool readAreaItem(Checked& r, const BlockLayer& layer, AreaItem& item) {
+// Item j of an area belongs to layer j of the block (none when the block has fewer).
+bool readAreaItem(Checked& r, const BlockLayer* layer, AreaItem& item) {
     item.type = r.u8();
     if (!r.ok()) return false;
-    if (item.type != layer.type) return r.fail("an area item differs from its layer's type");
+    if (!makesStreamedLayer(item.type)) return true;  // no body: skipped, its layer gets nothing
+    if (layer == nullptr) return r.fail("an area has an item for a layer the block lacks");
+    if (item.type != layer->type) return r.fail("an area item differs from its layer's type");
     switch (item.type) {
         case kScenery:
         case kActors: {
@@ -247,7 +250,7 @@ bool readAreaItem(Checked& r, const BlockLayer& layer, AreaItem& item) {
             // A pair may name any of the eight sublayers its three bits reach: one that the
             // map's layer lacks is kept here and draws nothing.
             std::vector<std::pair<int64_t, uint8_t>> pairs;
-            int sublayers = static_cast<int>(layer.imageIds.size());
+            int sublayers = static_cast<int>(layer->imageIds.size());
             for (int64_t cell = 0; cell < cells; ++cell) {
                 const int p = r.s8();
                 if (!r.count(p, 1, "a negative pair count")) return false;
@@ -265,7 +268,7 @@ bool readAreaItem(Checked& r, const BlockLayer& layer, AreaItem& item) {
             return r.ok();
         }
         default:
-            return r.fail("an area item of a type without a layer");
+            return true;
     }
 }
 
@@ -320,13 +323,11 @@ std::optional<MapBlock> decodeMapBlock(OvDataInputStream& in, std::string& why) 
     for (BlockArea& area : block.areas) {
         const int items = r.s8();
         if (!r.count(items, 1, "a negative item count")) return std::nullopt;
-        if (static_cast<size_t>(items) > block.layers.size()) {
-            r.fail("an area has more items than the block has layers");
-            return std::nullopt;
-        }
         area.items.resize(static_cast<size_t>(items));
-        for (int j = 0; j < items; ++j)
-            if (!readAreaItem(r, block.layers[j], area.items[j])) return std::nullopt;
+        for (size_t j = 0; j < area.items.size(); ++j) {
+            const BlockLayer* layer = j < block.layers.size() ? &block.layers[j] : nullptr;
+            if (!readAreaItem(r, layer, area.items[j])) return std::nullopt;
+        }
     }
     if (!r.finish()) return std::nullopt;
     return block;

@@ -3,9 +3,10 @@
 // buffer map receives). Decoding checks everything before anything is used, so a map or
 // block that cannot be read safely is refused whole: no field is read outside its bytes,
 // counts and sizes are checked against the bytes present, tile and area sizes must be
-// positive and every item must match its layer. What only names nothing (a code past its
-// image list, a rule pair for a sublayer the layer lacks) is kept: the layers skip it
-// where they draw.
+// positive and every item with a body must match its layer. Types without a body (layer
+// entries and area items alike) take their type byte and are skipped. What only names
+// nothing (a code past its image list, a rule pair for a sublayer the layer lacks) is
+// kept: the layers skip it where they draw.
 #pragma once
 
 #include <cstdint>
@@ -97,16 +98,18 @@ struct BlockLayer {
     std::vector<std::vector<int16_t>> imageIds;  // 8: one list; 9: one per sublayer
 };
 
-// One layer's part of one area: objects (2, 7) or tiles (8, 9, 10).
+// One layer's part of one area: objects (2, 7) or tiles (8, 9, 10). An item of another
+// type has no body: it holds neither and is skipped.
 struct AreaItem {
     int type = 0;
     std::shared_ptr<const ObjectArea> objects;
     std::shared_ptr<const TileArea> tiles;
+    bool hasBody() const { return objects || tiles; }
 };
 
 struct BlockArea {
     int16_t row = 0, col = 0;
-    std::vector<AreaItem> items;  // item j belongs to layer j
+    std::vector<AreaItem> items;  // item j belongs to layer j (an item without a body to none)
 };
 
 struct MapBlock {

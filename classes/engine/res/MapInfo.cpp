@@ -147,15 +147,13 @@ bool MapInfo::loadRectArea(OvDataInputStream& in) {
     return commitBlock(*block);
 }
 
+// A later block's image lists are not used (the first block's stay), so a rule layer may
+// list another number of sublayers: its areas' pairs for sublayers the map's layer lacks
+// draw nothing.
 bool MapInfo::layersMatch(const mapformat::MapBlock& block) const {
     if (block.layers.size() != layers.size()) return false;
-    for (size_t i = 0; i < layers.size(); ++i) {
+    for (size_t i = 0; i < layers.size(); ++i)
         if (layers[i]->layerType != block.layers[i].type || !layers[i]->isStreamed()) return false;
-        if (TileLayer* tiles = asTileLayer(layers[i].get());
-            tiles && block.layers[i].type == mapformat::kRuleTiles &&
-            static_cast<size_t>(tiles->sublayerCount()) != block.layers[i].imageIds.size())
-            return false;
-    }
     return true;
 }
 
@@ -181,6 +179,7 @@ bool MapInfo::commitBlock(const mapformat::MapBlock& block) {
     cacheAreasKey = nullptr;
     for (const mapformat::BlockArea& area : block.areas) {
         for (size_t j = 0; j < area.items.size(); ++j) {
+            if (!area.items[j].hasBody()) continue;
             layers[j]->loadRectArea(area.items[j], area.row, area.col);
             cacheAreasKey = layers[j]->cacheAreasKey();
         }

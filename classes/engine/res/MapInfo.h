@@ -44,8 +44,9 @@ class MapInfo : public Res {
 
     // One streamed block, decoded and committed now; false (one console line) when refused.
     bool loadRectArea(OvDataInputStream& in);
-    // Commits a decoded block: layers made by the first block, base info, the areas into
-    // the caches. A block whose layers differ from the map's is refused whole.
+    // Commits a decoded block: layers made by the first block, base info (a later block's
+    // tile sizes; its image lists are skipped), the areas into the caches. A later block
+    // whose layers differ in number, type or order from the map's is refused whole.
     bool commitBlock(const mapformat::MapBlock& block);
 
     // Layers from last to first (the first of the file on top), the clip reset after each.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/GifDecoder.h"
@@ -53,11 +54,11 @@ fixtures::JpegSpec quadrants(int components, const std::array<std::vector<uint8_
 const std::array<std::vector<uint8_t>, 4> kRgbQuadrants = {
     std::vector<uint8_t>{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 
-void expectQuadrants(const DecodedPicture& picture) {
-    EXPECT_TRUE(near(pixel(picture, 8, 8), kRed, 12));
-    EXPECT_TRUE(near(pixel(picture, 24, 8), kGreen, 12));
-    EXPECT_TRUE(near(pixel(picture, 8, 24), kBlue, 12));
-    EXPECT_TRUE(near(pixel(picture, 24, 24), kWhite, 12));
+void expectQuadrants(const DecodedPicture& picture, int tolerance = 12) {
+    EXPECT_TRUE(near(pixel(picture, 8, 8), kRed, tolerance));
+    EXPECT_TRUE(near(pixel(picture, 24, 8), kGreen, tolerance));
+    EXPECT_TRUE(near(pixel(picture, 8, 24), kBlue, tolerance));
+    EXPECT_TRUE(near(pixel(picture, 24, 24), kWhite, tolerance));
 }
 
 TEST(JpegDecoder, ColourPicturesComeOutOpaqueInTheirColours) {
@@ -103,17 +104,92 @@ TEST(JpegDecoder, GreyPicturesAreGreyInEveryChannel) {
     EXPECT_TRUE(near(pixel(*picture, 28, 4), {200, 200, 200, 255}, 4));
 }
 
-TEST(JpegDecoder, PicturesCutShortOrBeyondTheLimitsAreRefused) {
+// Where the first scan's coded data begins (after the first start-of-scan header) and ends
+// (the next marker: 0xFF followed by 0 is a stuffed byte, 0xD0 to 0xD7 a restart marker).
+std::pair<size_t, size_t> firstScanData(const std::vector<uint8_t>& jpeg) {
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA))
+        at += 2 + (size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    const size_t begin = at + 2 + (size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    at = begin;
+    while (at + 1 < jpeg.size() &&
+           !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
+        ++at;
+    return {begin, at};
+}
+
+// Bytes that stop before the end-of-image marker are read as if it followed: the picture
+// decodes, the same as with the marker, when its rows are all there, and is refused when
+// any scan stops before its last row or a colour never had a scan. A progressive picture
+// stopping between scans shows at the precision of the scans read; an arithmetic-coded one
+// cannot tell where its data stops and needs its marker.
+TEST(JpegDecoder, PicturesWithoutTheirEndMarkerDecodeAndPicturesCutShortAreRefused) {
+    struct Case {
+        const char* what;
+        fixtures::JpegSpec spec;
+        bool decodesWithoutTheMarker;
+    };
+    fixtures::JpegSpec progressive = quadrants(3, kRgbQuadrants), scanPerColour = progressive,
+                       arithmetic = progressive;
+    progressive.progressive = true;
+    scanPerColour.scanPerColour = true;
+    arithmetic.arithmetic = true;
+    const Case cases[] = {
+        {"baseline", quadrants(3, kRgbQuadrants), true},
+        {"progressive", progressive, true},
+        {"a scan per colour", scanPerColour, true},
+        {"arithmetic-coded", arithmetic, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto whole = fixtures::encodeJpeg(c.spec);
+        const auto reference = decodeJpeg(whole.data(), whole.size(), {});
+        ASSERT_TRUE(reference);
+        ASSERT_EQ(whole[whole.size() - 2], 0xFF);
+        ASSERT_EQ(whole[whole.size() - 1], 0xD9);
+        std::string why;
+        const auto withoutMarker = decodeJpeg(whole.data(), whole.size() - 2, {}, &why);
+        EXPECT_EQ(withoutMarker.has_value(), c.decodesWithoutTheMarker) << why;
+        if (withoutMarker) {
+            EXPECT_EQ(withoutMarker->rgba, reference->rgba);
+        }
+
+        const size_t scanEnd = firstScanData(whole).second;
+        size_t betweenScans = 0;
+        for (size_t n = 0; n + 2 < whole.size(); ++n) {
+            SCOPED_TRACE("first " + std::to_string(n) + " of " + std::to_string(whole.size()) + " bytes");
+            const auto cut = decodeJpeg(whole.data(), n, {}, &why);
+            if (!c.spec.progressive || n < scanEnd) {
+                EXPECT_FALSE(cut);
+                continue;
+            }
+            if (!cut) continue;
+            ++betweenScans;
+            // Coarse: the decoder blends blocks whose detail has not arrived with their neighbours.
+            expectQuadrants(*cut, 80);
+        }
+        if (c.spec.progressive) {
+            EXPECT_GT(betweenScans, 0u);
+        }
+    }
     const auto whole = fixtures::encodeJpeg(quadrants(3, kRgbQuadrants));
     std::string why;
-    // Up to the end-of-image marker every byte carries the picture.
-    for (size_t n = 0; n + 2 < whole.size(); ++n) {
-        SCOPED_TRACE("first " + std::to_string(n) + " of " + std::to_string(whole.size()) + " bytes");
-        EXPECT_FALSE(decodeJpeg(whole.data(), n, {}, &why));
-    }
-    decodeJpeg(whole.data(), whole.size() / 2, {}, &why);
-    EXPECT_NE(why.find("end"), std::string::npos) << why;
+    const auto [dataBegin, dataEnd] = firstScanData(whole);
+    decodeJpeg(whole.data(), (dataBegin + dataEnd) / 2, {}, &why);
+    EXPECT_NE(why.find("last row"), std::string::npos) << why;
+    auto scans = quadrants(3, kRgbQuadrants);
+    scans.scanPerColour = true;
+    const auto twoColours = fixtures::encodeJpeg(scans);
+    size_t thirdScan = twoColours.size() - 2;
+    while (!(twoColours[thirdScan] == 0xFF && twoColours[thirdScan + 1] == 0xDA))
+        --thirdScan;
+    decodeJpeg(twoColours.data(), thirdScan, {}, &why);
+    EXPECT_NE(why.find("colour"), std::string::npos) << why;
+}
 
+TEST(JpegDecoder, PicturesBeyondTheLimitsAreRefused) {
+    const auto whole = fixtures::encodeJpeg(quadrants(3, kRgbQuadrants));
+    std::string why;
     PictureLimits narrow;
     narrow.maxSide = 31;
     EXPECT_FALSE(decodeJpeg(whole.data(), whole.size(), narrow, &why));
@@ -241,14 +317,45 @@ TEST(GifDecoder, BombsDamageAndPicturesWithoutColoursAreRefused) {
         EXPECT_FALSE(decodeGif(c.bytes.data(), c.bytes.size(), {}, &why));
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
+}
 
-    // Cut anywhere before the frame's last data block ends.
-    const auto whole = fixtures::encodeGif({4, 2, kPalette, {frame(4, 2, {0, 1, 2, 3, 3, 2, 1, 0})}});
-    for (size_t n = 0; n + 1 < whole.size(); ++n) {
-        SCOPED_TRACE("first " + std::to_string(n) + " of " + std::to_string(whole.size()) + " bytes");
-        EXPECT_FALSE(decodeGif(whole.data(), n, {}));
+// Nothing after the frame's rows is needed: a frame whose rows are all there decodes, the
+// same as the whole file, without its data blocks' terminator and the trailer (and with its
+// last block cut short after them); bytes that stop before the last row are refused.
+TEST(GifDecoder, FramesDecodeWithoutTheirTerminatorAndAreRefusedWithoutTheirLastRow) {
+    std::vector<uint8_t> indexes;
+    uint32_t noise = 12345;
+    for (int i = 0; i < 48 * 48; ++i) {
+        noise = noise * 1103515245 + 12345;
+        indexes.push_back(static_cast<uint8_t>((noise >> 16) % 4));
     }
-    EXPECT_TRUE(decodeGif(whole.data(), whole.size() - 1, {})) << "the trailer adds nothing to the frame";
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "row by row");
+        fixtures::GifFrame big = frame(48, 48, indexes);
+        big.interlaced = interlaced;
+        const auto whole = fixtures::encodeGif({48, 48, kPalette, {big}});
+        const auto reference = decodeGif(whole.data(), whole.size(), {});
+        ASSERT_TRUE(reference);
+        ASSERT_EQ(whole[whole.size() - 2], 0) << "the terminator";
+        ASSERT_GT(whole.size(), 13u + 12 + 10 + 2 * 256) << "the frame's data spans several blocks";
+        size_t fewestThatDecode = 0;
+        for (size_t n = 0; n <= whole.size(); ++n) {
+            SCOPED_TRACE("first " + std::to_string(n) + " of " + std::to_string(whole.size()) + " bytes");
+            std::string why;
+            const auto cut = decodeGif(whole.data(), n, {}, &why);
+            if (!cut) {
+                EXPECT_EQ(fewestThatDecode, 0u) << "refused though fewer bytes decoded: " << why;
+                continue;
+            }
+            if (fewestThatDecode == 0) fewestThatDecode = n;
+            EXPECT_EQ(cut->rgba, reference->rgba);
+        }
+        EXPECT_GT(fewestThatDecode, 0u);
+        EXPECT_LE(fewestThatDecode, whole.size() - 2);
+        std::string why;
+        EXPECT_FALSE(decodeGif(whole.data(), whole.size() / 2, {}, &why));
+        EXPECT_FALSE(why.empty());
+    }
 }
 
 }  // namespace

@@ -28,6 +28,14 @@ std::vector<uint8_t> encodeJpeg(const JpegSpec& spec) {
     jpeg_set_quality(&cinfo, spec.quality, TRUE);
     if (spec.progressive) jpeg_simple_progression(&cinfo);
     if (spec.components == 4) cinfo.write_Adobe_marker = spec.adobeMarker ? TRUE : FALSE;
+    std::vector<jpeg_scan_info> scans;
+    if (spec.scanPerColour) {
+        for (int c = 0; c < cinfo.num_components; ++c)
+            scans.push_back({1, {c, 0, 0, 0}, 0, 63, 0, 0});
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = static_cast<int>(scans.size());
+    }
+    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     const size_t stride = static_cast<size_t>(spec.width) * static_cast<size_t>(spec.components);
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -14,7 +14,9 @@ struct JpegSpec {
     std::vector<uint8_t> samples;  // row by row, `components` bytes a pixel
     int quality = 95;
     bool progressive = false;
-    bool adobeMarker = true;  // CMYK only: with it the inks are stored inverted (255: none)
+    bool adobeMarker = true;     // CMYK only: with it the inks are stored inverted (255: none)
+    bool scanPerColour = false;  // sequential, each colour component in a scan of its own
+    bool arithmetic = false;     // arithmetic coding in place of Huffman coding
 };
 
 std::vector<uint8_t> encodeJpeg(const JpegSpec& spec);

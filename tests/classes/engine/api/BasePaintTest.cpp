@@ -237,8 +237,10 @@ TEST_F(PaintApi, ImageRegistryTable) {
 }
 
 // JPEG and GIF bytes draw through createImage as PNG bytes do, each in a texture of the
-// format for pictures from bytes (1 with alpha, else 4, grey pictures too); bytes cut short
-// and a GIF claiming a huge screen give the message and an image of size 0.
+// format for pictures from bytes (1 with alpha, else 4, grey pictures too), also when
+// nothing follows their last row (a JPEG without its end marker, a GIF without its blocks'
+// terminator and trailer); bytes that stop before the last row and a GIF claiming a huge
+// screen give the message and an image of size 0.
 TEST_F(PaintApi, JpegAndGifBytesDraw) {
     BasePaint::setColor(0x808080);
     BasePaint::fillRect(0, 0, 480, 320);  // a grey ground, seen through clear pixels
@@ -261,6 +263,11 @@ TEST_F(PaintApi, JpegAndGifBytesDraw) {
     const auto greyPhoto = fixtures::encodeGreyHalvesJpeg(32, 8, 40, 200);
     const auto clearGif = fixtures::encodeGif({4, 2, palette, {clear}});
     const auto animatedGif = fixtures::encodeGif({2, 2, palette, {red, green}});
+    const auto withoutLast = [](const std::vector<uint8_t>& bytes, size_t n) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(n));
+    };
+    ASSERT_EQ(photo[photo.size() - 1], 0xD9);
+    ASSERT_EQ(clearGif[clearGif.size() - 2], 0);
     const Rgba dark{40, 40, 40, 255}, light{200, 200, 200, 255};
     // clang-format off
     const Case cases[] = {
@@ -268,6 +275,9 @@ TEST_F(PaintApi, JpegAndGifBytesDraw) {
         {"greyPhoto", greyPhoto, 40, 32, 8, 4, 12, {{4, 4, dark}, {28, 4, light}}},
         {"clearGif", clearGif, 80, 4, 2, 1, 0, {{0, 0, kRed}, {1, 0, kGreen}, {3, 0, grey}, {0, 1, grey}, {3, 1, kRed}}},
         {"animatedGif", animatedGif, 90, 2, 2, 4, 0, {{0, 0, kRed}, {1, 1, kRed}}},
+        {"photoWithoutEnd", withoutLast(photo, 2), 100, 32, 32, 4, 24,
+         {{8, 8, kRed}, {24, 8, kGreen}, {8, 24, kBlue}, {24, 24, kWhite}}},
+        {"gifWithoutEnd", withoutLast(clearGif, 2), 140, 4, 2, 1, 0, {{0, 0, kRed}, {2, 0, kBlue}, {3, 0, grey}, {3, 1, kRed}}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -287,8 +297,15 @@ TEST_F(PaintApi, JpegAndGifBytesDraw) {
 
     const std::vector<uint8_t> cut(photo.begin(),
                                    photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2));
+    // The GIF's frame data: a block from byte 36 (after the 13-byte head, the 4 colours and
+    // the frame's descriptor and code size); one byte of it is kept.
+    const auto opaqueGif =
+        fixtures::encodeGif({4, 2, palette, {{0, 0, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, {}, -1, false}}});
+    ASSERT_EQ(opaqueGif[25], 0x2C);
+    ASSERT_GT(opaqueGif[36], 1);
     for (const auto& [name, bytes] :
-         {std::pair{"cutPhoto", cut},
+         {std::pair{"cutPhoto", cut}, std::pair{"photoCutInItsRows", withoutLast(photo, 8)},
+          std::pair{"gifCutInItsRows", std::vector<uint8_t>(opaqueGif.begin(), opaqueGif.begin() + 38)},
           std::pair{"bomb", fixtures::encodeGif({65535, 65535, palette, {red}})}}) {
         SCOPED_TRACE(name);
         console_.clear();

@@ -158,4 +158,99 @@ TEST_F(MapApiTest, ReleasingAMapDestroysItSoTheNextMapOfItsIdStartsFresh) {
     }
 }
 
+// Buffer maps drawn by the script's rows onto the screen: pictures 1 red, 2 green and 3 blue
+// of one tile, and blocks of 960 x 320 pixels in two areas of 480 x 320.
+class BufferMapDrawTest : public MapApiTest {
+  protected:
+    void SetUp() override {
+        MapApiTest::SetUp();
+        put(1, fixtures::solidImage(1, 32, 32, fixtures::kRed));
+        put(2, fixtures::solidImage(2, 32, 32, fixtures::kGreen));
+        put(3, fixtures::solidImage(3, 32, 32, fixtures::kBlue));
+        fixtures::resetScreen();
+        BaseRes::setGraphics(fixtures::makeScreenGraphics());
+        BaseResMaps::setBufferMapBaseInfo(1, 1, 5);
+    }
+    static resbuild::BlockLayerSpec tileLayer(int type, std::vector<std::vector<int>> images) {
+        resbuild::BlockLayerSpec layer;
+        layer.type = type;
+        layer.tileWidth = layer.tileHeight = 32;
+        if (type == 8) layer.images = images.at(0);
+        if (type == 9) layer.sublayerImages = std::move(images);
+        return layer;
+    }
+    static Ref<NSBaseArray> block(const std::vector<resbuild::BlockLayerSpec>& layers,
+                                  const std::vector<resbuild::AreaSpec>& areas) {
+        return bytesOf(resbuild::mapBlock(960, 320, 480, 320, layers, areas));
+    }
+    // The colours of the first five tiles of the screen's top row.
+    static std::vector<fixtures::Rgba> topRow() {
+        std::vector<fixtures::Rgba> colours;
+        for (int x = 16; x < 160; x += 32)
+            colours.push_back(fixtures::screenPixel(x, 16));
+        return colours;
+    }
+};
+
+// A rule layer's image lists come from the first block: a later block listing another
+// number of sublayers is read all the same (its lists skipped), the window moves to its
+// area, and the area draws with the first block's pictures, pairs for sublayers the map's
+// layer lacks drawing nothing.
+TEST_F(BufferMapDrawTest, LaterBlocksRuleLayerMayListAnotherNumberOfSublayers) {
+    using fixtures::kBlack, fixtures::kGreen, fixtures::kRed;
+    resbuild::AreaItemSpec firstArea;
+    firstArea.type = 9;
+    firstArea.cells = {{{{0, 0}}}};
+    const auto first = block({tileLayer(9, {{1}, {2}})}, {{0, 0, {firstArea}}});
+    // Pairs (sublayer, code) in area column 1, whose first tile column is 15.
+    resbuild::AreaItemSpec laterArea;
+    laterArea.type = 9;
+    laterArea.firstCol = 15;
+    laterArea.cells = {{{{0, 0}}, {{1, 0}}, {{0, 0}, {1, 0}}, {{2, 0}, {0, 0}}, {{2, 0}}}};
+    const std::vector<std::vector<std::vector<int>>> laterLists = {{{3}}, {{3}, {3}, {3}}};
+    for (const auto& lists : laterLists) {
+        SCOPED_TRACE(std::to_string(lists.size()) + " sublayers in the later block");
+        fixtures::resetScreen();
+        console.clear();
+        auto name = str(lists.size() == 1 ? "fewer" : "more");
+        ASSERT_FALSE(BaseResMaps::newBufferMap(name.get(), 0, 0, first.get()));
+        BaseResMaps::setMapOffX(name.get(), 480);  // the view's centre in column 1, right of the window
+        EXPECT_EQ(BaseResMaps::runMap(name.get(), 0, 0, 0), 1);
+        EXPECT_EQ(cellsOf(BaseResMaps::getBufferReqDatas(name.get()).get()),
+                  (std::vector<Map::Cell>{{0, 1}}));
+        BaseResMaps::recieveBufferMapData(name.get(),
+                                          block({tileLayer(9, lists)}, {{0, 1, {laterArea}}}).get());
+        BaseResMaps::runMap(name.get(), 0, 0, 0);
+        ResManager::loaderPass();
+        EXPECT_EQ(BaseResMaps::runMap(name.get(), 0, 0, 0), 1);
+        EXPECT_EQ(BaseResMaps::getBufferMapStartCol(name.get()), 1);
+        BaseResMaps::drawMap(name.get());
+        EXPECT_EQ(topRow(), (std::vector<fixtures::Rgba>{kRed, kGreen, kGreen, kRed, kBlack}));
+        EXPECT_FALSE(console.contains("refused"));
+    }
+}
+
+// Area items of a type without a body take their type byte and are skipped: the layer at
+// their place gets nothing from that area, the next item goes to the next layer, and the
+// map is read and drawn.
+TEST_F(BufferMapDrawTest, FirstBlocksItemsWithoutABodyAreSkipped) {
+    using fixtures::kBlack, fixtures::kBlue, fixtures::kRed;
+    resbuild::AreaItemSpec top, none, bottom, beyond;
+    top.type = 8;
+    top.tiles = {{0}};
+    none.type = 0;
+    bottom.type = 8;
+    bottom.tiles = {{0, 0}};
+    beyond.type = 4;  // past the last layer
+    auto name = str("world");
+    const auto first = block({tileLayer(8, {{1}}), tileLayer(8, {{2}}), tileLayer(8, {{3}})},
+                             {{0, 0, {top, none, bottom, beyond}}});
+    ASSERT_FALSE(BaseResMaps::newBufferMap(name.get(), 0, 0, first.get()));
+    EXPECT_EQ(BaseResMaps::getMapW(name.get()), 960);
+    EXPECT_EQ(BaseResMaps::getMapH(name.get()), 320);
+    BaseResMaps::drawMap(name.get());
+    EXPECT_EQ(topRow(), (std::vector<fixtures::Rgba>{kRed, kBlue, kBlack, kBlack, kBlack}));
+    EXPECT_FALSE(console.contains("refused"));
+}
+
 }  // namespace

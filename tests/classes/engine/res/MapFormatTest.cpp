@@ -146,6 +146,24 @@ TEST(MapFormatTest, BlockDecodesFieldByField) {
     EXPECT_EQ(area.items[3].tiles->codes, (std::vector<int8_t>{3}));
 }
 
+// An area item of a type without a body is its type byte alone: it keeps its place (item j
+// belongs to layer j), holds nothing, and may stand past the block's last layer.
+TEST(MapFormatTest, AreaItemsWithoutABodyTakeTheirTypeByte) {
+    const Bytes head = {0x01, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0x80};  // 256 x 256, 128 x 128 areas
+    Bytes bytes = head;
+    bytes.insert(bytes.end(), {2, 2, 2, 1, 0, 0, 0, 0});                 // two scenery layers, area (0, 0)
+    bytes.insert(bytes.end(), {3, 0, 2, 0, 1, 0, 7, 0, 8, 0, 9, 0, 4});  // items: 0, scenery, 4
+    auto block = decodeBlock(bytes);
+    ASSERT_TRUE(block);
+    const auto& items = block->areas.at(0).items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_FALSE(items[0].hasBody());
+    ASSERT_TRUE(items[1].hasBody());
+    EXPECT_EQ(items[1].objects->objects.at(0).resId, 7);
+    EXPECT_EQ(items[2].type, 4);
+    EXPECT_FALSE(items[2].hasBody());
+}
+
 TEST(MapFormatTest, AreaKeysPutTheRowHighAndTheColumnLow) {
     EXPECT_EQ(mapformat::areaKey(2, 3), 131075);
     EXPECT_EQ(mapformat::areaKey(0, -1), 65535);
