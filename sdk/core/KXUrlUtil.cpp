@@ -232,9 +232,16 @@ bool KXUrlUtil::isLocalURLExist(std::string_view url) {
     const std::string relative = filePathOfUrl(url);
     if (relative.empty()) return false;
     const std::filesystem::path project = sdk::currentUiProjectDirectory();
-    const std::filesystem::path file = sdk::confinedPath(project, std::filesystem::path(relative).relative_path());
+    if (project.empty()) return false;
+    const std::filesystem::path named = project / std::filesystem::path(relative).relative_path();
+    if (sdk::refusesUiTreeFile(named)) return false;
+    const std::filesystem::path file = sdk::confinedPath(project, named);
     std::error_code error;
     return !file.empty() && std::filesystem::is_regular_file(file, error);
+}
+
+bool KXUrlUtil::canLoadURL(std::string_view url) {
+    return !isLocalURL(url) || !sdk::refusesUiTreeFile(filePathOfUrl(url));
 }
 
 bool KXUrlUtil::isLegalURL(std::string_view url) {

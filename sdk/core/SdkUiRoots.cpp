@@ -1,7 +1,9 @@
 #include "sdk/core/SdkUiRoots.h"
 
 #include <mutex>
+#include <set>
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/core/SdkBundle.h"
 
@@ -40,14 +42,95 @@ bool isRealFolderOrNone(const std::filesystem::path& path) {
     return type == std::filesystem::file_type::directory || type == std::filesystem::file_type::not_found;
 }
 
+// The tree's "kxgame" and "ui" are real folders (or not made yet).
+bool isRealTree(const std::filesystem::path& root) {
+    return isRealFolderOrNone(root.parent_path()) && isRealFolderOrNone(root);
+}
+
+// Whether the link at the path ends, through every further link, inside the real folder.
+bool linkStaysInside(const std::filesystem::path& link, const std::filesystem::path& realRoot) {
+    std::error_code error;
+    const std::filesystem::path end = std::filesystem::canonical(link, error);  // a link to nothing: error
+    return !error && !confinedPath(realRoot, end).empty();
+}
+
+std::mutex& refusalsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& refusalsWritten() {
+    static auto* lines = new std::set<std::string>;  // used until the process ends
+    return *lines;
+}
+
 }  // namespace
+
+std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error).lexically_normal();
+    if (error) return std::nullopt;
+    const std::vector<std::filesystem::path> roots = uiRoots();
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const std::filesystem::path root = std::filesystem::absolute(roots[i], error).lexically_normal();
+        if (error) continue;
+        const std::filesystem::path realRoot = std::filesystem::weakly_canonical(root, error);
+        if (error) continue;
+        // The file named under the tree as the SDK names it, or under its real path.
+        for (const std::filesystem::path& base : {root, realRoot}) {
+            const std::filesystem::path relative = absolute.lexically_relative(base);
+            if (relative.empty() || relative == "." || *relative.begin() == "..") continue;
+            UiTreeRefusal refusal{i > 0, relative.begin()->string(), {}};
+            if (!isRealTree(root)) {
+                refusal.problem = "kxgame/ui is reached through a symbolic link";
+                return refusal;
+            }
+            const std::filesystem::path projectFolder = base / refusal.project;
+            std::filesystem::path at = base;
+            for (const std::filesystem::path& part : relative) {
+                at /= part;
+                if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) continue;
+                if (linkStaysInside(at, realRoot)) continue;
+                const std::filesystem::path shown =
+                    at == projectFolder ? part : at.lexically_relative(projectFolder);
+                refusal.problem = shown.string() + " is a symbolic link";
+                return refusal;
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool refusesUiTreeFile(const std::filesystem::path& file) {
+    const std::optional<UiTreeRefusal> refusal = uiTreeRefusal(file);
+    if (refusal) logUiProjectRefusal(*refusal);
+    return refusal.has_value();
+}
+
+void logUiProjectRefusal(const UiTreeRefusal& refusal) {
+    const std::string line = "ui package: the " + std::string(refusal.bundled ? "bundle's" : "installed") +
+                             " project " + refusal.project +
+                             (refusal.bundled ? " is not installed: " : " is refused: ") + refusal.problem;
+    {
+        // A page opened again, or a tree offered again, says nothing new.
+        std::lock_guard lock(refusalsMutex());
+        if (!refusalsWritten().insert(line).second) return;
+    }
+    platform::Console::log(line);
+}
+
+void resetUiProjectRefusalsForTesting() {
+    std::lock_guard lock(refusalsMutex());
+    refusalsWritten().clear();
+}
 
 bool isInUiRoots(const std::filesystem::path& file) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(file, error);
     if (error) return false;
     for (const std::filesystem::path& root : uiRoots()) {
-        if (!isRealFolderOrNone(root.parent_path()) || !isRealFolderOrNone(root)) continue;
+        if (!isRealTree(root)) continue;
         if (!confinedPath(root, absolute).empty()) return true;
     }
     return false;

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace sdk {
@@ -17,6 +20,24 @@ std::vector<std::filesystem::path> uiRoots();
 // Whether the file's real path (every link resolved) lies inside a UI tree. A tree counts
 // only while "kxgame" and "ui" are real folders: a link there would make a root of any folder.
 bool isInUiRoots(const std::filesystem::path& file);
+
+// Why a file named under a UI tree may not be read: a symbolic link on its way (the tree's
+// "kxgame" or "ui" too) whose real path leads out of that tree's real folder, or that leads
+// nowhere. Names the project (the first folder below "ui") and the link as the installation
+// does: "account/login.html is a symbolic link". A file under neither tree is none of theirs.
+struct UiTreeRefusal {
+    bool bundled = false;  // the bundle's tree, else the installed one
+    std::string project;
+    std::string problem;
+};
+std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file);
+// True when the file may not be read (uiTreeRefusal), after writing its line.
+bool refusesUiTreeFile(const std::filesystem::path& file);
+// The one console line for a project of a UI tree that is not used, once per process:
+// "ui package: the bundle's project p1 is not installed: account/login.html is a symbolic link"
+// ("ui package: the installed project p1 is refused: ..." for the installed tree).
+void logUiProjectRefusal(const UiTreeRefusal& refusal);
+void resetUiProjectRefusalsForTesting();
 
 // The current UI project's folder, or empty.
 std::filesystem::path currentUiProjectDirectory();

@@ -20,7 +20,8 @@ nlohmann::json readObject(const std::filesystem::path& file) {
 
 nlohmann::json load(std::string_view fileName) {
     std::error_code error;
-    if (std::optional<std::filesystem::path> inProject = KXUiPaths::uiProjectFilePath("conf/" + std::string(fileName));
+    if (std::optional<std::filesystem::path> inProject =
+            KXUiPaths::uiProjectFileToRead("conf/" + std::string(fileName));
         inProject && std::filesystem::is_regular_file(*inProject, error))
         return readObject(*inProject);
     const size_t dot = fileName.rfind('.');

@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-#include "platform/foundation/Console.h"
 #include "platform/foundation/SafeNames.h"
 #include "platform/foundation/ThreadPool.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/KXUserDefaultUtil.h"
+#include "sdk/core/SdkUiRoots.h"
 #include "sdk/uipackage/KXUIProjectXMLUtil.h"
 #include "sdk/uipackage/KXUiApplyLock.h"
 #include "sdk/uipackage/KXUiNodeDao.h"
@@ -90,8 +90,7 @@ bool KXUiInitController::copyDefaultUiDirToDocument() {
     // Regular files and folders only: a link would let the pages be read from anywhere.
     std::string problem;
     if (!KXFileManager::copyPlainTree(*source, uiRoot() / project->name, problem)) {
-        platform::Console::logf("ui package: the bundle's project %s is not installed: %s",
-                                project->name.c_str(), problem.c_str());
+        sdk::logUiProjectRefusal({true, project->name, problem});
         updateLog("copyDefaultUiDirToDocument", "拷贝默认项目文件到Documents失败,错误:" + problem);
         return false;
     }

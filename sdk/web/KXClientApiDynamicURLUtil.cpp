@@ -27,7 +27,8 @@ std::optional<std::string> builtInAddress(std::string_view name) {
 
 std::filesystem::path configPath() {
     std::error_code error;
-    if (const std::optional<std::filesystem::path> project = KXUiPaths::uiProjectFilePath(std::string("conf/") + kConfigFile);
+    if (const std::optional<std::filesystem::path> project =
+            KXUiPaths::uiProjectFileToRead(std::string("conf/") + kConfigFile);
         project && std::filesystem::exists(*project, error)) {
         return *project;
     }

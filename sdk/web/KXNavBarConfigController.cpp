@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/foundation/Console.h"
+#include "sdk/core/SdkUiRoots.h"
 #include "sdk/web/KXColorUtil.h"
 #include "sdk/web/KXConfigFile.h"
 #include "sdk/web/KXNavigationBar.h"
@@ -108,6 +109,8 @@ void KXNavBarConfigController::loadNavBarConfig() {
     const std::string project = KXUiPaths::currentUiProjectName();
     if (KXUiPaths::documentsFileExists("kxgame/ui") && !project.empty())
         installed = KXUiPaths::documentsFilePath("kxgame/ui/" + project + "/conf/" + kFileName);
+    // A file reached through a link out of the tree counts as missing.
+    if (installed && sdk::refusesUiTreeFile(*installed)) installed.reset();
     loadNavBarConfigText(KXConfigFile::readInstalledOrBundled(installed, kFileName));
 }
 

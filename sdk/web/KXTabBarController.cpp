@@ -83,8 +83,8 @@ void KXTabBarController::clearCache() { state().model.reset(); }
 const KXTabBarModel* KXTabBarController::tabBarModel() { return state().model ? &*state().model : nullptr; }
 
 void KXTabBarController::loadTabBarConfig() {
-    loadTabBarConfigText(
-        KXConfigFile::readInstalledOrBundled(KXUiPaths::uiProjectFilePath(std::string("conf/") + kFileName), kFileName));
+    loadTabBarConfigText(KXConfigFile::readInstalledOrBundled(
+        KXUiPaths::uiProjectFileToRead(std::string("conf/") + kFileName), kFileName));
 }
 
 void KXTabBarController::loadTabBarConfigText(const std::string& text) {

@@ -92,11 +92,18 @@ std::optional<std::filesystem::path> uiProjectFilePath(std::string_view relative
     return uiRootFilePath(*relative);
 }
 
+std::optional<std::filesystem::path> uiProjectFileToRead(std::string_view relativePath) {
+    std::optional<std::filesystem::path> file = uiProjectFilePath(relativePath);
+    if (!file || sdk::refusesUiTreeFile(*file)) return std::nullopt;
+    return file;
+}
+
 std::optional<std::filesystem::path> uiProjectFileConfined(std::string_view relativePath) {
     const std::optional<std::filesystem::path> folder = uiProjectFilePath("");
     if (!folder || relativePath.empty()) return std::nullopt;
-    std::filesystem::path file =
-        sdk::confinedPath(*folder, std::filesystem::path(relativePath).relative_path());
+    const std::filesystem::path named = *folder / std::filesystem::path(relativePath).relative_path();
+    if (sdk::refusesUiTreeFile(named)) return std::nullopt;
+    std::filesystem::path file = sdk::confinedPath(*folder, named);
     if (file.empty()) return std::nullopt;
     return file;
 }

@@ -109,7 +109,7 @@ std::shared_ptr<KXWebViewController> KXWebViewController::showWebViewControllerW
 void KXWebViewController::webViewLoadURLStr(const std::string& url) {
     const std::shared_ptr<KXWebViewController> page = current();
     if (!page || !page->webView()) return;
-    page->webView()->loadURL(loadableURL(KXPageSources::withCommonParams(url)), kStartPageTimeoutSeconds);
+    page->loadPage(loadableURL(KXPageSources::withCommonParams(url)));
 }
 
 void KXWebViewController::setStartPage(std::string page) {
@@ -131,6 +131,7 @@ std::optional<std::string> KXWebViewController::startPageURL() const {
 }
 
 void KXWebViewController::viewDidLoad() {
+    ownLoad_ = startPageURL().value_or(std::string());
     BridgeViewController::viewDidLoad();
     KXNotificationUtil::addNotificationObserver(std::static_pointer_cast<KXWebViewController>(shared_from_this()),
                                                 &KXWebViewController::onURLChange, kURLChange);
@@ -174,6 +175,14 @@ void KXWebViewController::willLoadStartPage(const std::string& url) {
 bool KXWebViewController::webViewShouldStartLoad(const std::string& url) {
     // Asked for the navigations of every frame (the engine does not say whose): an iframe's is
     // not the page's address, so the address is announced when the main frame starts its load.
+    const bool own = url == ownLoad_;
+    if (own) ownLoad_.clear();
+    // A page of a UI tree reached through a link that leads out of it is never read. The
+    // controller's own page goes on as a missing page does: its load starts, then fails.
+    if (!KXUrlUtil::canLoadURL(url)) {
+        if (own) webViewDidStartLoad(url);
+        return false;
+    }
     return BridgeViewController::webViewShouldStartLoad(url);
 }
 
@@ -289,7 +298,7 @@ void KXWebViewController::tabBarDidSelectItem(const std::shared_ptr<KXTabBarItem
         if (!KXUrlUtil::isHttpOrHttpsURL(entry)) entry = KXUiPaths::uiRootFilePath(entry).string();
         KXSharedInstance::sharedIns().setCurrBusinessName(business);
         if (const auto page = current(); page && page->webView())
-            page->webView()->loadURL(KXUrlUtil::URLWithURLStr(entry), kStartPageTimeoutSeconds);
+            page->loadPage(KXUrlUtil::URLWithURLStr(entry));
     }
     KXTabBarController::saveSelectedTabBarItem(item);
 }
@@ -362,6 +371,11 @@ void KXWebViewController::reloadAfterUpdate() {
         const std::string relative = inProject ? node : project + "/" + node;
         path = KXUiPaths::uiRootFilePath(relative).string();
     }
-    if (webView()) webView()->loadURL(KXUrlUtil::URLWithURLStr(path), kStartPageTimeoutSeconds);
+    if (webView()) loadPage(KXUrlUtil::URLWithURLStr(path));
     nodePath_.clear();
+}
+
+void KXWebViewController::loadPage(const std::string& url) {
+    ownLoad_ = url;
+    webView()->loadURL(url, kStartPageTimeoutSeconds);
 }

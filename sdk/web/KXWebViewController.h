@@ -85,6 +85,8 @@ class KXWebViewController : public platform::web::BridgeViewController {
     void willLoadStartPage(const std::string& url) override;
 
   private:
+    // Loads a page of the controller's own choosing into the main frame.
+    void loadPage(const std::string& url);
     void watchUpdateState();
     void checkUpdateState();
     void reloadAfterUpdate();
@@ -94,6 +96,8 @@ class KXWebViewController : public platform::web::BridgeViewController {
     std::shared_ptr<KXProgressView> progressView_;
     std::string scheme_;
     std::string nodePath_;
+    // The page the controller asked the main frame to load last, until its load is asked about.
+    std::string ownLoad_;
     double navigationBarHeight_ = 0, tabBarHeight_ = 0;
     platform::Timer updateWatch_;
 };

@@ -11,14 +11,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "platform/gfx/PictureDecoder.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
+#include "tests/fixtures/FakeSdkServer.h"
 #include "tests/fixtures/XvfbDisplay.h"
 #include "tests/platform/foundation/HostileFiles.h"
 #include "tests/platform/gfx/PictureWriters.h"
@@ -120,6 +123,48 @@ TEST_F(StageTest, TheFirstStartInstallsTheDefaultUiPackageAndLaterStartsKeepIt) 
     std::ifstream in(page);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.find("changed"), std::string::npos);
+}
+
+// A bundle whose UI project holds its login page as a link to a page outside the bundle: the
+// tree is not installed and the page is not shown either (one line says why), while the SDK,
+// answered by the fake SDK server, goes on as without the page and the run ends as usual.
+TEST_F(StageTest, ALoginPageLinkedFromOutsideTheBundleIsNeverShown) {
+    const fs::path bundle = dir / "bundle", outside = dir / "outside.html", shot = dir / "shot.png";
+    fs::copy(STAGE_DEMO_BUNDLE, bundle, fs::copy_options::recursive);
+    const fs::path login = bundle / "kxgame/ui/demo/account/login.html";
+    ASSERT_TRUE(fs::remove(login));
+    fs::create_symlink(outside, login);
+    std::ofstream(outside) << "<html><body style=\"margin:0;background:#ff00ff\">outside</body></html>";
+
+    std::string settings = slurp(STAGE_DEMO_SDK_SETTINGS);
+    const std::optional<fixtures::SdkCipherKeys> keys =
+        fixtures::SdkCipherKeys::fromSettings(nlohmann::json::parse(settings));
+    ASSERT_TRUE(keys);
+    fixtures::FakeSdkServer server(*keys);
+    ASSERT_TRUE(server.start());
+    for (size_t at; (at = settings.find("@SDK_SERVER@")) != std::string::npos;)
+        settings.replace(at, std::string_view("@SDK_SERVER@").size(), server.url(""));
+    std::ofstream(dir / "settings.json") << settings;
+
+    const StageRun run =
+        stage("--bundle '" + bundle.string() + "' --settings '" + (dir / "settings.json").string() +
+              "' --headless --frames 300 --screenshot '" + shot.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("frame 300"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("=====> loginKX"), std::string::npos) << "the game asked for its login page\n"
+                                                                 << run.err;
+    EXPECT_EQ(count(run.err,
+                    "ui package: the bundle's project demo is not installed: account/login.html is a "
+                    "symbolic link"),
+              1u)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir / "home/Documents/kxgame/ui/demo"));
+    auto picture = platform::decodePictureFile(shot.string());
+    ASSERT_TRUE(picture);
+    size_t outsidePixels = 0;
+    for (size_t i = 0; i + 3 < picture->rgba.size(); i += 4)
+        outsidePixels += picture->rgba[i] > 200 && picture->rgba[i + 1] < 60 && picture->rgba[i + 2] > 200;
+    EXPECT_EQ(outsidePixels, 0u) << "the outside page shows";
 }
 
 // Two busy loops for the object's life (at most two minutes).

@@ -20,6 +20,7 @@
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/SdkSettings.h"
+#include "sdk/core/SdkUiRoots.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "tests/platform/foundation/TempDir.h"
 
@@ -72,6 +73,7 @@ class SdkTest : public ::testing::Test {
     void SetUp() override {
         platform::UserDefaults::setStandardHome(home.path());
         sdk::resetSettingReportsForTesting();
+        sdk::resetUiProjectRefusalsForTesting();
         KXSharedInstance::resetForTesting();
         VIDuvuVez::resetForTesting();
         platform::RunLoop::main().discardAll();

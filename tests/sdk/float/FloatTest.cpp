@@ -16,6 +16,7 @@
 #include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/core/SdkBundle.h"
 #include "sdk/core/VIDuvuVez.h"
+#include "sdk/float/KXFloatConfig.h"
 #include "sdk/float/KXFloatController.h"
 #include "sdk/float/KXFloatViewController.h"
 #include "sdk/float/KXFloatWindow.h"
@@ -294,6 +295,29 @@ TEST_F(FloatTest, AMenuPictureOutsideTheProjectIsNotLoaded) {
         controller->addFloatMenuWithDirection(true);
         EXPECT_EQ(controller->menu()->items()[0]->iconView->frame().height() > 0, c.shown);
     }
+}
+
+// The configuration files and pictures of the project reached through a link out of the UI
+// tree count as missing, with the one line that names the link.
+TEST_F(FloatTest, FilesReachedThroughALinkOutOfTheTreeAreNotRead) {
+    testing_support::TempDir outside;
+    std::filesystem::copy_file(project / "conf/float_button.json", outside / "float_button.json");
+    std::filesystem::copy_file(project / "img/item.png", outside / "item.png");
+    ASSERT_TRUE(KXFloatConfig::load("float_button.json").is_object());
+    std::filesystem::remove(project / "conf/float_button.json");
+    std::filesystem::create_symlink(outside / "float_button.json", project / "conf/float_button.json");
+    std::filesystem::create_symlink(outside / "item.png", project / "img/linked.png");
+    EXPECT_TRUE(KXFloatConfig::load("float_button.json").is_null());
+
+    writeMenuConfig(1, "img/linked.png");
+    auto controller = std::make_shared<KXFloatViewController>(platform::ui::Size{50, 50}, 1);
+    controller->view();
+    controller->addFloatMenuWithDirection(true);
+    EXPECT_EQ(controller->menu()->items()[0]->iconView->frame().height(), 0);
+    for (const char* link : {"conf/float_button.json", "img/linked.png"})
+        EXPECT_TRUE(console.contains(std::string("ui package: the bundle's project proj is not installed: ") +
+                                     link + " is a symbolic link"))
+            << link;
 }
 
 TEST_F(FloatTest, TheMenuSlidesOutBesideAButtonThatStaysPut) {

@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "sdk/core/KXResponeUtil.h"
 #include "sdk/core/KXUrlUtil.h"
 #include "sdk/core/SdkBundle.h"
 #include "sdk/core/SdkUiRoots.h"
 #include "sdk/uipackage/KXUiProjectDao.h"
+#include "sdk/web/KXClientApiDynamicURLUtil.h"
 #include "sdk/web/KXColorUtil.h"
 #include "sdk/web/KXFileManager.h"
+#include "sdk/web/KXNavBarConfigController.h"
+#include "sdk/web/KXTabBarController.h"
 #include "sdk/web/KXUiPaths.h"
 #include "tests/sdk/SdkTestSupport.h"
 
@@ -65,6 +72,153 @@ TEST_F(UiPathsTest, ProjectFilesAreRegularFilesInsideTheProject) {
     KXUiPaths::installProjectLocator();
     EXPECT_TRUE(KXUrlUtil::isLocalURLExist("file://login/index.html#/a"));
     EXPECT_FALSE(KXUrlUtil::isLocalURLExist("file://../outside.html"));
+}
+
+// A file named under a UI tree is read only when no symbolic link on its way leads out of
+// that tree's real folder; links that stay inside it are fine.
+TEST_F(UiPathsTest, AFileOfAUiTreeIsRefusedWhenALinkOnItsWayLeadsOutOfTheTree) {
+    testing_support::TempDir outside;
+    std::ofstream(outside / "evil.html") << "not ours";
+    const fs::path tree = bundle / "kxgame/ui", account = tree / "p/account";
+    const fs::path installedTree = home / "Documents/kxgame/ui";
+    fs::create_directories(account);
+    fs::create_directories(installedTree / "p/account");
+    std::ofstream(account / "login.html") << "<html></html>";
+    std::ofstream(installedTree / "p/account/login.html") << "<html></html>";
+    fs::create_symlink("login.html", account / "alias.html");
+    fs::create_directory_symlink("account", tree / "p/account2");
+    fs::create_symlink(outside / "evil.html", account / "outside.html");
+    fs::create_directory_symlink(outside.path(), account / "more");
+    fs::create_symlink(outside / "none.html", account / "dangling.html");
+    fs::create_symlink(installedTree / "p/account/login.html", account / "installed.html");
+    fs::create_directory_symlink(outside.path(), tree / "q");
+    fs::create_symlink(outside / "evil.html", installedTree / "p/account/outside.html");
+    const struct {
+        const char* label;
+        fs::path file;
+        const char* problem;  // "" when it may be read
+        bool bundled;
+    } cases[] = {
+        {"a plain file", account / "login.html", "", true},
+        {"a missing file", account / "none.html", "", true},
+        {"a link to a file of the tree", account / "alias.html", "", true},
+        {"a file under a link to a folder of the tree", tree / "p/account2/login.html", "", true},
+        {"a link to a file outside", account / "outside.html", "account/outside.html is a symbolic link",
+         true},
+        {"the same spelled with \"..\"", account / "../account/outside.html",
+         "account/outside.html is a symbolic link", true},
+        {"a file under a link to a folder outside", account / "more/evil.html",
+         "account/more is a symbolic link", true},
+        {"a link that leads nowhere", account / "dangling.html", "account/dangling.html is a symbolic link",
+         true},
+        {"a link into the installed tree", account / "installed.html",
+         "account/installed.html is a symbolic link", true},
+        {"a project folder that is a link", tree / "q/evil.html", "q is a symbolic link", true},
+        {"a plain file of the installed tree", installedTree / "p/account/login.html", "", false},
+        {"a link out of the installed tree", installedTree / "p/account/outside.html",
+         "account/outside.html is a symbolic link", false},
+        {"a file under neither tree", outside / "evil.html", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<sdk::UiTreeRefusal> refusal = sdk::uiTreeRefusal(c.file);
+        ASSERT_EQ(refusal.has_value(), *c.problem != '\0');
+        if (!refusal) continue;
+        EXPECT_EQ(refusal->problem, c.problem);
+        EXPECT_EQ(refusal->bundled, c.bundled);
+        EXPECT_EQ(refusal->project, c.file.string().find("/q/") != std::string::npos ? "q" : "p");
+    }
+
+    // Where the bundle's folder is named through a link, a file is judged by either path.
+    testing_support::TempDir elsewhere;
+    fs::create_directory_symlink(bundle.path(), elsewhere / "bundle");
+    sdk::setBundleDirectory(elsewhere / "bundle");
+    EXPECT_TRUE(sdk::uiTreeRefusal(elsewhere / "bundle/kxgame/ui/p/account/outside.html"));
+    EXPECT_TRUE(sdk::uiTreeRefusal(account / "outside.html")) << "by its real path";
+    EXPECT_FALSE(sdk::uiTreeRefusal(elsewhere / "bundle/kxgame/ui/p/account/alias.html"));
+    sdk::setBundleDirectory(bundle.path());
+
+    // One line for each, however often the file is asked for, worded as the installation's.
+    console.clear();
+    EXPECT_TRUE(sdk::refusesUiTreeFile(account / "outside.html"));
+    EXPECT_TRUE(sdk::refusesUiTreeFile(account / "outside.html"));
+    EXPECT_TRUE(sdk::refusesUiTreeFile(installedTree / "p/account/outside.html"));
+    EXPECT_FALSE(sdk::refusesUiTreeFile(account / "alias.html"));
+    EXPECT_EQ(console.lines(),
+              (std::vector<std::string>{
+                  "ui package: the bundle's project p is not installed: account/outside.html is a "
+                  "symbolic link",
+                  "ui package: the installed project p is refused: account/outside.html is a "
+                  "symbolic link"}));
+
+    // A tree whose "ui" is a link is no tree of ours: nothing under it is read.
+    fs::remove_all(installedTree);
+    fs::create_directory_symlink(tree, installedTree);
+    const std::optional<sdk::UiTreeRefusal> linkedTree =
+        sdk::uiTreeRefusal(installedTree / "p/account/login.html");
+    ASSERT_TRUE(linkedTree);
+    EXPECT_EQ(linkedTree->problem, "kxgame/ui is reached through a symbolic link");
+}
+
+// The pages and configuration files of the current project that the SDK looks up count as
+// missing when they are reached through a link out of the tree.
+TEST_F(UiPathsTest, ProjectFilesReachedThroughALinkOutOfTheTreeCountAsMissing) {
+    testing_support::TempDir outside;
+    const fs::path bundled = bundle / "kxgame/ui/default_proj",
+                   installed = home / "Documents/kxgame/ui/default_proj";
+    for (const fs::path& folder :
+         {bundled / "conf", bundled / "main", installed / "conf", outside / "conf", outside / "main"})
+        fs::create_directories(folder);
+    std::ofstream(outside / "conf/client_api.json")
+        << R"({"dynamic": {"shop": "https://shop.example.com/"}})";
+    std::ofstream(outside / "conf/bottom_menu.json") << R"({"visiblePattern": [".*"], "menuItems": []})";
+    std::ofstream(outside / "conf/tb_ui_config.json")
+        << R"([{"name": "any", "match": [".*"], "topBar": {}}])";
+    std::ofstream(outside / "main/index.html") << "<html></html>";
+    KXUiPaths::installProjectLocator();
+    const struct {
+        const char* label;
+        bool installedTree;  // else the bundle's
+        const char* name;    // inside the project, and outside
+        std::function<bool()> found;
+    } cases[] = {
+        {"the dynamic addresses", false, "conf/client_api.json",
+         [] { return KXClientApiDynamicURLUtil::clientApiConfigDict().has_value(); }},
+        {"the tab bar", false, "conf/bottom_menu.json",
+         [] {
+             KXTabBarController::clearCache();
+             KXTabBarController::loadTabBarConfig();
+             return KXTabBarController::tabBarModel() != nullptr;
+         }},
+        {"the navigation bar (read from the installed tree)", true, "conf/tb_ui_config.json",
+         [] {
+             KXNavBarConfigController::clearCache();
+             KXNavBarConfigController::loadNavBarConfig();
+             return KXNavBarConfigController::navBarModelMatchWithURL("file:///x") != nullptr;
+         }},
+        {"a file of the project (a picture a configuration file names)", false, "main/index.html",
+         [] { return KXFileManager::fileExistsBaseOnUIProject("main/index.html"); }},
+        {"a local page address", false, "main/index.html",
+         [] { return KXUrlUtil::isLocalURLExist("file://main/index.html"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = (c.installedTree ? installed : bundled) / c.name;
+        fs::remove(file);
+        fs::copy_file(outside / c.name, file);
+        EXPECT_TRUE(c.found()) << "a plain copy is found";
+        fs::remove(file);
+        fs::create_symlink(outside / c.name, file);
+        console.clear();
+        sdk::resetUiProjectRefusalsForTesting();
+        EXPECT_FALSE(c.found());
+        EXPECT_TRUE(console.contains(std::string("ui package: the ") +
+                                     (c.installedTree ? "installed project default_proj is refused: "
+                                                      : "bundle's project default_proj is not installed: ") +
+                                     c.name + " is a symbolic link"));
+    }
+    KXTabBarController::clearCache();
+    KXNavBarConfigController::clearCache();
 }
 
 TEST_F(UiPathsTest, FileWorkOfThePackageManager) {

@@ -271,6 +271,45 @@ TEST_F(WebViewControllerTest, OnlyRelativePagesArePutUnderTheUiRoot) {
     }
 }
 
+// A page of the UI tree reached through a link that leads out of it is never loaded, whoever
+// asks for it; a page the controller opens goes on as a missing one (announced, not loaded).
+TEST_F(WebViewControllerTest, APageReachedThroughALinkOutOfTheTreeIsNeverLoaded) {
+    testing_support::TempDir outside;
+    writeFile(outside / "evil.html", "<html>not ours</html>");
+    std::filesystem::create_symlink(outside / "evil.html",
+                                    bundle.path() / "kxgame/ui/main/login/linked.html");
+    const std::string linked = pageURL("main/login/linked.html");
+
+    show("main/login/linked.html");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->loads().size(), 1u);
+    EXPECT_EQ(page->loads()[0].url, linked);
+    EXPECT_TRUE(page->history().empty()) << "the start page's load never began";
+    EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), linked);
+
+    KXWebViewController::webViewLoadURLStr(pageURL("main/pay/index.html"));
+    settle();
+    ASSERT_EQ(page->history().size(), 1u);
+    KXWebViewController::webViewLoadURLStr(linked);  // the controller's own load
+    settle();
+    EXPECT_EQ(page->history().size(), 1u);
+    EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), linked);
+
+    KXWebViewController::webViewLoadURLStr(pageURL("main/pay/index.html"));
+    settle();
+    page->loadURL(linked, 20);  // as a link of the page or a frame would navigate
+    settle();
+    EXPECT_EQ(page->history().back(), pageURL("main/pay/index.html"));
+    EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), pageURL("main/pay/index.html"));
+
+    size_t lines = 0;
+    for (const std::string& line : console.lines())
+        lines +=
+            line ==
+            "ui package: the bundle's project main is not installed: login/linked.html is a symbolic link";
+    EXPECT_EQ(lines, 1u);
+}
+
 TEST_F(WebViewControllerTest, TabSelectionLoadsTheItemsBusinessOnce) {
     writeFile(bundle.path() / "bottom_menu.json",
               R"({"visiblePattern": [".*"], "menuItems": [{"title": "Login", "action": {"business": "login"}},
