@@ -8,6 +8,7 @@
 #include <string>
 
 #include "classes/engine/vm/ScriptString.h"
+#include "classes/engine/vm/StandInResult.h"
 
 class Method;
 class PageRunner;
@@ -44,6 +45,8 @@ struct Constant {
 
     // Methodref: native method code, -1 until bound.
     int32_t methodType = -1;
+    // Methodref with code 100: what the call leaves in place of its result.
+    StandInResult standIn = StandInResult::Nothing;
     // Methodref with code 0: the resolved script target.
     Method* method = nullptr;
     PageRunner* pageClass = nullptr;

@@ -9,6 +9,7 @@
 #include "classes/engine/vm/NativeBindingTable.h"
 #include "classes/engine/vm/NativeBindings.h"
 #include "classes/engine/vm/PageRunner.h"
+#include "classes/engine/vm/StandInResult.h"
 #include "platform/foundation/Console.h"
 
 namespace {
@@ -108,6 +109,28 @@ NativeValue invokeAppstoreAPI(int32_t code, const NativeArgs& params) {
     return result;
 }
 
+// A method the engine does not implement, its arguments dropped: the receiver goes and what
+// the method returns takes its place, so that the code around the call stays balanced.
+void replaceReceiverWithStandIn(StandInResult standIn) {
+    switch (standIn) {
+        case StandInResult::Receiver: {
+            Ref<ScriptObject> receiver = PageRunner::popObj();
+            return PageRunner::push(receiver.get());
+        }
+        case StandInResult::Null:
+            PageRunner::pop();
+            return PageRunner::push(nullptr);
+        case StandInResult::Int:
+            PageRunner::pop();
+            return PageRunner::pushInt(0);
+        case StandInResult::Long:
+            PageRunner::pop();
+            return PageRunner::pushLong(0);
+        case StandInResult::Nothing:
+            return PageRunner::pop();
+    }
+}
+
 }  // namespace
 
 namespace NativeDispatch {
@@ -148,9 +171,9 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
     const int32_t code = ref->methodType;
 
     if (receiver) {
-        if (code == 100) {
+        if (code == NativeBindingTable::kNotImplemented) {
             NativeDispatch::analyseMethodParam(ref->memberType());
-            pop();
+            replaceReceiverWithStandIn(ref->standIn);
         } else if ((code >= 21 && code <= 34) || (code >= 51 && code <= 55)) {
             NativeBindings::invokeFromStack(code, *ref);
         } else if ((code >= 35 && code <= 50) || (code >= 56 && code <= 99)) {
@@ -184,6 +207,8 @@ void PageRunner::setMethodType(Constant& methodRef) {
     if (!methodRef.isMethodRef() || methodRef.methodType != -1) return;
     methodRef.methodType = NativeBindingTable::bind(methodRef.className(), methodRef.memberName(),
                                                     methodRef.memberType(), getExtMethodInterface());
+    if (methodRef.methodType == NativeBindingTable::kNotImplemented)
+        methodRef.standIn = standInResultOf(methodRef.className(), methodRef.memberType());
 }
 
 void PageRunner::invokeScript(Constant& methodRef) {

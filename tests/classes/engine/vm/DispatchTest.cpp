@@ -203,7 +203,7 @@ TEST_F(Dispatch, BuildersAppendAndToStringGivesASnapshot) {
 
 TEST_F(Dispatch, SkippedCallsKeepTheirStackEffects) {
     PageBuilder page(freshName());
-    // "abc".charAt(1) binds 100: its argument and receiver are dropped, nothing pushed.
+    // "abc".charAt(1) binds 100: its argument and receiver are dropped, and a char gives 0.
     uint16_t charAt = page.methodRef("java/lang/String", "charAt", "(I)C");
     // Math.abs(-4) binds 0 and finds no script page: skipped, so -4 "returns".
     uint16_t abs = page.methodRef("java/lang/Math", "abs", "(I)I");
@@ -214,6 +214,7 @@ TEST_F(Dispatch, SkippedCallsKeepTheirStackEffects) {
                           u16op(OP_ldc_w, page.string("abc")),
                           {OP_iconst_1},
                           u16op(OP_invokevirtual, charAt),
+                          {OP_iadd},
                           {OP_bipush, -4 & 0xFF},
                           u16op(OP_invokestatic, abs),
                           {OP_aconst_null},
@@ -229,6 +230,158 @@ TEST_F(Dispatch, SkippedCallsKeepTheirStackEffects) {
     EXPECT_EQ(call(runner, "f", "()I").asInt(), 3);
     EXPECT_TRUE(console_.lines().empty());
 }
+
+// A String or builder method the engine does not implement leaves what its descriptor
+// returns, so that the code javac puts around the call (a pop or pop2 for a dropped result)
+// finds the stack as it expects.
+TEST_F(Dispatch, UnimplementedMethodsLeaveWhatTheyReturn) {
+    enum class Left { Receiver, Null, Int, Long, Nothing };
+    struct Case {
+        const char* cls;
+        const char* name;
+        const char* desc;
+        std::vector<uint8_t> args;
+        Left left;
+    };
+    const char* sb = "java/lang/StringBuilder";
+    const char* sbuf = "java/lang/StringBuffer";
+    const char* str = "java/lang/String";
+    const Case cases[] = {
+        {sb, "append", "(C)Ljava/lang/StringBuilder;", {OP_bipush, 'c'}, Left::Receiver},
+        {sbuf, "append", "(Z)Ljava/lang/StringBuffer;", {OP_iconst_1}, Left::Receiver},
+        {sb, "append", "(Ljava/lang/Object;)Ljava/lang/StringBuilder;", {OP_aconst_null}, Left::Receiver},
+        {sbuf, "reverse", "()Ljava/lang/StringBuffer;", {}, Left::Receiver},
+        {sb, "insert", "(IJ)Ljava/lang/StringBuffer;", {OP_iconst_0, OP_lconst_1}, Left::Receiver},
+        {sb, "substring", "(II)Ljava/lang/String;", {OP_iconst_0, OP_iconst_1}, Left::Null},
+        {str, "toCharArray", "()[C", {}, Left::Null},
+        {str, "charAt", "(I)C", {OP_iconst_1}, Left::Int},
+        {sb, "length", "()I", {}, Left::Int},
+        {str, "isEmpty", "()Z", {}, Left::Int},
+        // No String or builder method returns these; a hand-made page may name one.
+        {str, "longOf", "()J", {}, Left::Long},
+        {str, "doubleOf", "()D", {}, Left::Long},
+        {str, "floatOf", "()F", {}, Left::Int},
+        {sb, "setLength", "(I)V", {OP_iconst_0}, Left::Nothing},
+        {str, "getChars", "(II[CI)V", {OP_iconst_0, OP_iconst_1, OP_aconst_null, OP_iconst_0}, Left::Nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + "." + c.name + c.desc);
+        PageBuilder page(freshName());
+        const bool builder = std::string_view(c.cls) != str;
+        const std::vector<uint8_t> receiver =
+            builder ? newBuilder(page, c.cls, u16op(OP_ldc_w, page.string("x")), "(Ljava/lang/String;)V")
+                    : u16op(OP_ldc_w, page.string("abc"));
+        const std::vector<uint8_t> invoke = u16op(OP_invokevirtual, page.methodRef(c.cls, c.name, c.desc));
+        // The call as a statement: its result dropped as javac drops it, 42 under it.
+        std::vector<uint8_t> drop;
+        if (c.left == Left::Long) drop = {OP_pop2};
+        if (c.left != Left::Long && c.left != Left::Nothing) drop = {OP_pop};
+        page.method("statement", "()I",
+                    op::code({{OP_bipush, 42}, receiver, c.args, invoke, drop, {OP_ireturn}}));
+        // The call's result returned.
+        const bool ref = c.left == Left::Receiver || c.left == Left::Null;
+        const char* desc = ref ? "()Ljava/lang/Object;" : c.left == Left::Long ? "()J" : "()I";
+        const uint8_t ret = ref ? OP_areturn : c.left == Left::Long ? OP_lreturn : OP_ireturn;
+        if (c.left != Left::Nothing) page.method("result", desc, op::code({receiver, c.args, invoke, {ret}}));
+        PageRunner* runner = load(page);
+
+        try {
+            EXPECT_EQ(call(runner, "statement", "()I").asInt(), 42);
+            Slot result = c.left == Left::Nothing ? Slot::ofInt(0) : call(runner, "result", desc);
+            switch (c.left) {
+                case Left::Nothing:
+                    break;
+                case Left::Receiver: {
+                    ScriptString* s = asString(result.asRef());
+                    ASSERT_NE(s, nullptr);
+                    EXPECT_TRUE(s->isBuilder());
+                    EXPECT_EQ(s->utf8(), "x") << "nothing appended";
+                    break;
+                }
+                case Left::Null:
+                    EXPECT_EQ(result.kind, StackKind::Reference);
+                    EXPECT_EQ(result.asRef(), nullptr);
+                    break;
+                case Left::Int:
+                    EXPECT_EQ(result.kind, StackKind::Int);
+                    EXPECT_EQ(result.asInt(), 0);
+                    break;
+                default:
+                    EXPECT_EQ(result.kind, StackKind::Long);
+                    EXPECT_EQ(result.asLong(), 0);
+            }
+            result.clear();
+        } catch (const ScriptError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(stack().top(), 0);
+        // The binding names the method once.
+        const auto lines = console_.lines();
+        const std::string message =
+            std::string("error:->设置方法索引编号错误 ") + c.cls + "." + c.name + "." + c.desc;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1);
+        console_.clear();
+    }
+}
+
+#ifdef STAGE_UNBOUNDCALLS_BUNDLE
+// A page javac compiled, run as the shell runs it: append of a char as a statement and the
+// concatenation of a boolean no longer end init or a frame at the call.
+TEST_F(Dispatch, CompiledCallsOfUnimplementedMethodsLetTheMethodGoOn) {
+    PageRunner::setBundleRoot(STAGE_UNBOUNDCALLS_BUNDLE);
+    PageRunner* page = PageRunner::getPageRunner("scriptPages/PageMain");
+    ASSERT_NE(page->getMethod("init", "()V"), nullptr);
+    try {
+        page->invokeMethod(0, "init", "()V");
+        for (int frame = 0; frame < 2; ++frame)
+            page->invokeMethod(0, "run", "()V");
+    } catch (const ScriptError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(console_.printed(),
+              "init: init ab\ninit end\n"
+              "run 1: run ab\nrun 1 end\n"
+              "run 2: run ab\nrun 2 end\n");
+    EXPECT_EQ(stack().top(), 0);
+    const auto lines = console_.lines();
+    for (const char* desc : {"(C)Ljava/lang/StringBuilder;", "(Z)Ljava/lang/StringBuilder;"}) {
+        const std::string message =
+            std::string("error:->设置方法索引编号错误 java/lang/StringBuilder.append.") + desc;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1) << message;
+    }
+
+    struct Case {
+        const char* name;
+        const char* desc;
+        const char* text;  // the string's text ("<null>" for null), or nullptr for int 0
+    };
+    const Case cases[] = {
+        {"chained", "()Ljava/lang/String;", "xd"},  // the builder returned is the receiver
+        {"replaced", "()Ljava/lang/String;", "<null>"},
+        {"cleared", "()Ljava/lang/String;", "kept"},  // void: nothing left, nothing done
+        {"charAt", "()C", nullptr},
+        {"isEmpty", "()Z", nullptr},
+        {"builderLength", "()I", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Slot result = call(page, c.name, c.desc);
+            if (c.text) {
+                EXPECT_EQ(result.kind, StackKind::Reference);
+                EXPECT_EQ(text(result.asRef()), c.text);
+            } else {
+                EXPECT_EQ(result.kind, StackKind::Int);
+                EXPECT_EQ(result.asInt(), 0);
+            }
+            result.clear();
+        } catch (const ScriptError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(stack().top(), 0);
+    }
+}
+#endif
 
 TEST_F(Dispatch, InterfaceMethodrefsAreBoundAndCalledLikeMethodrefs) {
     PageBuilder shape(freshName("Shape"));
