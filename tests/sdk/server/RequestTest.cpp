@@ -13,6 +13,7 @@
 #include "sdk/core/KXNetUtil.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/KXUrlUtil.h"
+#include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "tests/fixtures/TestCertificate.h"
 #include "tests/sdk/server/SdkServerTest.h"
@@ -107,6 +108,40 @@ TEST_F(RequestTest, PackagedExtrasTravelOnlyWithTheConfigurationRequest) {
     // The public API's channel id is the packaged one, and so are the pages' parameters.
     EXPECT_EQ(VIDuvuVez::defaultSDK().channelId(), "C9");
     EXPECT_NE(KXUrlUtil::paramsStr().find("&channelid=C9&"), std::string::npos);
+}
+
+// A packaged line whose text is not UTF-8 (a GBK channel id) is skipped: the channel falls
+// back as when it is absent. Of a key given twice the later line wins.
+TEST_F(RequestTest, PackagedLinesThatAreNotUtf8AreSkippedAndARepeatedKeyTakesItsLaterLine) {
+    const std::string gbk = "\xC7\xFE\xB5\xC0";  // a channel's name in GBK
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string channelId;
+        std::string extras;
+    };
+    const Case cases[] = {
+        {"GBK channel id", {"channelId=" + gbk, "ex_lang=zh"}, "TQ_2", "|lang:zh"},
+        {"GBK extra value and key", {"ex_name=" + gbk, "ex_" + gbk + "=x", "ex_lang=zh"}, "TQ_2", "|lang:zh"},
+        {"repeated keys",
+         {"channelId=A", "ex_lang=zh", "ex_store=s", "channelId=B", "ex_lang=en"},
+         "B",
+         "|lang:en|store:s"},
+        {"a GBK repeat leaves the earlier line",
+         {"channelId=A", "ex_lang=zh", "channelId=" + gbk, "ex_lang=" + gbk},
+         "A",
+         "|lang:zh"},
+    };
+    const std::string base = "model:iPhone|net:wifi|resX:320|resY:480|mac:0A:1B:2C:3D:4E:5F|orient:P";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KXUserDefaultUtil::removeObjectForKey(KXPackParamsController::kChannelIdKey);
+        writePackagedParams(c.lines);
+        ASSERT_TRUE(controller->postdataSyc({{"debug", 0}}, "system.config", ""));
+        const fixtures::SdkEnvelope sent = server.envelopes().back();
+        EXPECT_EQ(sent.game["channelId"], c.channelId);
+        EXPECT_EQ(sent.client["ex"], base + c.extras);
+    }
 }
 
 // The client string's network type is asked at each request, from the route to the
