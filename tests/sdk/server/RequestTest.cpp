@@ -144,6 +144,36 @@ TEST_F(RequestTest, PackagedLinesThatAreNotUtf8AreSkippedAndARepeatedKeyTakesIts
     }
 }
 
+// Text that an older build stored in another encoding is dropped with one line when it is
+// read, and text that is not UTF-8 in a request's data is replaced: the request goes out.
+TEST_F(RequestTest, StoredTextThatIsNotUtf8IsDroppedAndNoTextStopsARequest) {
+    const std::string gbk = "\xC7\xFE\xB5\xC0";
+    KXUserDefaultUtil::setObject(gbk, KXPackParamsController::kChannelIdKey);
+    KXUserDefaultUtil::setObject(gbk, "kxg_sdk_save_k_si");
+    writePackagedParams({"channelId=C9"});
+    auto said = [&](const std::string& part) {
+        size_t n = 0;
+        for (const std::string& line : console.lines())
+            n += line.find(part) != std::string::npos;
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(
+            controller->postdataSyc({{"name", "hero" + gbk}}, "kxid.user.login", server.url("/kxid")));
+        const fixtures::SdkEnvelope sent = server.envelopes().back();
+        EXPECT_EQ(sent.game["channelId"], "C9") << "the packaged channel id, as when none is stored";
+        EXPECT_EQ(sent.client["si"], "");
+        const std::string name = sent.data.value("name", "");
+        EXPECT_EQ(name.rfind("hero\xEF\xBF\xBD", 0), 0u) << name;
+    }
+    EXPECT_EQ(KXUserDefaultUtil::stringForKey(KXPackParamsController::kChannelIdKey), "C9");
+    EXPECT_FALSE(KXUserDefaultUtil::isObjectExistForKey("kxg_sdk_save_k_si"));
+    EXPECT_EQ(said("\"KXChannelId\" is not UTF-8"), 1u) << console.printed();
+    EXPECT_EQ(said("\"kxg_sdk_save_k_si\" is not UTF-8"), 1u) << console.printed();
+    EXPECT_EQ(said("kxid.user.login: text that is not UTF-8 was replaced"), 2u) << console.printed();
+}
+
 // The client string's network type is asked at each request, from the route to the
 // platform's host; its MAC is the device's hardware address unless a setting gives one.
 TEST_F(RequestTest, TheClientStringTellsTheNetworkOfEachRequestAndTheDevicesAddress) {
