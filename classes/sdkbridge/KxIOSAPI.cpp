@@ -309,9 +309,11 @@ KXResultPtr KxIOSAPI::verifyGameUser(const std::string& account, const std::stri
     platform::Console::log("*********************通行证验证通过");
 
     const std::string host = sdk::requiredSetting("sdk.server.release").value_or("");
-    const std::optional<std::string> bound =
-        host.empty() ? std::nullopt
-                     : fetch(platform::HttpRequest::post(host + "/ss/", platform::Bytes(requestText.begin(), requestText.end())));
+    platform::HttpRequest bind =
+        platform::HttpRequest::post(host + "/ss/", platform::Bytes(requestText.begin(), requestText.end()));
+    // Sent once, as every request of the SDK is: a binding must never reach the server twice.
+    bind.sendOnce = true;
+    const std::optional<std::string> bound = host.empty() ? std::nullopt : fetch(std::move(bind));
     if (!bound || bound->empty()) {
         platform::Console::log("error");
         return failure(message, kNoBindingSid);

@@ -104,6 +104,16 @@ std::optional<std::u16string> utf16FromUtf8(std::string_view utf8) {
     return out;
 }
 
+bool isUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        uint32_t cp;
+        const size_t length = decodeOne(bytes, i, cp);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::u16string utf16FromUtf8Lossy(std::string_view utf8) {
     return decodeUtf8(utf8, [](std::u16string& out) {
         out.push_back(kReplacement);

@@ -19,6 +19,9 @@ std::optional<std::u16string> utf16FromUtf8(std::string_view utf8);
 // always produce something (diagnostics, file names).
 std::u16string utf16FromUtf8Lossy(std::string_view utf8);
 
+// Whether the bytes are strict UTF-8, by the rules of utf16FromUtf8.
+bool isUtf8(std::string_view bytes);
+
 // The code point starting at utf16[i] (i < utf16.size()), a surrogate pair joined, and how
 // many units it takes (1 or 2). A lone surrogate comes back as itself; callers that need a
 // valid character replace it. Inline: text measuring calls it per character.

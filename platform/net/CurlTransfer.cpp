@@ -87,10 +87,6 @@ HttpError errorFor(CURLcode code) {
 
 }  // namespace
 
-void CurlTransfer::initialiseLibrary() {
-    curl();
-}
-
 CurlTransfer::CurlTransfer(HttpRequest request, const HttpClientSettings& settings)
     : request_(std::move(request)), settings_(settings) {}
 
@@ -106,9 +102,15 @@ bool CurlTransfer::refuseBeforeLibrary() {
     return true;
 }
 
+bool CurlTransfer::refuseWithoutLibrary() {
+    if (usableCurl() != nullptr) return false;
+    refusal_ = HttpError::Unavailable;
+    refusalMessage_ = curlProblem();
+    return true;
+}
+
 bool CurlTransfer::prepare() {
-    if (refuseBeforeLibrary()) return false;
-    initialiseLibrary();
+    if (refuseBeforeLibrary() || refuseWithoutLibrary()) return false;
 
     // Look at the address before curl does, so that a refused one never leaves the process
     // and so that failures can name the host alone.
@@ -267,7 +269,8 @@ HttpResponse CurlTransfer::fail(HttpError error, std::string message) {
     response.body.clear();
     response.error = error;
     response.message = std::move(message);
-    if (error != HttpError::Cancelled) {
+    // An unusable libcurl was said once, when it was loaded.
+    if (error != HttpError::Cancelled && error != HttpError::Unavailable) {
         Console::logf("http: %s (host %s): %s", httpErrorName(error), host_.empty() ? "?" : host_.c_str(),
                       response.message.c_str());
     }

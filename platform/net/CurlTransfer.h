@@ -14,10 +14,6 @@ namespace platform {
 
 class CurlTransfer {
   public:
-    // Loads libcurl and makes its one-time global set-up; safe to call from any thread, any
-    // number of times. Throws std::runtime_error when libcurl cannot be loaded or set up.
-    static void initialiseLibrary();
-
     CurlTransfer(HttpRequest request, const HttpClientSettings& settings);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
@@ -27,6 +23,9 @@ class CurlTransfer {
     // only requests are such never loads the library. True when refused; finishRefused()
     // then gives the reason.
     bool refuseBeforeLibrary();
+    // Refuses the request when libcurl cannot be used (missing, or older than the client works
+    // with), which loading it said once. True when refused; finishRefused() then gives the reason.
+    bool refuseWithoutLibrary();
     // Checks the request and sets up the easy handle. False when the request is refused
     // before any traffic; finishRefused() then gives the reason.
     bool prepare();

@@ -203,7 +203,7 @@ HttpResponse HttpClient::send(HttpRequest request) const {
 
 HttpTask HttpClient::start(HttpRequest request, Completion completion) {
     auto transfer = std::make_unique<CurlTransfer>(std::move(request), settings_);
-    if (transfer->refuseBeforeLibrary()) {
+    if (transfer->refuseBeforeLibrary() || transfer->refuseWithoutLibrary()) {
         // Answered here, without libcurl or the network thread, and posted as any completion.
         auto state = std::make_shared<HttpTaskState>();
         state->waker = std::make_shared<HttpWaker>();

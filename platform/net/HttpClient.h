@@ -1,5 +1,7 @@
 // The platform's HTTP client, on libcurl, which the first request that needs it loads (a
-// client alone, or a request refused for its empty address, loads nothing).
+// client alone, or a request refused for its empty address, loads nothing). A libcurl that
+// is missing or older than the client works with (CurlLibrary.h) is said once, as it is
+// loaded, and every request then fails as Unavailable without being sent.
 //
 // Synchronous requests (send) run on the calling thread and may be made from any
 // thread at once. Asynchronous requests (start) run together on one network thread,

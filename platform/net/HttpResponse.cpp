@@ -24,6 +24,8 @@ const char* httpErrorName(HttpError error) {
             return "cancelled";
         case HttpError::TransferFailed:
             return "transfer failed";
+        case HttpError::Unavailable:
+            return "no HTTP library";
     }
     return "unknown error";
 }

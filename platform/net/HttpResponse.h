@@ -21,6 +21,7 @@ enum class HttpError {
     TooManyRedirects,  // more redirects than the client follows
     Cancelled,         // the client shut down before the reply came
     TransferFailed,    // the connection broke, or the reply could not be read or decoded
+    Unavailable,       // libcurl is missing or older than the client works with; nothing is sent
 };
 
 // A short English name for logs and messages ("timed out", "refused scheme" ...).

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 
 #include "sdk/core/DEDedInfo.h"
@@ -37,6 +38,18 @@ std::string envelopeLogText(const nlohmann::json& envelope) {
         return KXStringUtil::logText(shown);
     }
     return KXStringUtil::logText(envelope);
+}
+
+// The envelope's JSON text. Text that is not UTF-8 (such as an account an older build kept in
+// another encoding) is replaced by U+FFFD, with one line, rather than stopping the request.
+std::string bodyText(const nlohmann::json& envelope) {
+    try {
+        return envelope.dump();
+    } catch (const nlohmann::json::type_error&) {
+        platform::Console::log("SDK request " + envelope.value("service", std::string()) +
+                               ": text that is not UTF-8 was replaced in its body");
+        return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
 }
 
 nlohmann::json parseReply(const platform::Bytes& body) {
@@ -78,7 +91,7 @@ nlohmann::json KXBaseRequestController::createDictionaryData(const nlohmann::jso
 
 std::optional<platform::HttpRequest> KXBaseRequestController::makeRequest(const nlohmann::json& envelope,
                                                                           std::string url) {
-    std::optional<platform::Bytes> body = KXR7Util::R7EncodeUTF8(envelope.dump());
+    std::optional<platform::Bytes> body = KXR7Util::R7EncodeUTF8(bodyText(envelope));
     if (!body) return std::nullopt;
     platform::HttpRequest request = platform::HttpRequest::post(std::move(url), std::move(*body));
     request.headers = {{"User-Agent", KXNetUtil::getUAValue()}};

@@ -56,6 +56,7 @@ std::atomic<int> g_contextIndex{0};
 char g_message[kMaxFrames * kPieceBytes + 4096];
 char g_line[sizeof g_message + 2048];
 char g_symbols[kMaxFrames * kPieceBytes * 2];
+char g_console[4096];
 void* g_frames[kMaxFrames];
 
 // A bounded text builder over a static buffer; never allocates.
@@ -298,7 +299,9 @@ void findApplicationFrame(std::string& cls, std::string& method) {
     }
 }
 
-std::string exceptionText() {
+// The name and reason of the exception being handled; "std::terminate" and no reason when
+// terminate was called without one.
+std::pair<std::string, std::string> exceptionNameAndReason() {
     std::string name = "std::terminate";
     std::string reason;
     const std::type_info* type = abi::__cxa_current_exception_type();
@@ -314,20 +317,44 @@ std::string exceptionText() {
         } catch (...) {
         }
     }
-    return name + ":" + reason;
+    return {std::move(name), std::move(reason)};
+}
+
+// The console's line about the exception that ends the process, written straight to standard
+// error (the console's lock may be held by the thread that failed).
+void sayUncaught(const std::string& name, const std::string& reason, const std::string& cls,
+                 const std::string& method) {
+    Text line{g_console, sizeof g_console};
+    line.put("uncaught exception ");
+    line.put(name.c_str());
+    if (!reason.empty()) {
+        line.put(": ");
+        line.field(reason.c_str());
+    }
+    if (!cls.empty()) {
+        line.put(" in ");
+        line.put(cls.c_str());
+        line.put("::");
+        line.put(method.c_str());
+    }
+    line.put('\n');
+    writeAll(STDERR_FILENO, line.data, line.length);
 }
 
 void onTerminate() {
+    const auto [name, reason] = exceptionNameAndReason();
+    std::string cls;
+    std::string method;
     if (g_caching.load() && !g_crashing.exchange(true)) {
-        std::string cls;
-        std::string method;
         findApplicationFrame(cls, method);
-        const std::string message = exceptionText();
+        const std::string message = name + ":" + reason;
         // Another thread may hold the log's lock, or this thread may have failed inside a
         // write: write alongside it rather than wait.
         std::unique_lock lock(KXLogController::writeMutex(), std::try_to_lock);
         writeFatalLine(cls.c_str(), method.c_str(), "Crash Unknow Exception Error", message.c_str());
     }
+    // With crash logs off too: the process never ends without a word.
+    sayUncaught(name, reason, cls, method);
     std::abort();
 }
 

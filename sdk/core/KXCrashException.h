@@ -3,14 +3,18 @@
 // registers and the call stack; an uncaught C++ exception gives "name:reason" with the
 // class and method of the nearest frame of the executable's own classes (named from the
 // symbols the executables export; see cmake/StageExecutable.cmake). The process then ends
-// as it would have without the hooks (the signal again with its default action; abort).
+// as it would have without the hooks (the signal again with its default action; abort), an
+// uncaught exception named on standard error as well.
 //
-// Nothing is hooked until cacheSignals, which the public API calls at start-up when the
-// game allows crash logs. The handlers are async-signal-safe: the log folder, the clock's
-// offset and the buffers are prepared at install, the text is formatted by hand into
-// static buffers, and only the first crashing thread writes. The handlers run on an
-// alternate signal stack where the thread has one (so a stack overflow is caught too);
-// a thread that already has one, such as the sanitizer's, keeps it.
+// Nothing is hooked until cacheSignals, which the public API calls first thing at start-up
+// when the game allows crash logs. An exception that escapes any thread's body (the SDK's
+// start thread, the account move, a detached worker) reaches the terminate handler with the
+// thrower's frames still on the stack, which is where the line's class and method come from.
+// The handlers are async-signal-safe: the log folder, the clock's offset and the buffers are
+// prepared at install, the text is formatted by hand into static buffers, and only the first
+// crashing thread writes. The handlers run on an alternate signal stack where the thread has
+// one (so a stack overflow is caught too); a thread that already has one, such as the
+// sanitizer's, keeps it.
 #pragma once
 
 #include <optional>
@@ -24,7 +28,7 @@ class KXCrashException {
     // handling) and the terminate handler. Called again, it refreshes what it prepared.
     static void cacheSignals();
     // Puts the three signals back to their default action; the terminate handler stays but
-    // writes nothing.
+    // writes no line into the log (it still names the exception on standard error).
     static void cancelCacheSignals();
     // True between cacheSignals and cancelCacheSignals.
     static bool isCaching();

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/foundation/RegularFile.h"
+#include "platform/foundation/Utf16.h"
 #include "sdk/core/KXBase64.h"
 #include "sdk/core/KXMD5Util.h"
 #include "sdk/core/KXR7Util.h"
@@ -44,6 +46,7 @@ std::shared_ptr<const KXPackParamsController::Params> params() {
 
 KXPackParamsController::Params KXPackParamsController::parse(std::string_view text) {
     Params parsed;
+    std::unordered_map<std::string, size_t> places;  // each key's index in parsed
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
@@ -54,10 +57,19 @@ KXPackParamsController::Params KXPackParamsController::parse(std::string_view te
         const std::optional<platform::Bytes> plain = KXR7Util::R7DecodeLocal(KXBase64::dataFromBase64String(line));
         if (!plain) continue;
         const std::string pair(plain->begin(), plain->end());
+        // Text in another encoding (a GBK channel id) would reach request bodies, which are UTF-8.
+        if (!platform::isUtf8(pair)) continue;
         const size_t equals = pair.find('=');
         if (equals == std::string::npos || pair.find('=', equals + 1) != std::string::npos) continue;
         // "=v" splits into an empty key and v: two parts, kept as they are.
-        parsed.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+        std::string key = pair.substr(0, equals);
+        std::string value = pair.substr(equals + 1);
+        // A repeated key keeps its first place and takes the later line's value.
+        const auto [at, added] = places.try_emplace(key, parsed.size());
+        if (added)
+            parsed.emplace_back(std::move(key), std::move(value));
+        else
+            parsed[at->second].second = std::move(value);
     }
     return parsed;
 }

@@ -1,8 +1,9 @@
 // KXPackParamsController: the packaged parameters that ship in the bundle's "KXGameConfig.ini":
 // lines separated by "\n", each the Base64 text of an R7 block (local key) of UTF-8
-// "key=value". Empty lines, lines that do not decode and lines that do not split at "=" into
-// exactly two parts are skipped. The parameters are read once, on first use, kept in file
-// order and published whole; they are never reloaded.
+// "key=value". Empty lines, lines that do not decode, lines whose text is not UTF-8 and lines
+// that do not split at "=" into exactly two parts are skipped; of a key given twice the later
+// line wins. The parameters are read once, on first use, kept in file order (a repeated key
+// in its first place) and published whole; they are never reloaded.
 //
 // "channelId" is the package's channel id; keys beginning "ex_" are extended parameters
 // sent in the client description of "system.config".

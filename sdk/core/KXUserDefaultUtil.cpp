@@ -1,6 +1,10 @@
 #include "sdk/core/KXUserDefaultUtil.h"
 
+#include <mutex>
+
+#include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf16.h"
 
 using platform::UserDefaults;
 
@@ -21,7 +25,21 @@ int32_t KXUserDefaultUtil::intForKey(std::string_view key) {
 }
 
 std::optional<std::string> KXUserDefaultUtil::stringForKey(std::string_view key) {
-    return UserDefaults::standard()->stringForKey(key);
+    std::optional<std::string> stored = UserDefaults::standard()->stringForKey(key);
+    if (!stored || platform::isUtf8(*stored)) return stored;
+    // Stored by an older build in another encoding: the SDK's texts go into request bodies and
+    // pages as UTF-8, so the value is taken as absent, once and for all. Looked at again under
+    // the lock, so that threads reading it together say so once.
+    static std::mutex dropping;
+    std::lock_guard lock(dropping);
+    stored = UserDefaults::standard()->stringForKey(key);
+    if (stored && !platform::isUtf8(*stored)) {
+        UserDefaults::standard()->removeObjectForKey(key);
+        platform::Console::log("SDK user defaults: the text stored under \"" + std::string(key) +
+                               "\" is not UTF-8; it was dropped");
+        return std::nullopt;
+    }
+    return stored;
 }
 
 void KXUserDefaultUtil::setObject(nlohmann::json value, std::string_view key) {

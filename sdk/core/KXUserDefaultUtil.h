@@ -16,6 +16,8 @@ class KXUserDefaultUtil {
     static bool boolForKey(std::string_view key);
     // 0 when absent.
     static int32_t intForKey(std::string_view key);
+    // A stored text that is not UTF-8 (left by an older build) is removed, with one line, and
+    // read as absent.
     static std::optional<std::string> stringForKey(std::string_view key);
 
     static void setObject(nlohmann::json value, std::string_view key);

@@ -82,6 +82,9 @@ bool VIDuvuVez::refuse(const char* operation, const char* exitNotification, bool
 }
 
 void VIDuvuVez::initSDK() {
+    // Hooked before anything else runs on the start thread, so that a crash of start-up
+    // itself leaves its line too.
+    if (crashLogEnable()) KXCrashException::cacheSignals();
     KXLogController::statProcessLogStartTime("INIT");
     const VIDuvuVezHooks hooks = VIDuvuVezHooks::current();
     if (hooks.prepareUiPackage) hooks.prepareUiPackage();
@@ -92,7 +95,6 @@ void VIDuvuVez::initSDK() {
     }
     init->sdkInit();
     KXMoveUserController::moveUserIfNeed();
-    if (crashLogEnable()) KXCrashException::cacheSignals();
     if (hooks.armNotificationController) hooks.armNotificationController();
     // Windows are made on the main thread only.
     if (hooks.createFloatWindow) platform::RunLoop::main().post(hooks.createFloatWindow);

@@ -84,7 +84,7 @@ void KXUpdateMatchController::updateMatchCheck() {
     const nlohmann::json data = {{"projectNbr", valid->name}, {"nodes", nodes}};
     checkRunning_ = true;
     postData(data, "update.match.check", KXUrlUtil::updateUrlStr());
-    updateLog("updateMatchCheck", "发起检查更新请求，data:" + data.dump());
+    updateLog("updateMatchCheck", "发起检查更新请求，data:" + KXStringUtil::logText(data));
 }
 
 std::string KXUpdateMatchController::unsafeReplyNames(const nlohmann::json& data) {

@@ -1,17 +1,23 @@
-// A program linked as stage is (stage_add_executable) that crashes on purpose with the SDK's
-// crash capture installed, so that tests see the crash line the product itself writes.
-//   crash_probe HOME exception   a hook called by an SDK request controller throws
-//   crash_probe HOME signal      a write to a bad address
+// A program linked as stage is (stage_add_executable) that crashes on purpose, so that tests
+// see the crash line the product itself writes.
+//   crash_probe HOME exception      crash capture on; a hook called by an SDK request controller throws
+//   crash_probe HOME signal         crash capture on; a write to a bad address
+//   crash_probe HOME start          the game's SDK start thread (initializeKX), whose first step
+//                                   throws; the SDK's start-up hooks the crashes itself
+//   crash_probe HOME start-no-log   the same with the game's crash logs off
 // The error log goes under HOME/Documents/KXGSDKLog/errorlog.
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "classes/sdkbridge/KxIOSAPI.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sdk/core/KXBaseRequestController.h"
 #include "sdk/core/KXCrashException.h"
 #include "sdk/core/KXRequestHooks.h"
+#include "sdk/core/VIDuvuVez.h"
+#include "sdk/core/VIDuvuVezHooks.h"
 
 namespace {
 
@@ -26,19 +32,27 @@ volatile int* const g_badAddress = reinterpret_cast<int*>(16);
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: crash_probe HOME exception|signal\n", stderr);
+        std::fputs("usage: crash_probe HOME exception|signal|start|start-no-log\n", stderr);
         return 2;
     }
     platform::UserDefaults::setStandardHome(argv[1]);
-    KXCrashException::cacheSignals();
     const std::string mode = argv[2];
     if (mode == "exception") {
+        KXCrashException::cacheSignals();
         KXRequestHooks hooks;
         hooks.updateMatchCheck = throwFromTheHook;
         KXRequestHooks::install(hooks);
         std::make_shared<KXBaseRequestController>()->updateMatchAndDownloadPackage();
     } else if (mode == "signal") {
+        KXCrashException::cacheSignals();
         *g_badAddress = 1;
+    } else if (mode == "start" || mode == "start-no-log") {
+        VIDuvuVez::defaultSDK().setCrashLogEnable(mode == "start");
+        VIDuvuVezHooks hooks;
+        hooks.prepareUiPackage = throwFromTheHook;
+        VIDuvuVezHooks::install(hooks);
+        KxIOSAPI::initializeKX();
+        KxIOSAPI::waitForInitThread();
     }
     std::fputs("crash_probe: no crash\n", stderr);
     return 1;

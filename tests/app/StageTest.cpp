@@ -25,6 +25,7 @@
 #include "tests/fixtures/XvfbDisplay.h"
 #include "tests/platform/foundation/HostileFiles.h"
 #include "tests/platform/gfx/PictureWriters.h"
+#include "tools/packparams/PackagedParams.h"
 #include "tools/resbuild/ResFileBuilder.h"
 
 namespace {
@@ -511,6 +512,76 @@ TEST_F(StageTest, UnusableSettingsStopTheRunNamingTheKeyNotTheValue) {
         << R"({"device": {"idiom": "phone", "screen": {"scale": 1}, "networkInterface": "eth0"},
                                   "appstore": {"verifyTimeoutSeconds": 30}, "rms": {"maxRecordIndex": 1048575}})";
     EXPECT_EQ(stage("--settings '" + settings.string() + "' --frames 1").status, 0);
+}
+
+// Runs with the SDK tests' keys and a fake SDK server on loopback (the settings file
+// settingsOption() names).
+class StageSdkTest : public StageTest {
+  protected:
+    void SetUp() override {
+        StageTest::SetUp();
+        ASSERT_TRUE(server.start());
+        nlohmann::json settings = testSettings;
+        settings["sdk"]["server"] = {{"release", server.url("")}, {"test", server.url("/test")}};
+        std::ofstream(dir / "settings.json") << settings.dump();
+    }
+    std::string settingsOption() const { return "--settings '" + (dir / "settings.json").string() + "'"; }
+
+    const nlohmann::json testSettings = nlohmann::json::parse(slurp(STAGE_SDK_TEST_SETTINGS));
+    fixtures::FakeSdkServer server{*fixtures::SdkCipherKeys::fromSettings(testSettings)};
+};
+
+// A bundle whose packaged parameters hold a GBK channel id, run on a home where an older
+// build stored a GBK channel id: neither text is sent (the channel falls back to the one used
+// without any), the stored one is dropped with one line, and the SDK's requests go out while
+// the run goes on to its last frame.
+TEST_F(StageSdkTest, ChannelIdsThatAreNotUtf8NeitherStopTheSdkNorTheRun) {
+    const std::string gbk = "\xC7\xFE\xB5\xC0";  // a channel's name in GBK
+    const fs::path bundle = dir / "bundle";
+    fs::copy(STAGE_DEMO_BUNDLE, bundle, fs::copy_options::recursive);
+    std::string why;
+    const auto cipher = packparams::CipherSettings::fromSettings(testSettings, why);
+    ASSERT_TRUE(cipher) << why;
+    std::ofstream(bundle / "KXGameConfig.ini")
+        << *packparams::packagedParamsText({"channelId=" + gbk, "ex_lang=zh"}, *cipher);
+    const fs::path defaults = dir / "home/Library/Preferences/user-defaults.cbor";
+    fs::create_directories(defaults.parent_path());
+    const std::vector<uint8_t> stored = nlohmann::json::to_cbor({{"KXChannelId", gbk}});
+    std::ofstream(defaults, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const size_t before = server.envelopes("system.config").size();
+        const StageRun run =
+            stage("--bundle '" + bundle.string() + "' " + settingsOption() + " --frames 3 --headless",
+                  "env -u DISPLAY -u WAYLAND_DISPLAY timeout 120");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("frame 3"), std::string::npos) << run.out;
+        EXPECT_EQ(count(run.err, "\"KXChannelId\" is not UTF-8"), start == 1 ? 1u : 0u) << run.err;
+        const std::vector<fixtures::SdkEnvelope> sent = server.envelopes("system.config");
+        ASSERT_EQ(sent.size(), before + 1) << run.err;
+        EXPECT_EQ(sent.back().game["channelId"], "TQ_2");
+        const std::string ex = sent.back().client.value("ex", "");
+        EXPECT_TRUE(ex.ends_with("|lang:zh")) << ex;
+    }
+}
+
+// A libcurl older than the HTTP client works with is said once, as the first request loads
+// it; no request is sent, and the run goes on to its last frame.
+TEST_F(StageSdkTest, ALibcurlTooOldIsSaidOnceAndNothingIsSent) {
+    const StageRun run = stage(settingsOption() + " --frames 3 --headless",
+                               "env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH='" +
+                                   std::string(STAGE_OLD_LIBCURL_DIR) + "' timeout 120");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("frame 3"), std::string::npos) << run.out;
+    EXPECT_EQ(count(run.err, "libcurl"), 1u) << run.err;
+    EXPECT_EQ(count(run.err,
+                    "http: libcurl 7.79.1 is older than 7.85.0, the oldest the HTTP client works with; "
+                    "no request is sent\n"),
+              1u)
+        << run.err;
+    EXPECT_TRUE(server.envelopes().empty());
 }
 
 TEST_F(StageTest, WithoutAHomeItSaysSoAndMakesNoFolder) {

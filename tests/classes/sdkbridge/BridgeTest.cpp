@@ -219,6 +219,34 @@ TEST_F(Bridge, FailedChecksAnswerFailure) {
     EXPECT_EQ(none->data(), "chushihua sid");
 }
 
+// The binding is sent once, as every SDK request is: when its connection closes without an
+// answer the check fails, and the server never sees that binding again, also when the
+// connection was one kept open (after a redirect), which libcurl would otherwise use again.
+TEST_F(Bridge, ABindingWhoseConnectionClosesWithoutAnAnswerIsNotSentAgain) {
+    configure();
+    struct Case {
+        const char* name;
+        bool afterRedirect;
+        size_t sent;  // binding requests the server sees
+    };
+    const Case cases[] = {
+        {"fresh connection", false, 1},
+        {"connection kept open after a redirect", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = server.bindRequests().size();
+        if (c.afterRedirect) server.scriptBindRedirect("/ss/");
+        server.scriptBindCloseWithoutAnswer();
+        const KXResultPtr result = verify("hero", "p&ss=1");
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->isSuccess());
+        EXPECT_EQ(result->data(), "chushihua sid");
+        EXPECT_EQ(server.bindRequests().size() - before, c.sent);
+        EXPECT_EQ(KxIOSAPI::shared()->tempSid(), "");
+    }
+}
+
 TEST_F(Bridge, LoginStateFollowsTheSdksNotifications) {
     configure();
     EXPECT_TRUE(verify("hero", "p&ss=1")->isSuccess());

@@ -22,10 +22,12 @@ TEST(Utf16, StrictDecodingRefusesMalformedUtf8) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", std::nullopt},
         {"truncated", "\xE4\xB8", std::nullopt},
         {"stray continuation", "\x80", std::nullopt},
+        {"GBK text", "\xC7\xFE\xB5\xC0", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(utf16FromUtf8(c.input), c.expected);
+        EXPECT_EQ(platform::isUtf8(c.input), c.expected.has_value());
     }
 }
 

@@ -87,7 +87,8 @@ TEST_F(CrashCapture, UncaughtExceptionGivesNameReasonAndTheApplicationFrame) {
             KXCrashException::noteContext("0", "");
             std::thread([] { CrashThrower::throwNow(); }).join();
         },
-        ::testing::KilledBySignal(SIGABRT), "");
+        ::testing::KilledBySignal(SIGABRT),
+        "uncaught exception std::runtime_error: boom 'here' in CrashThrower::throwNow\n");
 
     const std::vector<std::string> lines = errorLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -137,13 +138,14 @@ TEST_F(CrashCapture, WithoutTheHooksOrAfterCancellingNothingIsWritten) {
             raise(SIGBUS);
         },
         ::testing::KilledBySignal(SIGBUS), "");
+    // The exception still says on the console what ended the process.
     EXPECT_EXIT(
         {
             KXCrashException::cacheSignals();
             KXCrashException::cancelCacheSignals();
             std::thread([] { CrashThrower::throwNow(); }).join();
         },
-        ::testing::KilledBySignal(SIGABRT), "");
+        ::testing::KilledBySignal(SIGABRT), "uncaught exception std::runtime_error: boom 'here'");
     EXPECT_TRUE(errorLines().empty());
 }
 

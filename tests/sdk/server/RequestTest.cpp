@@ -13,6 +13,7 @@
 #include "sdk/core/KXNetUtil.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/KXUrlUtil.h"
+#include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "tests/fixtures/TestCertificate.h"
 #include "tests/sdk/server/SdkServerTest.h"
@@ -107,6 +108,70 @@ TEST_F(RequestTest, PackagedExtrasTravelOnlyWithTheConfigurationRequest) {
     // The public API's channel id is the packaged one, and so are the pages' parameters.
     EXPECT_EQ(VIDuvuVez::defaultSDK().channelId(), "C9");
     EXPECT_NE(KXUrlUtil::paramsStr().find("&channelid=C9&"), std::string::npos);
+}
+
+// A packaged line whose text is not UTF-8 (a GBK channel id) is skipped: the channel falls
+// back as when it is absent. Of a key given twice the later line wins.
+TEST_F(RequestTest, PackagedLinesThatAreNotUtf8AreSkippedAndARepeatedKeyTakesItsLaterLine) {
+    const std::string gbk = "\xC7\xFE\xB5\xC0";  // a channel's name in GBK
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string channelId;
+        std::string extras;
+    };
+    const Case cases[] = {
+        {"GBK channel id", {"channelId=" + gbk, "ex_lang=zh"}, "TQ_2", "|lang:zh"},
+        {"GBK extra value and key", {"ex_name=" + gbk, "ex_" + gbk + "=x", "ex_lang=zh"}, "TQ_2", "|lang:zh"},
+        {"repeated keys",
+         {"channelId=A", "ex_lang=zh", "ex_store=s", "channelId=B", "ex_lang=en"},
+         "B",
+         "|lang:en|store:s"},
+        {"a GBK repeat leaves the earlier line",
+         {"channelId=A", "ex_lang=zh", "channelId=" + gbk, "ex_lang=" + gbk},
+         "A",
+         "|lang:zh"},
+    };
+    const std::string base = "model:iPhone|net:wifi|resX:320|resY:480|mac:0A:1B:2C:3D:4E:5F|orient:P";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KXUserDefaultUtil::removeObjectForKey(KXPackParamsController::kChannelIdKey);
+        writePackagedParams(c.lines);
+        ASSERT_TRUE(controller->postdataSyc({{"debug", 0}}, "system.config", ""));
+        const fixtures::SdkEnvelope sent = server.envelopes().back();
+        EXPECT_EQ(sent.game["channelId"], c.channelId);
+        EXPECT_EQ(sent.client["ex"], base + c.extras);
+    }
+}
+
+// Text that an older build stored in another encoding is dropped with one line when it is
+// read, and text that is not UTF-8 in a request's data is replaced: the request goes out.
+TEST_F(RequestTest, StoredTextThatIsNotUtf8IsDroppedAndNoTextStopsARequest) {
+    const std::string gbk = "\xC7\xFE\xB5\xC0";
+    KXUserDefaultUtil::setObject(gbk, KXPackParamsController::kChannelIdKey);
+    KXUserDefaultUtil::setObject(gbk, "kxg_sdk_save_k_si");
+    writePackagedParams({"channelId=C9"});
+    auto said = [&](const std::string& part) {
+        size_t n = 0;
+        for (const std::string& line : console.lines())
+            n += line.find(part) != std::string::npos;
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(
+            controller->postdataSyc({{"name", "hero" + gbk}}, "kxid.user.login", server.url("/kxid")));
+        const fixtures::SdkEnvelope sent = server.envelopes().back();
+        EXPECT_EQ(sent.game["channelId"], "C9") << "the packaged channel id, as when none is stored";
+        EXPECT_EQ(sent.client["si"], "");
+        const std::string name = sent.data.value("name", "");
+        EXPECT_EQ(name.rfind("hero\xEF\xBF\xBD", 0), 0u) << name;
+    }
+    EXPECT_EQ(KXUserDefaultUtil::stringForKey(KXPackParamsController::kChannelIdKey), "C9");
+    EXPECT_FALSE(KXUserDefaultUtil::isObjectExistForKey("kxg_sdk_save_k_si"));
+    EXPECT_EQ(said("\"KXChannelId\" is not UTF-8"), 1u) << console.printed();
+    EXPECT_EQ(said("\"kxg_sdk_save_k_si\" is not UTF-8"), 1u) << console.printed();
+    EXPECT_EQ(said("kxid.user.login: text that is not UTF-8 was replaced"), 2u) << console.printed();
 }
 
 // The client string's network type is asked at each request, from the route to the
