@@ -25,9 +25,14 @@ constexpr const char* kRelayEvent = "stagebridgemessage";
 constexpr auto kFrameInterval = std::chrono::microseconds(16667);
 // How long a finished load waits for its first frame before it counts as shown anyway.
 constexpr auto kFirstFrameWait = std::chrono::milliseconds(500);
-// The longest a load holds the run loop's virtual time (a load's own time-out may end it sooner):
-// a page that never finishes must not stop a headless run's clock for good.
+// How long a load of the owner's own may take to start before the URL shown meanwhile counts
+// as a change of the page's (a load's own time-out may end it sooner).
 constexpr auto kLongestLoadWork = std::chrono::seconds(30);
+// The longest a load or a script holds the run loop's virtual time: enough for a local page to
+// be loaded and drawn between two of a headless run's frames, while a page that is slow to
+// come (a host slow to answer, a script that never ends) does not stop the game's frames; its
+// work goes on meanwhile, as in a window.
+constexpr auto kLongestClockHold = std::chrono::seconds(1);
 // How long a step back or forward to another document may take to start its load.
 constexpr auto kHistoryStepWait = std::chrono::seconds(1);
 // The size of a page whose view has not been laid out yet.
@@ -327,7 +332,9 @@ std::shared_ptr<ui::View> WpeWebView::view() {
 
 void WpeWebView::beginLoadWork() {
     ownLoadPending_ = true;
-    if (!loadWork_) loadWork_.emplace();
+    stoppedURL_.clear();
+    loadWork_.emplace();
+    loadHoldEnd_ = SteadyClock::now() + kLongestClockHold;
     loadWorkDeadline_ = SteadyClock::now() + kLongestLoadWork;
     frameDeadline_.reset();
 }
@@ -358,7 +365,17 @@ void WpeWebView::loadHTML(const std::string& html, const std::string& baseURL) {
 }
 
 void WpeWebView::stopLoading() {
+    // The engine goes on giving the URL of a load of ours stopped before it started as the
+    // page's, which it is not.
+    if (ownLoadPending_) {
+        const gchar* uri = wpe().webkit_web_view_get_uri(webView_);
+        stoppedURL_ = uri != nullptr ? uri : "";
+    }
     wpe().webkit_web_view_stop_loading(webView_);
+    // A stopped load holds the clock no longer, nor times out: one that had not started yet is
+    // never heard of again, and the engine reports the cancellation of one under way itself.
+    // A finished page's wait for its first frame goes on.
+    if (!frameDeadline_) endLoadWork();
 }
 
 void WpeWebView::reload() {
@@ -399,7 +416,8 @@ void WpeWebView::expectHistoryLoad(WebKitBackForwardListItem* item) {
 
 std::string WpeWebView::currentURL() const {
     const gchar* uri = wpe().webkit_web_view_get_uri(webView_);
-    return uri != nullptr ? uri : "";
+    if (uri == nullptr) return "";
+    return !stoppedURL_.empty() && stoppedURL_ == uri ? committedURL_ : uri;
 }
 
 bool WpeWebView::isLoading() const {
@@ -451,7 +469,13 @@ void WpeWebView::loadChanged(int event) {
             // A load the page started shows its URL only later: the one last let through is it.
             const std::string started = ownLoadPending_ || decidedURL_.empty() ? url : decidedURL_;
             decidedURL_.clear();
-            beginLoadWork();
+            stoppedURL_.clear();
+            // The owner's load holds the clock as it did since it was asked for; the page's own begins here.
+            if (ownLoadPending_) {
+                loadWorkDeadline_ = SteadyClock::now() + kLongestLoadWork;
+            } else {
+                beginLoadWork();
+            }
             ownLoadPending_ = false;
             provisional_ = true;
             failed_ = false;
@@ -475,6 +499,7 @@ void WpeWebView::loadChanged(int event) {
             // The outside work goes on until the finished page's first frame is in.
             loadWork_.emplace();
             frameDeadline_ = SteadyClock::now() + kFirstFrameWait;
+            loadHoldEnd_ = *frameDeadline_;
             if (delegate_ != nullptr) delegate_->webViewDidFinishLoad(url);
             break;
     }
@@ -559,6 +584,9 @@ bool WpeWebView::afterPump() {
         wpe().wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable_);
         did = true;
     }
+    // Past its hold the load goes on without the clock.
+    if (loadWork_ && now >= loadHoldEnd_) loadWork_->end();
+    if (scriptWork_ && now >= scriptHoldEnd_) scriptWork_.reset();
     if ((frameDeadline_ && now >= *frameDeadline_) || (loadWork_ && now >= loadWorkDeadline_)) {
         frameDeadline_.reset();
         loadWork_.reset();
@@ -601,7 +629,10 @@ void WpeWebView::updateDeviceScale() {
 // --- Scripts and input.
 
 void WpeWebView::evaluateJavaScript(const std::string& script, ScriptResult done) {
-    if (pendingScripts_++ == 0) scriptWork_.emplace();
+    if (pendingScripts_++ == 0) {
+        scriptWork_.emplace();
+        scriptHoldEnd_ = SteadyClock::now() + kLongestClockHold;
+    }
     auto* pending = new PendingScript{self_, std::move(done)};
     wpe().webkit_web_view_run_javascript(webView_, script.c_str(), cancellable_, &onScriptFinished, pending);
 }

@@ -22,8 +22,10 @@
 //
 // Outside work: while a load, a script evaluation or the first frame after a load is under
 // way, the page holds an OutsideWork, so that under the virtual clock a run loop waits for the
-// engine's processes in real time instead of jumping ahead of them. For the same reason a
-// load's time-out (until the load commits) is counted in real time.
+// engine's processes in real time instead of jumping ahead of them; a load or a script holds it
+// a second at most, so that a slow page never stops a headless run's frames for long, and a
+// stopped load holds it no more. For the same reason a load's time-out (until the load
+// commits) is counted in real time.
 #pragma once
 
 #include <chrono>
@@ -127,10 +129,15 @@ class WpeWebView final : public WebView {
     std::string committedURL_;
     std::string loadingURL_;
     std::string decidedURL_;  // the last navigation let through  // of the owner's last load with a time-out
+    // The URL of a load of the owner's stopped before it started, while the engine still gives it.
+    std::string stoppedURL_;
     std::optional<std::chrono::steady_clock::time_point> commitDeadline_;
     int pendingScripts_ = 0;
     std::optional<OutsideWork> scriptWork_;
+    std::chrono::steady_clock::time_point scriptHoldEnd_;
+    // Engaged while a load is under way; it holds the clock until loadHoldEnd_.
     std::optional<OutsideWork> loadWork_;
+    std::chrono::steady_clock::time_point loadHoldEnd_;
     std::chrono::steady_clock::time_point loadWorkDeadline_;
     // After a load finished, until its first frame (or a short real-time bound).
     std::optional<std::chrono::steady_clock::time_point> frameDeadline_;

@@ -339,7 +339,16 @@ void KXWebViewController::viewDidAppear() {
     watchUpdateState();
     const std::function<void()> apply = KXPageSources::current().updatePackageIfNeed;
     if (apply) {
-        std::thread(apply).detach();
+        // The page reloads as soon as its apply has ended, not at the next look of the watch
+        // (which stays for an apply that ends elsewhere).
+        std::weak_ptr<platform::ui::ViewController> weak = weak_from_this();
+        std::thread([apply, weak] {
+            apply();
+            platform::RunLoop::main().post([weak] {
+                if (auto self = std::static_pointer_cast<KXWebViewController>(weak.lock()))
+                    self->checkUpdateState();
+            });
+        }).detach();
     } else {
         shared.setUiUpdateState(4);  // nothing here applies updates
     }
@@ -371,7 +380,10 @@ void KXWebViewController::reloadAfterUpdate() {
         const std::string relative = inProject ? node : project + "/" + node;
         path = KXUiPaths::uiRootFilePath(relative).string();
     }
-    if (webView()) loadPage(KXUrlUtil::URLWithURLStr(path));
+    const std::string url = KXUrlUtil::URLWithURLStr(path);
+    KXLogController::debugLog(kWebViewControllerName, "reloadAfterUpdate",
+                              "reload after the UI update: " + maskedURL(url));
+    if (webView()) loadPage(url);
     nodePath_.clear();
 }
 

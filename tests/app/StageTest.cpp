@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +20,13 @@
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/gfx/PictureDecoder.h"
 #include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/fixtures/FakeSdkServer.h"
 #include "tests/fixtures/XvfbDisplay.h"
+#include "tests/fixtures/ZipBuilder.h"
 #include "tests/platform/foundation/HostileFiles.h"
 #include "tests/platform/gfx/PictureWriters.h"
 #include "tools/packparams/PackagedParams.h"
@@ -35,6 +39,35 @@ namespace fs = std::filesystem;
 struct StageRun {
     int status = -1;
     std::string out, err;
+};
+
+// A line of a run's output (standard output and error together, in the order written) and
+// when it came, in seconds of real time from the start.
+struct TimedLine {
+    double at;
+    std::string text;
+};
+
+struct TimedRun {
+    int status = -1;
+    std::vector<TimedLine> lines;
+
+    // The lines, each after its time.
+    std::string text() const {
+        std::string all;
+        char at[32];
+        for (const TimedLine& line : lines) {
+            std::snprintf(at, sizeof at, "%8.3f ", line.at);
+            all += at + line.text + "\n";
+        }
+        return all;
+    }
+    // The first line at or after `from` holding `part`; lines.size() when none does.
+    size_t find(const std::string& part, size_t from = 0) const {
+        while (from < lines.size() && lines[from].text.find(part) == std::string::npos)
+            ++from;
+        return from;
+    }
 };
 
 size_t count(const std::string& text, const std::string& part) {
@@ -73,6 +106,29 @@ class StageTest : public ::testing::Test {
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         run.out = slurp(out);
         run.err = slurp(err);
+        return run;
+    }
+
+    // Runs stage headless as stage() does, taking each line of its output as it comes.
+    TimedRun stageTimed(const std::string& args) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(STAGE_EXECUTABLE) +
+                                    " --home '" + (dir / "home").string() + "' " + args + " 2>&1";
+        TimedRun run;
+        const auto start = std::chrono::steady_clock::now();
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return run;
+        std::string line;
+        for (int c; (c = std::fgetc(pipe)) != EOF;) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
+            }
+            const std::chrono::duration<double> at = std::chrono::steady_clock::now() - start;
+            run.lines.push_back({at.count(), std::move(line)});
+            line.clear();
+        }
+        const int raw = ::pclose(pipe);
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return run;
     }
 
@@ -582,6 +638,84 @@ TEST_F(StageSdkTest, ALibcurlTooOldIsSaidOnceAndNothingIsSent) {
               1u)
         << run.err;
     EXPECT_TRUE(server.envelopes().empty());
+}
+
+// The SDK's start finds version 2 of the login node on the server and fetches it before the
+// login page comes up, so the page applies it as it appears and reloads once it is applied.
+TEST_F(StageTest, AnUpdateAppliedAsTheLoginPageComesUpReloadsItWithinAFewFramesWhileFramesGoOn) {
+    std::ifstream testSettings(STAGE_SDK_TEST_SETTINGS);
+    nlohmann::json settings = nlohmann::json::parse(testSettings);
+    const std::optional<fixtures::SdkCipherKeys> keys = fixtures::SdkCipherKeys::fromSettings(settings);
+    ASSERT_TRUE(keys);
+    fixtures::FakeSdkServer server(*keys);
+    auto node = [](const char* name, const char* entry, int version, const char* file) {
+        return nlohmann::json{
+            {"nbr", name}, {"entry", entry}, {"ver", std::to_string(version)}, {"file", file}};
+    };
+    server.setUpdateMatch({{"projectNbr", "demo"},
+                           {"nodes",
+                            {node("main", "index.html", 1, ""), node("help", "index.html", 1, ""),
+                             node("account", "login.html", 2, "account_v2.zip"),
+                             node("pay", "index.html", 1, ""), node("user_center", "index.html", 1, "")}}});
+    // Version 2 of the login page is all one colour.
+    server.addPackage("account_v2.zip",
+                      testing_support::zipBytes({{.name = "login.html",
+                                                  .data = "<!DOCTYPE html><html style='background:#20c040'>"
+                                                          "<body>version 2</body></html>"},
+                                                 {.name = "node.json", .data = R"({"files": []})"}}));
+    ASSERT_TRUE(server.start());
+    settings["sdk"]["server"] = {{"release", server.url("")}, {"test", server.url("/test")}};
+    settings["sdk"]["log"] = {{"console", true}};
+    const fs::path settingsFile = dir / "settings.json", shot = dir / "page.png";
+    std::ofstream(settingsFile) << settings.dump();
+
+    constexpr int kFrames = 300;
+    const TimedRun run = stageTimed("--bundle '" + std::string(STAGE_SDKPAGE_BUNDLE) + "' --settings '" +
+                                    settingsFile.string() + "' --headless --frames " +
+                                    std::to_string(kFrames) + " --screenshot '" + shot.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.text();
+    // Every line that says a frame, with its frame's number.
+    std::vector<std::pair<size_t, int>> frames;
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+        if (run.lines[i].text.rfind("frame ", 0) == 0)
+            frames.emplace_back(i, std::stoi(run.lines[i].text.substr(6)));
+    }
+    ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames)) << run.text();
+    // The frame that had begun when a line came.
+    auto frameAt = [&](size_t line) {
+        int frame = 0;
+        for (const auto& [at, number] : frames)
+            if (at < line) frame = number;
+        return frame;
+    };
+    // The page asks for itself again as soon as the apply has ended, and the engine's next
+    // load is it.
+    const size_t applied = run.find("检查初始化_更新成功");
+    ASSERT_LT(applied, run.lines.size()) << run.text();
+    const size_t reloaded = run.find("reload after the UI update: file://", applied);
+    ASSERT_LT(reloaded, run.lines.size()) << run.text();
+    EXPECT_LE(frameAt(reloaded) - frameAt(applied), 2) << run.text();
+    const size_t loaded = run.find("URL变化:file://", applied);
+    ASSERT_LT(loaded, run.lines.size()) << run.text();
+    EXPECT_NE(run.lines[loaded].text.find("/account/login.html"), std::string::npos)
+        << run.lines[loaded].text;
+    // The game's frames never waited for the page: none came later than half the start
+    // page's time-out after the one before it.
+    double longest = 0;
+    for (size_t i = 1; i < frames.size(); ++i)
+        longest = std::max(longest, run.lines[frames[i].first].at - run.lines[frames[i - 1].first].at);
+    EXPECT_LT(longest, 10.0) << run.text();
+
+    // The page shown at the end is version 2.
+    const auto picture = platform::decodePictureFile(shot.string());
+    ASSERT_TRUE(picture);
+    const size_t centre =
+        (static_cast<size_t>(picture->height / 2) * picture->width + picture->width / 2) * 4;
+    const std::array<int, 3> seen{picture->rgba[centre], picture->rgba[centre + 1],
+                                  picture->rgba[centre + 2]};
+    const std::array<int, 3> green{0x20, 0xc0, 0x40};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(seen[c], green[c], 8) << "colour " << c;
 }
 
 TEST_F(StageTest, WithoutAHomeItSaysSoAndMakesNoFolder) {

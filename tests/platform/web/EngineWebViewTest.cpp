@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "EngineTestSupport.h"
@@ -74,6 +75,109 @@ TEST_F(Loads, OnlyJsonTextReachesTheHandler) {
     evaluate("document.dispatchEvent(new CustomEvent('stagebridgemessage', {detail: '{not json'})); 1");
     evaluate("window.webkit.messageHandlers.stageBridge.postMessage('text'); 1");
     EXPECT_EQ(delegate().messages, std::vector<std::string>{"\"text\""});
+}
+
+// A loopback listener that takes connections and never answers; its address is url().
+class SilentServer {
+  public:
+    SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 4) != 0)
+            return;
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent";
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    // Empty when the listener could not be made.
+    const std::string& url() const { return url_; }
+
+  private:
+    int fd_;
+    std::string url_;
+};
+
+// A stopped load, whether it had started or not, holds the run loop's clock no longer and
+// never times out; the page keeps what it showed and loads the next page as ever.
+TEST_F(Loads, AStoppedLoadHoldsNoTimeAndThePageGoesOn) {
+    const SilentServer silent;
+    ASSERT_FALSE(silent.url().empty());
+    std::ofstream(folder() / "stopped.html") << "<html><body>stopped</body></html>";
+    struct Case {
+        const char* label;
+        std::string url;
+        bool started;  // stopped once the engine has started the load
+    } cases[] = {
+        {"before it started", fileURL(folder() / "stopped.html"), false},
+        {"while it waits for an answer", silent.url(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string shown = loadPage("shown.html", "<html><body>shown</body></html>");
+        delegate().clear();
+        page().loadURL(c.url, 20);
+        if (c.started) {
+            ASSERT_TRUE(waitFor([] { return !delegate().started.empty(); }));
+        }
+        page().stopLoading();
+        const auto from = platform::Clock::current().now();
+        platform::RunLoop::main().runFor(platform::fromSeconds(0.5));
+        EXPECT_EQ(platform::Clock::current().now() - from, platform::fromSeconds(0.5));
+        EXPECT_TRUE(delegate().finished.empty());
+        EXPECT_TRUE(delegate().changed.empty());
+        for (const auto& [url, error] : delegate().failed)
+            EXPECT_NE(error, "the load timed out") << url;
+        EXPECT_EQ(page().currentURL(), shown);
+        EXPECT_EQ(evaluate("document.body.textContent"), "\"shown\"");
+        const std::string next = loadPage("next.html", "<html><body>next</body></html>");
+        EXPECT_EQ(delegate().finished, std::vector<std::string>{next});
+    }
+}
+
+// A page slow to come, whose host never answers or whose script runs on, holds the run loop's
+// clock a moment only: the game's time goes on while the page's work goes on.
+TEST_F(Loads, APageSlowToComeHoldsTheClockAMomentOnly) {
+    const SilentServer silent;
+    ASSERT_FALSE(silent.url().empty());
+    auto slow = platform::web::makeEngineWebView({});
+    ASSERT_NE(slow, nullptr);
+    RecordingDelegate slowDelegate;
+    slow->setDelegate(&slowDelegate);
+    slow->loadHTML("<html><body>slow</body></html>", "");
+    ASSERT_TRUE(waitFor([&] { return !slowDelegate.finished.empty(); }));
+    delegate().clear();
+    bool answered = false;
+    struct Case {
+        const char* label;
+        std::function<void()> begin;
+    } cases[] = {
+        {"a load whose host never answers", [&] { page().loadURL(silent.url(), 20); }},
+        {"a script that runs for seconds",
+         [&] {
+             slow->evaluateJavaScript("for (var end = Date.now() + 5000; Date.now() < end;) {} 1",
+                                      [&](std::optional<std::string>) { answered = true; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.begin();
+        const auto from = platform::Clock::current().now();
+        platform::RunLoop::main().runFor(platform::fromSeconds(2.5));
+        EXPECT_EQ(platform::Clock::current().now() - from, platform::fromSeconds(2.5));
+    }
+    // Still at work meanwhile.
+    EXPECT_TRUE(delegate().failed.empty());
+    EXPECT_FALSE(answered);
+    page().stopLoading();
+    EXPECT_TRUE(waitFor([&] { return answered; }));
+    slow->setDelegate(nullptr);
 }
 
 using Scripts = EngineTest;
@@ -206,23 +310,12 @@ TEST_F(Policy, ARefusedNavigationDoesNotLoad) {
 }
 
 TEST_F(Policy, ALoadThatGetsNoAnswerTimesOut) {
-    // A loopback listener that never answers.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent";
-
-    page().loadURL(url, 0.3);
+    const SilentServer silent;
+    ASSERT_FALSE(silent.url().empty());
+    page().loadURL(silent.url(), 0.3);
     EXPECT_TRUE(waitFor([] { return !delegate().failed.empty(); }));
-    ::close(listener);
     ASSERT_FALSE(delegate().failed.empty());
-    EXPECT_EQ(delegate().failed.back(), std::make_pair(url, std::string("the load timed out")));
+    EXPECT_EQ(delegate().failed.back(), std::make_pair(silent.url(), std::string("the load timed out")));
     EXPECT_TRUE(delegate().finished.empty());
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideWork.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageLoading.h"
 #include "platform/ui/ImageView.h"
@@ -514,6 +515,29 @@ TEST_F(WebViewControllerTest, AnUpdateReadyWhenAPageAppearsIsAppliedAndThePageRe
             EXPECT_EQ(controller->nodePath(), "");
         }
     }
+}
+
+// The page reloads as soon as its apply has ended, before any time passes: the game's frames
+// wait for nothing meanwhile.
+TEST_F(WebViewControllerTest, ThePageReloadsAsSoonAsItsApplyHasEnded) {
+    KXSharedInstance::sharedIns().setUiUpdateState(2);
+    KXSharedInstance::sharedIns().setCurrShowNodeType(KXSharedInstance::kNodeLogin);
+    KXPageSources sources;
+    // As an apply ends: its last state is handed to the main thread.
+    sources.updatePackageIfNeed = [] {
+        platform::RunLoop::main().post([] { KXSharedInstance::sharedIns().setUiUpdateState(5); });
+    };
+    KXPageSources::install(sources);
+    // The clock stands still: only the end of the apply can bring the reload.
+    const platform::OutsideWork stillClock;
+    KXWebViewController::showWebViewControllerWithStartPage("main/login/index.html");
+    page = ScriptedWebView::last();
+    const platform::Duration before = platform::Clock::current().now();
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return page->loads().size() == 2; },
+                                                   platform::fromSeconds(10)));
+    EXPECT_EQ(platform::Clock::current().now(), before);
+    ASSERT_EQ(page->loads().size(), 2u);
+    EXPECT_EQ(page->loads().back().url, pageURL("main/login/index.html"));
 }
 
 TEST(WebPagesTest, NodePathDropsOnlyALeadingProjectFolder) {
