@@ -241,7 +241,7 @@ bool KXUrlUtil::isLocalURLExist(std::string_view url) {
 }
 
 bool KXUrlUtil::canLoadURL(std::string_view url) {
-    return !isLocalURL(url) || !sdk::refusesUiTreeFile(filePathOfUrl(url));
+    return !isLocalURL(url) || !sdk::refusesUiTreePage(filePathOfUrl(url));
 }
 
 bool KXUrlUtil::isLegalURL(std::string_view url) {

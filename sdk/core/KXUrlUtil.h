@@ -39,9 +39,9 @@ class KXUrlUtil {
     // canonicalised first; no query or fragment counts.
     static bool isLocalURLExist(std::string_view url);
     static bool isLegalURL(std::string_view url);
-    // Whether a web view may load the address: anything but a "file://" page of a UI tree
-    // reached through a symbolic link that leads out of the tree (refused with one line,
-    // sdk::refusesUiTreeFile).
+    // Whether a web view may load the address: anything but a "file://" page of a bundle's UI
+    // project whose tree the installation refuses, or of a UI tree reached through a symbolic
+    // link that leads out of the tree (refused with one line, sdk::refusesUiTreePage).
     static bool canLoadURL(std::string_view url);
 
     // An http(s) address as it is; else a file path with an optional query and fragment made

@@ -1,10 +1,14 @@
 #include "sdk/core/SdkUiRoots.h"
 
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
+#include "sdk/core/PlainTree.h"
 #include "sdk/core/SdkBundle.h"
 
 namespace sdk {
@@ -64,6 +68,17 @@ std::set<std::string>& refusalsWritten() {
     return *lines;
 }
 
+// The bundle's project folders walked (by real path), each with its tree's problem ("" for none).
+std::map<std::filesystem::path, std::string>& projectsWalked() {
+    static auto* projects = new std::map<std::filesystem::path, std::string>;  // used until the process ends
+    return *projects;
+}
+
+std::string walkProject(const std::filesystem::path& realFolder) {
+    std::string problem;
+    return listPlainTree(realFolder, problem) ? std::string() : problem;
+}
+
 }  // namespace
 
 std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file) {
@@ -102,6 +117,67 @@ std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
+std::optional<std::string> checkBundledUiProject(const std::filesystem::path& projectFolder) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(projectFolder, error);
+    std::string problem = walkProject(error ? projectFolder : folder);
+    if (!error) {
+        std::lock_guard lock(refusalsMutex());
+        projectsWalked().insert_or_assign(folder, problem);
+    }
+    if (problem.empty()) return std::nullopt;
+    return problem;
+}
+
+std::optional<UiTreeRefusal> bundledUiProjectRefusal(const std::filesystem::path& file) {
+    const std::filesystem::path bundle = bundleDirectory();
+    if (bundle.empty()) return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path root =
+        std::filesystem::absolute(bundle / "kxgame" / "ui", error).lexically_normal();
+    if (error || !isRealTree(root)) return std::nullopt;  // a tree of links: uiTreeRefusal's to refuse
+    const std::filesystem::path realRoot = std::filesystem::weakly_canonical(root, error);
+    if (error) return std::nullopt;
+    const std::filesystem::path named = std::filesystem::absolute(file, error).lexically_normal();
+    if (error) return std::nullopt;
+    // The page as named, or by its real path: a folder on its way may be a link into the tree.
+    std::filesystem::path real = std::filesystem::weakly_canonical(named, error);
+    if (error) real.clear();
+    const std::pair<const std::filesystem::path&, const std::filesystem::path&> ways[] = {
+        {named, root}, {named, realRoot}, {real, realRoot}};
+    for (const auto& [path, base] : ways) {
+        const std::filesystem::path relative = path.lexically_relative(base);
+        if (relative.empty() || relative == "." || *relative.begin() == "..") continue;
+        if (std::next(relative.begin()) == relative.end()) continue;  // not inside a project's folder
+        const std::string project = relative.begin()->string();
+        const std::filesystem::path folder = std::filesystem::weakly_canonical(realRoot / project, error);
+        // A project folder that leads out of the tree is uiTreeRefusal's to refuse.
+        if (error || confinedPath(realRoot, folder).empty() || !std::filesystem::is_directory(folder, error))
+            continue;
+        std::optional<std::string> problem;
+        {
+            std::lock_guard lock(refusalsMutex());
+            if (const auto walked = projectsWalked().find(folder); walked != projectsWalked().end())
+                problem = walked->second;
+        }
+        if (!problem) {
+            problem = walkProject(folder);
+            std::lock_guard lock(refusalsMutex());
+            projectsWalked().try_emplace(folder, *problem);
+        }
+        if (problem->empty()) return std::nullopt;
+        return UiTreeRefusal{true, project, *problem};
+    }
+    return std::nullopt;
+}
+
+bool refusesUiTreePage(const std::filesystem::path& file) {
+    std::optional<UiTreeRefusal> refusal = bundledUiProjectRefusal(file);
+    if (!refusal) refusal = uiTreeRefusal(file);
+    if (refusal) logUiProjectRefusal(*refusal);
+    return refusal.has_value();
+}
+
 bool refusesUiTreeFile(const std::filesystem::path& file) {
     const std::optional<UiTreeRefusal> refusal = uiTreeRefusal(file);
     if (refusal) logUiProjectRefusal(*refusal);
@@ -123,6 +199,7 @@ void logUiProjectRefusal(const UiTreeRefusal& refusal) {
 void resetUiProjectRefusalsForTesting() {
     std::lock_guard lock(refusalsMutex());
     refusalsWritten().clear();
+    projectsWalked().clear();
 }
 
 bool isInUiRoots(const std::filesystem::path& file) {

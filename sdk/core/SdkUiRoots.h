@@ -33,10 +33,24 @@ struct UiTreeRefusal {
 std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file);
 // True when the file may not be read (uiTreeRefusal), after writing its line.
 bool refusesUiTreeFile(const std::filesystem::path& file);
+// The installation's check of a bundle's UI project folder: the problem when the tree holds
+// anything but regular files and folders (sdk::listPlainTree), else nullopt. Walks the tree now
+// and records the answer for the project's pages.
+std::optional<std::string> checkBundledUiProject(const std::filesystem::path& projectFolder);
+// For a file named under the bundle's UI tree (as named or by its real path): the refusal of its
+// project's tree when the installation refuses that tree, so that no page of it is loaded (nor
+// what such a page would load itself). The bundle does not change during a run: each project is
+// walked at most once a run, or not at all when the installation recorded its answer.
+std::optional<UiTreeRefusal> bundledUiProjectRefusal(const std::filesystem::path& file);
+// True when the page may not be loaded: its bundle project's tree is refused
+// (bundledUiProjectRefusal), or the page is reached through a link out of its tree
+// (uiTreeRefusal); after writing the refusal's line.
+bool refusesUiTreePage(const std::filesystem::path& file);
 // The one console line for a project of a UI tree that is not used, once per process:
 // "ui package: the bundle's project p1 is not installed: account/login.html is a symbolic link"
 // ("ui package: the installed project p1 is refused: ..." for the installed tree).
 void logUiProjectRefusal(const UiTreeRefusal& refusal);
+// Forgets the lines written and the bundle's projects walked.
 void resetUiProjectRefusalsForTesting();
 
 // The current UI project's folder, or empty.

@@ -87,9 +87,11 @@ bool KXUiInitController::copyDefaultUiDirToDocument() {
         updateLog("copyDefaultUiDirToDocument", "创建kxgame/ui目录失败,错误:" + error.message());
         return false;
     }
-    // Regular files and folders only: a link would let the pages be read from anywhere.
-    std::string problem;
-    if (!KXFileManager::copyPlainTree(*source, uiRoot() / project->name, problem)) {
+    // Regular files and folders only: a link would let the pages be read from anywhere. The
+    // check's answer stands for the bundle's pages too: a refused tree gives none.
+    const std::optional<std::string> refused = sdk::checkBundledUiProject(*source);
+    std::string problem = refused.value_or(std::string());
+    if (refused || !KXFileManager::copyPlainTree(*source, uiRoot() / project->name, problem)) {
         sdk::logUiProjectRefusal({true, project->name, problem});
         updateLog("copyDefaultUiDirToDocument", "拷贝默认项目文件到Documents失败,错误:" + problem);
         return false;

@@ -3,11 +3,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <utility>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/ZipExtractor.h"
+#include "sdk/core/PlainTree.h"
 #include "sdk/web/KXUiPaths.h"
 
 namespace fs = std::filesystem;
@@ -38,32 +39,14 @@ bool KXFileManager::unZipFile(const fs::path& archive, const fs::path& destPath,
 }
 
 bool KXFileManager::copyPlainTree(const fs::path& source, const fs::path& destination, std::string& problem) {
+    const std::optional<std::vector<sdk::PlainTreeEntry>> entries = sdk::listPlainTree(source, problem);
+    if (!entries) return false;
     std::error_code error;
-    if (fs::symlink_status(source, error).type() != fs::file_type::directory) {
-        problem = source.string() + " is not a folder";
-        return false;
-    }
-    std::vector<std::pair<fs::path, bool>> entries;  // relative path, is a folder
-    for (fs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
-        const fs::file_type type = it->symlink_status(error).type();
-        if (error) break;
-        const fs::path relative = it->path().lexically_relative(source);
-        if (type != fs::file_type::directory && type != fs::file_type::regular) {
-            problem = relative.string() +
-                      (type == fs::file_type::symlink ? " is a symbolic link" : " is not a plain file");
-            return false;
-        }
-        entries.emplace_back(relative, type == fs::file_type::directory);
-    }
-    if (error) {
-        problem = source.string() + ": " + error.message();
-        return false;
-    }
     if (!fs::create_directory(destination, error)) {
         problem = destination.string() + ": " + (error ? error.message() : "already there");
         return false;
     }
-    for (const auto& [relative, isFolder] : entries) {
+    for (const auto& [relative, isFolder] : *entries) {
         if (isFolder ? fs::create_directory(destination / relative, error)
                      : fs::copy_file(source / relative, destination / relative, error))
             continue;

@@ -146,6 +146,38 @@ class StageTest : public ::testing::Test {
         return bundle;
     }
 
+    // A copy of the demo bundle whose UI project holds the file (a path inside the project) as a
+    // link to a file outside the bundle with the text, run headless for 300 frames with the SDK
+    // answered by the fake SDK server; the screenshot goes to shot.
+    StageRun runDemoWithALinkOut(const std::string& inProject, const std::string& text,
+                                 const fs::path& shot) {
+        const fs::path bundle = dir / "bundle",
+                       outside = dir / ("outside-" + fs::path(inProject).filename().string());
+        fs::copy(STAGE_DEMO_BUNDLE, bundle, fs::copy_options::recursive);
+        const fs::path linked = bundle / "kxgame/ui/demo" / inProject;
+        EXPECT_TRUE(fs::remove(linked));
+        fs::create_symlink(outside, linked);
+        std::ofstream(outside) << text;
+
+        std::string settings = slurp(STAGE_DEMO_SDK_SETTINGS);
+        const std::optional<fixtures::SdkCipherKeys> keys =
+            fixtures::SdkCipherKeys::fromSettings(nlohmann::json::parse(settings));
+        if (!keys) {
+            ADD_FAILURE() << "no cipher keys in the demo's SDK settings";
+            return {};
+        }
+        fixtures::FakeSdkServer server(*keys);
+        if (!server.start()) {
+            ADD_FAILURE() << "the fake SDK server did not start";
+            return {};
+        }
+        for (size_t at; (at = settings.find("@SDK_SERVER@")) != std::string::npos;)
+            settings.replace(at, std::string_view("@SDK_SERVER@").size(), server.url(""));
+        std::ofstream(dir / "settings.json") << settings;
+        return stage("--bundle '" + bundle.string() + "' --settings '" + (dir / "settings.json").string() +
+                     "' --headless --frames 300 --screenshot '" + shot.string() + "'");
+    }
+
     fs::path dir;
 };
 
@@ -182,30 +214,24 @@ TEST_F(StageTest, TheFirstStartInstallsTheDefaultUiPackageAndLaterStartsKeepIt) 
     EXPECT_EQ(text.find("changed"), std::string::npos);
 }
 
+// Magenta pixels of a screenshot, the colour the outside files paint.
+size_t magentaPixels(const fs::path& shot) {
+    auto picture = platform::decodePictureFile(shot.string());
+    EXPECT_TRUE(picture) << shot;
+    size_t pixels = 0;
+    for (size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4)
+        pixels += picture->rgba[i] > 200 && picture->rgba[i + 1] < 60 && picture->rgba[i + 2] > 200;
+    return pixels;
+}
+
 // A bundle whose UI project holds its login page as a link to a page outside the bundle: the
 // tree is not installed and the page is not shown either (one line says why), while the SDK,
 // answered by the fake SDK server, goes on as without the page and the run ends as usual.
 TEST_F(StageTest, ALoginPageLinkedFromOutsideTheBundleIsNeverShown) {
-    const fs::path bundle = dir / "bundle", outside = dir / "outside.html", shot = dir / "shot.png";
-    fs::copy(STAGE_DEMO_BUNDLE, bundle, fs::copy_options::recursive);
-    const fs::path login = bundle / "kxgame/ui/demo/account/login.html";
-    ASSERT_TRUE(fs::remove(login));
-    fs::create_symlink(outside, login);
-    std::ofstream(outside) << "<html><body style=\"margin:0;background:#ff00ff\">outside</body></html>";
-
-    std::string settings = slurp(STAGE_DEMO_SDK_SETTINGS);
-    const std::optional<fixtures::SdkCipherKeys> keys =
-        fixtures::SdkCipherKeys::fromSettings(nlohmann::json::parse(settings));
-    ASSERT_TRUE(keys);
-    fixtures::FakeSdkServer server(*keys);
-    ASSERT_TRUE(server.start());
-    for (size_t at; (at = settings.find("@SDK_SERVER@")) != std::string::npos;)
-        settings.replace(at, std::string_view("@SDK_SERVER@").size(), server.url(""));
-    std::ofstream(dir / "settings.json") << settings;
-
+    const fs::path shot = dir / "shot.png";
     const StageRun run =
-        stage("--bundle '" + bundle.string() + "' --settings '" + (dir / "settings.json").string() +
-              "' --headless --frames 300 --screenshot '" + shot.string() + "'");
+        runDemoWithALinkOut("account/login.html",
+                            "<html><body style=\"margin:0;background:#ff00ff\">outside</body></html>", shot);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("frame 300"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("=====> loginKX"), std::string::npos) << "the game asked for its login page\n"
@@ -216,12 +242,32 @@ TEST_F(StageTest, ALoginPageLinkedFromOutsideTheBundleIsNeverShown) {
               1u)
         << run.err;
     EXPECT_FALSE(fs::exists(dir / "home/Documents/kxgame/ui/demo"));
-    auto picture = platform::decodePictureFile(shot.string());
-    ASSERT_TRUE(picture);
-    size_t outsidePixels = 0;
-    for (size_t i = 0; i + 3 < picture->rgba.size(); i += 4)
-        outsidePixels += picture->rgba[i] > 200 && picture->rgba[i + 1] < 60 && picture->rgba[i + 2] > 200;
-    EXPECT_EQ(outsidePixels, 0u) << "the outside page shows";
+    EXPECT_EQ(magentaPixels(shot), 0u) << "the outside page shows";
+}
+
+// The same tree whose login page is its own but whose script "account/sdk.js" is a link to a
+// script outside the bundle (which would paint the page magenta, with the page's bridge at its
+// hand): no page of the tree that the installation refused is loaded, so the outside script
+// never runs; the SDK goes on as without the login page and the run ends as usual.
+TEST_F(StageTest, AScriptLinkedFromOutsideTheBundleNeverRunsInItsPages) {
+    const fs::path shot = dir / "shot.png";
+    const StageRun run = runDemoWithALinkOut("account/sdk.js",
+                                             "document.documentElement.style.background = '#ff00ff';\n"
+                                             "document.addEventListener('DOMContentLoaded', function () {\n"
+                                             "    document.body.style.background = '#ff00ff';\n"
+                                             "});\n",
+                                             shot);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("frame 300"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("=====> loginKX"), std::string::npos) << "the game asked for its login page\n"
+                                                                 << run.err;
+    EXPECT_EQ(
+        count(run.err,
+              "ui package: the bundle's project demo is not installed: account/sdk.js is a symbolic link"),
+        1u)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dir / "home/Documents/kxgame/ui/demo"));
+    EXPECT_EQ(magentaPixels(shot), 0u) << "the outside script ran in the login page";
 }
 
 // Two busy loops for the object's life (at most two minutes).

@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "sdk/core/KXUrlUtil.h"
 #include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/uipackage/KXUiApplyLock.h"
 #include "sdk/uipackage/KXUiNodeDao.h"
@@ -148,10 +149,13 @@ TEST_F(UiInstallTest, ABundleTreeHoldingLinksIsNotInstalled) {
             lines += line.find("ui package: the bundle's project p1 is not installed: " +
                                std::string(c.line)) != std::string::npos;
         EXPECT_EQ(lines, 1u);
+        EXPECT_FALSE(KXUrlUtil::canLoadURL("file://" + (project / "main/index.html").string()))
+            << "no page of the refused tree is loaded";
     }
     fs::remove_all(project);
     writeDefaultPackage();
     EXPECT_TRUE(install()) << "the same tree without them installs";
+    EXPECT_TRUE(KXUrlUtil::canLoadURL("file://" + (project / "main/index.html").string()));
 }
 
 TEST_F(UiInstallTest, NoCheckLooksAtThePackageWhileAnUpdateIsApplied) {

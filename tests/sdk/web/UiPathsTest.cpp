@@ -160,6 +160,49 @@ TEST_F(UiPathsTest, AFileOfAUiTreeIsRefusedWhenALinkOnItsWayLeadsOutOfTheTree) {
     EXPECT_EQ(linkedTree->problem, "kxgame/ui is reached through a symbolic link");
 }
 
+// No page of a bundle's project whose tree the installation would refuse is loaded, by whichever
+// name the page is asked for; the other projects' pages and the installed tree's are not its.
+// The tree is looked at once a run: the bundle does not change while it runs.
+TEST_F(UiPathsTest, NoPageOfABundleProjectRefusedForInstallationIsLoaded) {
+    testing_support::TempDir outside, elsewhere;
+    std::ofstream(outside / "sdk.js") << "// not ours";
+    const fs::path tree = bundle / "kxgame/ui", installedTree = home / "Documents/kxgame/ui";
+    for (const fs::path& folder : {tree / "p/account", tree / "plain/account", installedTree / "p/account"})
+        fs::create_directories(folder);
+    for (const fs::path& page : {tree / "p/account/login.html", tree / "plain/account/login.html",
+                                 installedTree / "p/account/login.html", tree / "index.html"})
+        std::ofstream(page) << "<html></html>";
+    fs::create_symlink(outside / "sdk.js", tree / "p/account/sdk.js");
+    fs::create_directory_symlink(bundle.path(), elsewhere / "bundle");
+    fs::create_directory_symlink(tree / "p/account", elsewhere / "account");
+    const struct {
+        const char* label;
+        fs::path page;
+        bool loads;
+    } cases[] = {
+        {"a page of the project", tree / "p/account/login.html", false},
+        {"the same spelled with \"..\"", tree / "p/../p/account/login.html", false},
+        {"a missing page of the project", tree / "p/none.html", false},
+        {"the page by way of a link to the bundle", elsewhere / "bundle/kxgame/ui/p/account/login.html",
+         false},
+        {"the page by way of a link to its folder", elsewhere / "account/login.html", false},
+        {"a page of another project", tree / "plain/account/login.html", true},
+        {"a page of no project", tree / "index.html", true},
+        {"the installed tree's page", installedTree / "p/account/login.html", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(KXUrlUtil::canLoadURL("file://" + c.page.string()), c.loads);
+    }
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"ui package: the bundle's project p is not installed: "
+                                       "account/sdk.js is a symbolic link"});
+
+    fs::remove(tree / "p/account/sdk.js");
+    EXPECT_FALSE(KXUrlUtil::canLoadURL("file://" + (tree / "p/account/login.html").string()))
+        << "the tree was looked at once";
+}
+
 // The pages and configuration files of the current project that the SDK looks up count as
 // missing when they are reached through a link out of the tree.
 TEST_F(UiPathsTest, ProjectFilesReachedThroughALinkOutOfTheTreeCountAsMissing) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
 #include "tests/fixtures/ScriptedWebView.h"
+#include "tests/platform/foundation/HostileFiles.h"
 #include "tests/sdk/SdkTestSupport.h"
 #include "tests/sdk/tips/TipsTestImages.h"
 
@@ -274,14 +276,16 @@ TEST_F(WebViewControllerTest, OnlyRelativePagesArePutUnderTheUiRoot) {
 
 // A page of the UI tree reached through a link that leads out of it is never loaded, whoever
 // asks for it; a page the controller opens goes on as a missing one (announced, not loaded).
+// The link is in another project of the bundle's tree, so that the pages of "main" still load.
 TEST_F(WebViewControllerTest, APageReachedThroughALinkOutOfTheTreeIsNeverLoaded) {
     testing_support::TempDir outside;
     writeFile(outside / "evil.html", "<html>not ours</html>");
+    std::filesystem::create_directories(bundle.path() / "kxgame/ui/other/login");
     std::filesystem::create_symlink(outside / "evil.html",
-                                    bundle.path() / "kxgame/ui/main/login/linked.html");
-    const std::string linked = pageURL("main/login/linked.html");
+                                    bundle.path() / "kxgame/ui/other/login/linked.html");
+    const std::string linked = pageURL("other/login/linked.html");
 
-    show("main/login/linked.html");
+    show("other/login/linked.html");
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->loads().size(), 1u);
     EXPECT_EQ(page->loads()[0].url, linked);
@@ -307,8 +311,69 @@ TEST_F(WebViewControllerTest, APageReachedThroughALinkOutOfTheTreeIsNeverLoaded)
     for (const std::string& line : console.lines())
         lines +=
             line ==
-            "ui package: the bundle's project main is not installed: login/linked.html is a symbolic link";
+            "ui package: the bundle's project other is not installed: login/linked.html is a symbolic link";
     EXPECT_EQ(lines, 1u);
+}
+
+// A bundle's project tree that the installation refuses (it holds a link, even one to a file of
+// the tree, or anything but files and folders) gives no page either: whatever its pages load
+// themselves (a script, a picture, a frame) is then never read through them. The tree is judged
+// before its first page loads, whether or not the installation looked at it in this run; each
+// page goes on as a missing one, and the installation's line is written once.
+TEST_F(WebViewControllerTest, NoPageOfABundleTreeRefusedForInstallationIsLoaded) {
+    testing_support::TempDir outside;
+    writeFile(outside / "evil.js", "document.documentElement.style.background = '#ff00ff';");
+    const std::filesystem::path main = bundle.path() / "kxgame/ui/main";
+    writeFile(main / "account/login.html", "<html><script src=\"sdk.js\"></script></html>");
+    const struct {
+        const char* label;
+        const char* planted;  // inside "main"
+        std::function<void(const std::filesystem::path&)> plant;
+        const char* problem;
+    } cases[] = {
+        {"a script linked from outside", "account/sdk.js",
+         [&](const std::filesystem::path& at) { std::filesystem::create_symlink(outside / "evil.js", at); },
+         "account/sdk.js is a symbolic link"},
+        {"a link to a page of the tree", "account/alias.html",
+         [](const std::filesystem::path& at) { std::filesystem::create_symlink("login.html", at); },
+         "account/alias.html is a symbolic link"},
+        {"a FIFO", "pay/pipe",
+         [](const std::filesystem::path& at) { ASSERT_TRUE(testing_support::makeFifo(at)); },
+         "pay/pipe is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.plant(main / c.planted);
+        sdk::resetUiProjectRefusalsForTesting();
+        console.clear();
+
+        show("main/account/login.html");
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->loads().size(), 1u);
+        EXPECT_TRUE(page->history().empty()) << "the start page's load never began";
+        EXPECT_EQ(KXSharedInstance::sharedIns().currURLStr(), pageURL("main/account/login.html"));
+        KXWebViewController::webViewLoadURLStr(pageURL("main/pay/index.html"));
+        settle();
+        page->loadURL(pageURL("main/login/index.html"), 20);  // as a link of the page or a frame would
+        settle();
+        EXPECT_TRUE(page->history().empty());
+
+        size_t lines = 0, refusals = 0;  // the line, and every refusal line
+        for (const std::string& line : console.lines()) {
+            lines +=
+                line == std::string("ui package: the bundle's project main is not installed: ") + c.problem;
+            refusals += line.rfind("ui package: ", 0) == 0;
+        }
+        EXPECT_EQ(lines, 1u);
+        EXPECT_EQ(refusals, 1u);
+        std::filesystem::remove(main / c.planted);
+    }
+
+    // The same tree without them gives its pages.
+    sdk::resetUiProjectRefusalsForTesting();
+    show("main/account/login.html");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->history(), std::vector<std::string>{pageURL("main/account/login.html")});
 }
 
 TEST_F(WebViewControllerTest, TabSelectionLoadsTheItemsBusinessOnce) {
