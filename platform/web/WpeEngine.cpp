@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Console.h"
@@ -25,6 +27,34 @@ std::vector<WpeWebView*>& livePages() {
     return pages;
 }
 
+// The engine's views not let go yet, the live pages' and those the engine still holds.
+int liveViews = 0;
+
+// References of closed pages to the engine's objects, dropped on the next pump.
+std::vector<void*>& released() {
+    static std::vector<void*> objects;
+    return objects;
+}
+
+// Pumps under way: a page's callback may turn the run loop, which pumps again inside.
+int pumpDepth = 0;
+
+// The run loop pumps while the engine has views, and keeps to real time while pages live.
+void followTheViews() {
+    static bool pumping = false;
+    static bool paced = false;
+    const bool pages = !livePages().empty();
+    if (pumping != (pages || liveViews > 0)) {
+        pumping = !pumping;
+        RunLoop::main().setPoll(pumping ? std::function<bool()>(&WpeEngine::pump) : std::function<bool()>(),
+                                kPumpInterval);
+    }
+    if (paced != pages) {
+        paced = pages;
+        RunLoop::main().setRealTimePacing(paced);
+    }
+}
+
 }  // namespace
 
 bool WpeEngine::start() {
@@ -44,25 +74,47 @@ bool WpeEngine::start() {
 }
 
 void WpeEngine::add(WpeWebView* page) {
-    auto& pages = livePages();
-    pages.push_back(page);
-    if (pages.size() == 1) {
-        RunLoop::main().setPoll(&WpeEngine::pump, kPumpInterval);
-        RunLoop::main().setRealTimePacing(true);
-    }
+    livePages().push_back(page);
+    followTheViews();
 }
 
 void WpeEngine::remove(WpeWebView* page) {
     auto& pages = livePages();
     pages.erase(std::remove(pages.begin(), pages.end(), page), pages.end());
-    if (pages.empty()) {
-        RunLoop::main().setPoll({});
-        RunLoop::main().setRealTimePacing(false);
-    }
+    followTheViews();
+}
+
+void WpeEngine::viewMade() {
+    ++liveViews;
+    followTheViews();
+}
+
+void WpeEngine::viewGone() {
+    --liveViews;
+    followTheViews();
+}
+
+int WpeEngine::views() {
+    return liveViews;
+}
+
+void WpeEngine::release(void* object) {
+    released().push_back(object);
 }
 
 bool WpeEngine::pump() {
+    struct InPump {
+        InPump() { ++pumpDepth; }
+        ~InPump() { --pumpDepth; }
+    } inPump;
     bool dispatched = false;
+    if (pumpDepth == 1 && !released().empty()) {
+        // Outside every callback of the engine's: an object dropped here may go at once.
+        const std::vector<void*> objects = std::exchange(released(), {});
+        for (void* object : objects)
+            wpe().g_object_unref(object);
+        dispatched = true;
+    }
     for (int i = 0; i < kMostDispatchesPerPump && wpe().g_main_context_iteration(nullptr, FALSE); ++i)
         dispatched = true;
     // A copy: a page's work may end another page (a delegate destroying it).
@@ -75,7 +127,7 @@ bool WpeEngine::pump() {
 }
 
 void pumpEngine() {
-    if (!livePages().empty()) WpeEngine::pump();
+    if (!livePages().empty() || liveViews > 0) WpeEngine::pump();
 }
 
 }  // namespace platform::web

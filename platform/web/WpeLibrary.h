@@ -82,7 +82,9 @@ namespace platform::web {
     X(wpe_view_backend_exportable_fdo_destroy)                             \
     X(wpe_view_backend_exportable_fdo_dispatch_frame_complete)             \
     X(wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer) \
-    X(wpe_view_backend_exportable_fdo_get_view_backend)
+    X(wpe_view_backend_exportable_fdo_get_view_backend)                    \
+    X(wpe_view_backend_set_backend_client)                                 \
+    X(wpe_view_backend_set_input_client)
 
 struct WpeLibrary {
 #define STAGE_WPE_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;

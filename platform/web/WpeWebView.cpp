@@ -143,6 +143,20 @@ WpeWebView* pageOf(gpointer data) {
     return static_cast<WpeWebView*>(data);
 }
 
+// The web view lets its backend go last of all, after its own view of the backend (which it
+// set as the backend's client) is gone. The backend still tells its client about frames while
+// it lets the web processes' surfaces go (when more than one page has drawn into it, as after
+// a load that changed process), so the client is cleared first; only then do the exportable
+// and the frame sink go.
+void onBackendGone(gpointer data) {
+    std::unique_ptr<WpeFrameSink> sink(static_cast<WpeFrameSink*>(data));
+    wpe_view_backend* backend = wpe().wpe_view_backend_exportable_fdo_get_view_backend(sink->exportable);
+    wpe().wpe_view_backend_set_backend_client(backend, nullptr, nullptr);
+    wpe().wpe_view_backend_set_input_client(backend, nullptr, nullptr);
+    wpe().wpe_view_backend_exportable_fdo_destroy(sink->exportable);
+    WpeEngine::viewGone();
+}
+
 // --- Trampolines from the engine's C callbacks.
 
 void onExportShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
@@ -251,12 +265,7 @@ bool WpeWebView::build() {
     sink->exportable = exportable_;
     frameSink_ = sink.release();
     WebKitWebViewBackend* backend = wpe().webkit_web_view_backend_new(
-        wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_),
-        [](gpointer data) {
-            std::unique_ptr<WpeFrameSink> sink(static_cast<WpeFrameSink*>(data));
-            wpe().wpe_view_backend_exportable_fdo_destroy(sink->exportable);
-        },
-        frameSink_);
+        wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &onBackendGone, frameSink_);
 
     contentManager_ = wpe().webkit_user_content_manager_new();
     const std::string& name = config_.bridgeMessageName;
@@ -285,6 +294,8 @@ bool WpeWebView::build() {
         Console::log("web: the engine's web view cannot be made");
         return false;
     }
+    // The web view lets the backend go when it goes (onBackendGone).
+    WpeEngine::viewMade();
     connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
     connect(webView_, "load-failed", G_CALLBACK(onLoadFailed), this);
@@ -304,24 +315,28 @@ bool WpeWebView::build() {
 }
 
 WpeWebView::~WpeWebView() {
+    // First nothing of the engine reaches the page any more: no due work, no frames (the sink
+    // hands them straight back), no script answers, no input from its view, no signals.
     WpeEngine::remove(this);
     if (frameSink_ != nullptr) frameSink_->page = nullptr;
     self_.reset();
     if (view_) view_->detach();
+    if (webView_ != nullptr)
+        wpe().g_signal_handlers_disconnect_matched(webView_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                   this);
+    if (contentManager_ != nullptr)
+        wpe().g_signal_handlers_disconnect_matched(contentManager_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                   nullptr, this);
     if (cancellable_ != nullptr) {
         wpe().g_cancellable_cancel(cancellable_);
         wpe().g_object_unref(cancellable_);
     }
-    if (webView_ != nullptr) {
-        wpe().g_signal_handlers_disconnect_matched(webView_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        wpe().g_object_unref(webView_);  // destroys the view backend, and with it the exportable
-    }
-    if (contentManager_ != nullptr) {
-        wpe().g_signal_handlers_disconnect_matched(contentManager_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        wpe().g_object_unref(contentManager_);
-    }
-    // The scripts still under way end now (cancelled); their callbacks find the page gone.
-    WpeEngine::pump();
+    // Then the engine's objects go, on the engine's next pump (this may be inside one of its
+    // callbacks): the web view then or, while scripts it still owes answers to hold it, later
+    // (the engine is pumped until then), and its backend with it (onBackendGone). Nothing is
+    // pumped here: the engine's callbacks would run inside whatever closes the page.
+    if (webView_ != nullptr) WpeEngine::release(webView_);
+    if (contentManager_ != nullptr) WpeEngine::release(contentManager_);
 }
 
 std::shared_ptr<ui::View> WpeWebView::view() {
@@ -435,7 +450,14 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
             const gchar* uri = wpe().webkit_uri_request_get_uri(wpe().webkit_navigation_action_get_request(action));
             const std::string url = uri != nullptr ? uri : "";
             if (url == "about:srcdoc") return false;
-            if (delegate_ != nullptr && !delegate_->webViewShouldStartLoad(url)) {
+            const std::weak_ptr<WpeWebView*> alive = self_;
+            const bool allowed = delegate_ == nullptr || delegate_->webViewShouldStartLoad(url);
+            if (alive.expired()) {
+                // The delegate closed the page: nothing loads in it any more.
+                wpe().webkit_policy_decision_ignore(decision);
+                return true;
+            }
+            if (!allowed) {
                 wpe().webkit_policy_decision_ignore(decision);
                 endLoadWork();
                 if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load was refused");
@@ -544,12 +566,12 @@ void WpeWebView::bridgeMessage(const std::string& json) {
 
 void WpeWebView::processEnded() {
     Console::log("web: the page's web process ended");
-    if (loadWork_ && !failed_) {
-        const std::string url = currentURL();
-        endLoadWork();
-        if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the page's web process ended");
-    }
+    const bool loadFailed = loadWork_ && !failed_;
+    const std::string url = currentURL();
     endLoadWork();
+    // Last: the delegate may close the page.
+    if (loadFailed && delegate_ != nullptr)
+        delegate_->webViewDidFailLoad(url, "the page's web process ended");
 }
 
 // --- Frames and the pump.
@@ -575,7 +597,10 @@ void WpeWebView::frameExported(wpe_fdo_shm_exported_buffer* buffer) {
 }
 
 bool WpeWebView::afterPump() {
+    // A delegate told of a URL change may close the page.
+    const std::weak_ptr<WpeWebView*> alive = self_;
     bool did = uriMayHaveChanged_ && reportURLChange();
+    if (alive.expired()) return true;
     updateDeviceScale();
     const auto now = SteadyClock::now();
     if (frameToComplete_ && now - lastFrameComplete_ >= kFrameInterval) {
@@ -594,6 +619,7 @@ bool WpeWebView::afterPump() {
             // What was asked for never started: the URL shown since then is a change.
             ownLoadPending_ = false;
             did = reportURLChange() || did;
+            if (alive.expired()) return true;
         }
     }
     if (commitDeadline_ && now >= *commitDeadline_) {

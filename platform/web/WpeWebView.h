@@ -20,6 +20,11 @@
 // Navigation: the engine (2.38) does not say which frame a navigation is for, so every frame's
 // navigation is put to the delegate and a refused one is reported as a failed load.
 //
+// Closing: the page unhooks itself from the engine at once, so no frame, script answer,
+// signal or input reaches it afterwards. The engine may hold the web view a little longer (for
+// the script answers it owes) and lets its view backend go only with it, once the web view's
+// own view of the backend is gone; the backend's last frame notices then reach no one.
+//
 // Outside work: while a load, a script evaluation or the first frame after a load is under
 // way, the page holds an OutsideWork, so that under the virtual clock a run loop waits for the
 // engine's processes in real time instead of jumping ahead of them; a load or a script holds it

@@ -284,6 +284,57 @@ TEST_F(Urls, ALinkToAnotherPageIsALoadAndBackReturnsToTheFirst) {
     EXPECT_TRUE(delegate().changed.empty()) << "loads are not URL changes";
 }
 
+using Closing = EngineTest;
+
+// A delegate that lets its page go (as an owner closing the page does) when it is told a given
+// thing, from inside what it is told.
+struct ClosingDelegate : RecordingDelegate {
+    std::unique_ptr<platform::web::WebView> page;
+    std::string closeWhen;  // "asked", "finished" or "changed"
+
+    bool webViewShouldStartLoad(const std::string& url) override {
+        const bool allowed = RecordingDelegate::webViewShouldStartLoad(url);
+        if (closeWhen == "asked") page.reset();
+        return allowed;
+    }
+    void webViewDidFinishLoad(const std::string& url) override {
+        RecordingDelegate::webViewDidFinishLoad(url);
+        if (closeWhen == "finished") page.reset();
+    }
+    void webViewDidChangeURL(const std::string& url) override {
+        RecordingDelegate::webViewDidChangeURL(url);
+        if (closeWhen == "changed") page.reset();
+    }
+};
+
+TEST_F(Closing, ADelegateMayLetThePageGoFromInsideWhatItIsTold) {
+    struct Case {
+        const char* told;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"asked", "location.href = 'next.html'; 1"},     // a navigation is put to the delegate
+        {"finished", "location.href = 'next.html'; 1"},  // told while the engine tells its web view's signal
+        {"changed", "location.hash = 'moved'; 1"},       // a URL change is told after a pump
+    };
+    std::ofstream(folder() / "closing.html") << "<html><body>closing</body></html>";
+    std::ofstream(folder() / "next.html") << "<html><body>next</body></html>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        ClosingDelegate closing;
+        closing.page = platform::web::makeEngineWebView({});
+        ASSERT_NE(closing.page, nullptr);
+        closing.page->setDelegate(&closing);
+        closing.page->loadURL(fileURL(folder() / "closing.html"), 10);
+        ASSERT_TRUE(waitFor([&] { return !closing.finished.empty(); }));
+        closing.closeWhen = c.told;
+        closing.page->evaluateJavaScript(c.script, {});
+        EXPECT_TRUE(waitFor([&] { return closing.page == nullptr; }));
+        // The program's page still works.
+        EXPECT_EQ(evaluate("2"), "2");
+    }
+}
+
 using Policy = EngineTest;
 
 TEST_F(Policy, ARefusedNavigationDoesNotLoad) {

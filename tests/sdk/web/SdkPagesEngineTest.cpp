@@ -6,11 +6,14 @@
 // bars sliding up over the game; the bars' buttons of every shape and the tab bar's items show
 // their pictures and take their taps (written out as screenshots); a page's timer runs on its
 // own clock within the game's headless frames; an iframe of another host is neither the page's
-// address nor given the bridge. One process for all of them, so the engine's processes start
-// once.
+// address nor given the bridge; a page closed by the overlay window while it loads, right after
+// its first frame or while the answer to its bridge call is under way crashes nothing, is let go
+// by the engine and leaves the engine serving the next page. One process for all of them, so the
+// engine's processes start once.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,12 +35,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/KeyboardFocus.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/SdlKeyboard.h"
 #include "platform/ui/ShownScale.h"
 #include "platform/web/BridgeWhitelist.h"
+#include "platform/web/WpeEngine.h"
 #include "platform/window/PngWriter.h"
 #include "sdk/assembly/KXSdkAssembly.h"
 #include "sdk/core/KXSharedInstance.h"
@@ -116,6 +120,38 @@ document.addEventListener('bridgeTopBtnClicked', function (e) { window.topButton
 window.stageBridge.exec('KXCommonService', 'getFeatureSwitch', [], function (reply) { window.answers.push(reply); });
 window.asked = true;
 </script></body></html>)html";
+
+// A box that turns without end: the page draws frame after frame, even while its script is
+// busy (the turn needs none).
+const char* const kTurningBox = R"html(<style>
+@keyframes turn { to { transform: rotate(360deg); } }
+#box { position:absolute; left:40px; top:40px; width:80px; height:80px; background:rgb(0,128,255);
+       animation: turn 0.5s linear infinite; }
+</style><div id=box></div>)html";
+
+// A page of the package with the turning box; askAndStayBusy calls a native action and then
+// keeps the page's script busy for a while, so that the answer waits in the engine meanwhile.
+std::string turningPackagePage() {
+    return std::string(
+               R"html(<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">)html") +
+           kTurningBox + R"html(<script>
+window.answers = [];
+function askAndStayBusy(ms) {
+  window.stageBridge.exec('KXCommonService', 'getFeatureSwitch', [], function (reply) { window.answers.push(reply); });
+  location.hash = 'asked';
+  var end = Date.now() + ms;
+  while (Date.now() < end) {}
+}
+</script></body></html>)html";
+}
+
+// A page on another host with the turning box and what is given.
+std::string turningRemotePage(const char* more) {
+    return std::string(R"html(<!doctype html><html><body style="margin:0">)html") + kTurningBox + more +
+           "</body></html>";
+}
+// It loads until its picture comes.
+const char* const kSlowPicture = R"html(<img src="/slow.png">)html";
 
 void writeText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -196,8 +232,9 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
 <uiconfig>
   <projects><project nbr="p1" enable="true" packTime="20240101"/></projects>
   <nodes><node nbr="login" ver="1" entry="login.html"/><node nbr="second" ver="1" entry="second.html"/>
-         <node nbr="timer" ver="1" entry="timer.html"/></nodes>
-  <clientapis><clientapi apiName="login"/><clientapi apiName="second"/><clientapi apiName="timer"/></clientapis>
+         <node nbr="timer" ver="1" entry="timer.html"/><node nbr="turning" ver="1" entry="turning.html"/></nodes>
+  <clientapis><clientapi apiName="login"/><clientapi apiName="second"/><clientapi apiName="timer"/>
+              <clientapi apiName="turning"/></clientapis>
 </uiconfig>
 )");
         writeText(bundle / "bridge-settings.json",
@@ -208,6 +245,7 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         writeText(project / "second/second.html", packagePage("rgb(255,255,0)", ""));
         // Calls the bridge after 400 ms of its own clock.
         writeText(project / "timer/timer.html", packagePage("rgb(0,255,255)", "setTimeout(ask, 400);"));
+        writeText(project / "turning/turning.html", turningPackagePage());
         // Every shape of button: the login page's back-shaped left button and rect-shaped right
         // one raise events; the second page's back-shaped left one goes back and its plain right
         // one raises an event; pages of other hosts have no bar.
@@ -578,5 +616,116 @@ TEST_F(SdkPagesOnTheEngine, AnIframeOfAnotherHostIsNotThePageAndGetsNoBridge) {
     for (int trip = 0; trip < 5; ++trip) evaluate(*page, "1");
     EXPECT_EQ(evaluate(*page, "window.frameSaid.length"), "1") << "the frame got no answer";
 }
+
+// A page's end. Before it, the page goes to a page of another host (and for a bridge call back
+// to the package), so that two of the engine's processes have drawn into the page's view; the
+// page shown last keeps drawing frames while it is closed. A replacement lets the page go at
+// once, while the engine may still owe it an answer; a dismissal lets it go after its slide,
+// which headless waits for the engine's answers (the clock stands still meanwhile).
+enum class Moment { whileItLoads, rightAfterItsFirstFrame, whileABridgeAnswerIsUnderWay };
+enum class Closing { dismissal, replacement };
+
+struct ClosingCase {
+    const char* name;
+    Moment moment;
+    Closing closing;
+};
+
+class APageClosed : public SdkPagesOnTheEngine, public testing::WithParamInterface<ClosingCase> {
+  protected:
+    // How many frames the page's view has been given.
+    static uint64_t framesOf(KXWebViewController& page) {
+        auto* bitmap = dynamic_cast<platform::ui::BitmapView*>(page.webView()->view().get());
+        return bitmap != nullptr ? bitmap->generation() : 0;
+    }
+    // The page shown closed as the overlay window does it; the page that replaced it, if any.
+    std::shared_ptr<KXWebViewController> close(Closing closing) {
+        KXWindow& window = KXWindow::sharedIns();
+        if (closing == Closing::replacement)
+            return KXWebViewController::showWebViewControllerWithStartPage(loginURL());
+        window.dismissKXWindow();
+        EXPECT_TRUE(platform::RunLoop::main().runUntil(
+            [&] { return window.sdkStatus() == KXWindow::kStatusDismissed; }, platform::fromSeconds(5)));
+        return nullptr;
+    }
+};
+
+TEST_P(APageClosed, CrashesNothingIsLetGoByTheEngineAndTheNextPageIsServed) {
+    using platform::web::WpeEngine;
+    const ClosingCase& c = GetParam();
+    fixtures::LoopbackServer server;
+    server.server().Get("/turning.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(turningRemotePage(""), "text/html; charset=utf-8");
+    });
+    server.server().Get("/loading.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(turningRemotePage(kSlowPicture), "text/html; charset=utf-8");
+    });
+    server.server().Get("/slow.png", [&server](const httplib::Request&, httplib::Response& response) {
+        server.pause(std::chrono::seconds(10));
+        response.set_content("", "image/png");
+    });
+    ASSERT_TRUE(server.start());
+    std::shared_ptr<KXWebViewController> page = openLoginPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
+
+    const std::string remote =
+        server.url(c.moment == Moment::whileItLoads ? "/loading.html" : "/turning.html");
+    const uint64_t framesBefore = framesOf(*page);
+    KXWebViewController::webViewLoadURLStr(remote);
+    switch (c.moment) {
+        case Moment::whileItLoads:
+            // Frames of the turning box come while its picture is still awaited.
+            ASSERT_TRUE(waitFor([&] {
+                return page->webView()->currentURL() == remote && framesOf(*page) >= framesBefore + 2;
+            }));
+            ASSERT_TRUE(page->webView()->isLoading());
+            break;
+        case Moment::rightAfterItsFirstFrame: {
+            ASSERT_TRUE(waitFor([&] { return page->committedURL() == remote; }));
+            const uint64_t loaded = framesOf(*page);
+            ASSERT_TRUE(waitFor([&] { return framesOf(*page) > loaded; }));
+            break;
+        }
+        case Moment::whileABridgeAnswerIsUnderWay: {
+            ASSERT_TRUE(waitFor([&] { return page->committedURL() == remote; }));
+            const std::string turning = packageURL("turning/turning.html");
+            KXWebViewController::webViewLoadURLStr(turning);
+            ASSERT_TRUE(waitFor([&] { return page->committedURL() == turning; }));
+            evaluate(*page, "setTimeout(function () { askAndStayBusy(2000); }, 0); 1");
+            ASSERT_TRUE(
+                waitFor([&] { return KXSharedInstance::sharedIns().currURLStr() == turning + "#asked"; }));
+            // The answer goes out on the next passes, while the page's script is still busy.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+            break;
+        }
+    }
+
+    const std::weak_ptr<KXWebViewController> closed = page;
+    page.reset();
+    const std::shared_ptr<KXWebViewController> next = close(c.closing);
+    EXPECT_TRUE(closed.expired()) << "the overlay window keeps the closed page";
+    // Once the engine owes the closed page nothing more, it lets its view go.
+    EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == (next ? 1 : 0); }))
+        << WpeEngine::views() << " views";
+
+    // The next page loads and gets its native call answered.
+    const std::shared_ptr<KXWebViewController> shown = next ? next : openLoginPage();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitFor([&] { return shown->committedURL() == loginURL(); }));
+    EXPECT_TRUE(pageAnswers(*shown, "window.answers.length", "1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, APageClosed,
+    testing::Values(ClosingCase{"WhileItLoadsByReplacement", Moment::whileItLoads, Closing::replacement},
+                    ClosingCase{"RightAfterItsFirstFrameByReplacement", Moment::rightAfterItsFirstFrame,
+                                Closing::replacement},
+                    ClosingCase{"WhileABridgeAnswerIsUnderWayByDismissal",
+                                Moment::whileABridgeAnswerIsUnderWay, Closing::dismissal},
+                    ClosingCase{"WhileABridgeAnswerIsUnderWayByReplacement",
+                                Moment::whileABridgeAnswerIsUnderWay, Closing::replacement}),
+    [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
