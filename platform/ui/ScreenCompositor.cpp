@@ -189,21 +189,11 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
 }
 
 void ScreenCompositor::screenBox(const View& view, float box[4]) const {
-    const Rect& b = view.bounds();
-    const Point corners[4] = {
-        view.convertPointToScreen({b.minX(), b.minY()}), view.convertPointToScreen({b.maxX(), b.minY()}),
-        view.convertPointToScreen({b.minX(), b.maxY()}), view.convertPointToScreen({b.maxX(), b.maxY()})};
-    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
-    for (const Point& p : corners) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
-    box[0] = static_cast<float>(left * scale_);
-    box[1] = static_cast<float>(screenH_ - bottom * scale_);
-    box[2] = static_cast<float>(right * scale_);
-    box[3] = static_cast<float>(screenH_ - top * scale_);
+    const Rect shown = view.convertRectToScreen(view.bounds());
+    box[0] = static_cast<float>(shown.minX() * scale_);
+    box[1] = static_cast<float>(screenH_ - shown.maxY() * scale_);
+    box[2] = static_cast<float>(shown.maxX() * scale_);
+    box[3] = static_cast<float>(screenH_ - shown.minY() * scale_);
 }
 
 void ScreenCompositor::drawTree(const View& view, double alpha) {

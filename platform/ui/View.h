@@ -95,6 +95,8 @@ class View : public std::enable_shared_from_this<View> {
     Point convertFromSuperview(Point p) const;
     Point convertPointToScreen(Point p) const;
     Point convertPointFromScreen(Point p) const;
+    // The box a rectangle of the view covers on the screen (the bounding box of its corners).
+    Rect convertRectToScreen(const Rect& r) const;
     // Between this view and another; a null view stands for the screen.
     Point convertPointToView(Point p, const View* view) const;
     Point convertPointFromView(Point p, const View* view) const;

@@ -62,12 +62,7 @@ class OnTheLandscapeGame : public SdkGame {
     }
 
     // A view's box on the screen as shown.
-    static Rect shownBox(const platform::ui::View& view) {
-        const Rect& b = view.bounds();
-        const Point a = view.convertPointToScreen({b.minX(), b.minY()});
-        const Point z = view.convertPointToScreen({b.maxX(), b.maxY()});
-        return Rect(std::min(a.x, z.x), std::min(a.y, z.y), std::abs(z.x - a.x), std::abs(z.y - a.y));
-    }
+    static Rect shownBox(const platform::ui::View& view) { return view.convertRectToScreen(view.bounds()); }
     static bool onScreen(const Rect& box) {
         return box.minX() >= 0 && box.minY() >= 0 && box.maxX() <= kShownWidth && box.maxY() <= kShownHeight;
     }

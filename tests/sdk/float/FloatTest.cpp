@@ -475,12 +475,7 @@ class FloatStageLayoutTest : public FloatTest {
         FloatTest::TearDown();
     }
     // Where a view lies on the shown screen.
-    static Rect shownRect(const platform::ui::View& view) {
-        const Rect& b = view.bounds();
-        const Point a = view.convertPointToScreen({b.minX(), b.minY()});
-        const Point c = view.convertPointToScreen({b.maxX(), b.maxY()});
-        return Rect(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y));
-    }
+    static Rect shownRect(const platform::ui::View& view) { return view.convertRectToScreen(view.bounds()); }
     static bool onScreen(const Rect& r) {
         return r.minX() >= 0 && r.minY() >= 0 && r.maxX() <= 480 && r.maxY() <= 320 && r.width() > 0;
     }

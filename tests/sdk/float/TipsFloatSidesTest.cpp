@@ -184,12 +184,7 @@ TEST_F(TipsFloatSides, AnAutomaticLoginWelcomesBackShowsTheButtonAndLeadsIntoThe
 }
 
 // Where a view lies on the screen as the player sees it.
-platform::ui::Rect shownRect(const platform::ui::View& view) {
-    const platform::ui::Rect& b = view.bounds();
-    const platform::ui::Point a = view.convertPointToScreen({b.minX(), b.minY()});
-    const platform::ui::Point c = view.convertPointToScreen({b.maxX(), b.maxY()});
-    return platform::ui::Rect(std::min(a.x, c.x), std::min(a.y, c.y), std::abs(c.x - a.x), std::abs(c.y - a.y));
-}
+platform::ui::Rect shownRect(const platform::ui::View& view) { return view.convertRectToScreen(view.bounds()); }
 
 TEST_F(TipsFloatSides, TurningTheScreenTurnsTheBannerAndTheButtonWithIt) {
     Application& app = Application::shared();

@@ -170,12 +170,7 @@ class CountingController : public platform::ui::ViewController {
 };
 
 // The box a view covers on the screen as shown.
-platform::ui::Rect shownBox(const platform::ui::View& view) {
-    const platform::ui::Rect& b = view.bounds();
-    const platform::ui::Point a = view.convertPointToScreen({b.minX(), b.minY()});
-    const platform::ui::Point z = view.convertPointToScreen({b.maxX(), b.maxY()});
-    return {std::min(a.x, z.x), std::min(a.y, z.y), std::abs(z.x - a.x), std::abs(z.y - a.y)};
-}
+platform::ui::Rect shownBox(const platform::ui::View& view) { return view.convertRectToScreen(view.bounds()); }
 
 TEST_F(OverlayWindowTest, APageCoversTheScreenAsShownTakesEveryTapOnItAndSlidesItsHeight) {
     struct Case {

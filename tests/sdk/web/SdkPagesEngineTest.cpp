@@ -287,12 +287,21 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
         if (!page || !page->webView()) return nullptr;
         if (!waitFor([&] { return page->committedURL() == loginURL(); })) return nullptr;
-        platform::RunLoop::main().runFor(platform::fromSeconds(0.6));
+        advance(0.6);
         return page;
     }
     std::string loginURL() const { return packageURL("login/login.html"); }
     std::string packageURL(const std::string& page) const {
         return "file://" + (home.path() / "Documents/kxgame/ui/p1" / page).string();
+    }
+
+    // Moves virtual time on by `seconds` (the windows' slides run on it) once the engine's work
+    // under way is done: that work holds virtual time still, and on a busy machine it may take
+    // longer in real time than the whole span, after which a plain run would give up its wait.
+    static void advance(double seconds) {
+        platform::RunLoop& loop = platform::RunLoop::main();
+        loop.runUntil([] { return platform::OutsideWork::inFlight() == 0; }, platform::fromSeconds(10));
+        loop.runFor(platform::fromSeconds(seconds));
     }
 
     // Runs the main run loop until `done` or about ten seconds; the engine's processes work in
@@ -445,7 +454,7 @@ TEST_F(SdkPagesOnTheEngine, TheOverlayWindowSlidesUpOverTheGameWithThePageAndIts
     };
 
     // Half way up: the game above the window's top edge, the bar and the page below it.
-    platform::RunLoop::main().runFor(platform::fromSeconds(0.25));
+    advance(0.25);
     const double top = page->view()->frame().y();
     ASSERT_GT(top, 40);
     ASSERT_LT(top, 240);
@@ -455,7 +464,7 @@ TEST_F(SdkPagesOnTheEngine, TheOverlayWindowSlidesUpOverTheGameWithThePageAndIts
     EXPECT_EQ(shelltest::whiteGamePixel(sliding, 300, top + 60), (std::vector<int>{255, 0, 0})) << "the page";
     write(sliding, "sdk-page-sliding-up.png");
 
-    platform::RunLoop::main().runFor(platform::fromSeconds(0.35));
+    advance(0.35);
     ASSERT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusShown);
     const std::vector<uint8_t> shown = compositor.compose(*view->screen(), 1.5).readRGBA();
     EXPECT_LT(shelltest::whiteGamePixel(shown, 400, 5)[0], 80) << "the navigation bar";
