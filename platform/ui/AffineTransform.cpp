@@ -46,16 +46,8 @@ std::optional<AffineTransform> AffineTransform::inverted() const {
 
 Rect AffineTransform::apply(const Rect& r) const {
     const Rect s = r.standardized();
-    const Point corners[4] = {apply(Point{s.minX(), s.minY()}), apply(Point{s.maxX(), s.minY()}),
-                              apply(Point{s.minX(), s.maxY()}), apply(Point{s.maxX(), s.maxY()})};
-    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Point& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return Rect(minX, minY, maxX - minX, maxY - minY);
+    return boundingBox({apply(Point{s.minX(), s.minY()}), apply(Point{s.maxX(), s.minY()}),
+                        apply(Point{s.minX(), s.maxY()}), apply(Point{s.maxX(), s.maxY()})});
 }
 
 }  // namespace platform::ui

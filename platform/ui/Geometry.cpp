@@ -27,6 +27,19 @@ bool Rect::contains(Point p) const {
     return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
 }
 
+Rect boundingBox(std::initializer_list<Point> points) {
+    if (points.size() == 0) return {};
+    const Point& first = *points.begin();
+    double left = first.x, right = first.x, top = first.y, bottom = first.y;
+    for (const Point& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    return Rect(left, top, right - left, bottom - top);
+}
+
 std::ostream& operator<<(std::ostream& out, const Point& p) {
     return out << "{" << p.x << ", " << p.y << "}";
 }

@@ -2,6 +2,7 @@
 // y growing downwards as on the screen.
 #pragma once
 
+#include <initializer_list>
 #include <iosfwd>
 
 namespace platform::ui {
@@ -50,6 +51,9 @@ struct Rect {
 
     friend bool operator==(const Rect&, const Rect&) = default;
 };
+
+// The smallest rectangle holding every point (an empty one at the origin for none).
+Rect boundingBox(std::initializer_list<Point> points);
 
 std::ostream& operator<<(std::ostream& out, const Point& p);
 std::ostream& operator<<(std::ostream& out, const Size& s);

@@ -196,16 +196,8 @@ Point View::convertPointToScreen(Point p) const {
 }
 
 Rect View::convertRectToScreen(const Rect& r) const {
-    const Point corners[4] = {convertPointToScreen({r.minX(), r.minY()}), convertPointToScreen({r.maxX(), r.minY()}),
-                              convertPointToScreen({r.minX(), r.maxY()}), convertPointToScreen({r.maxX(), r.maxY()})};
-    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
-    for (const Point& p : corners) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
-    return {left, top, right - left, bottom - top};
+    return boundingBox({convertPointToScreen({r.minX(), r.minY()}), convertPointToScreen({r.maxX(), r.minY()}),
+                        convertPointToScreen({r.minX(), r.maxY()}), convertPointToScreen({r.maxX(), r.maxY()})});
 }
 
 Point View::convertPointFromScreen(Point p) const {
