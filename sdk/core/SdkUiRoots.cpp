@@ -74,9 +74,16 @@ std::map<std::filesystem::path, std::string>& projectsWalked() {
     return *projects;
 }
 
-std::string walkProject(const std::filesystem::path& realFolder) {
-    std::string problem;
-    return listPlainTree(realFolder, problem) ? std::string() : problem;
+void recordWalk(const std::filesystem::path& realFolder, const std::string& problem) {
+    std::lock_guard lock(refusalsMutex());
+    projectsWalked().insert_or_assign(realFolder, problem);
+}
+
+// The path below the folder, by their names alone; nullopt when it is not below it.
+std::optional<std::filesystem::path> pathBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    std::filesystem::path relative = path.lexically_relative(folder);
+    if (relative.empty() || relative == "." || *relative.begin() == "..") return std::nullopt;
+    return relative;
 }
 
 }  // namespace
@@ -93,8 +100,9 @@ std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file) {
         if (error) continue;
         // The file named under the tree as the SDK names it, or under its real path.
         for (const std::filesystem::path& base : {root, realRoot}) {
-            const std::filesystem::path relative = absolute.lexically_relative(base);
-            if (relative.empty() || relative == "." || *relative.begin() == "..") continue;
+            const std::optional<std::filesystem::path> below = pathBelow(absolute, base);
+            if (!below) continue;
+            const std::filesystem::path& relative = *below;
             UiTreeRefusal refusal{i > 0, relative.begin()->string(), {}};
             if (!isRealTree(root)) {
                 refusal.problem = "kxgame/ui is reached through a symbolic link";
@@ -117,16 +125,15 @@ std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-std::optional<std::string> checkBundledUiProject(const std::filesystem::path& projectFolder) {
+std::optional<std::vector<PlainTreeEntry>> checkBundledUiProject(const std::filesystem::path& projectFolder,
+                                                                 std::string& problem) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::weakly_canonical(projectFolder, error);
-    std::string problem = walkProject(error ? projectFolder : folder);
-    if (!error) {
-        std::lock_guard lock(refusalsMutex());
-        projectsWalked().insert_or_assign(folder, problem);
-    }
-    if (problem.empty()) return std::nullopt;
-    return problem;
+    std::string found;
+    std::optional<std::vector<PlainTreeEntry>> entries = listPlainTree(error ? projectFolder : folder, found);
+    if (!error) recordWalk(folder, found);
+    if (!entries) problem = std::move(found);
+    return entries;
 }
 
 std::optional<UiTreeRefusal> bundledUiProjectRefusal(const std::filesystem::path& file) {
@@ -146,10 +153,9 @@ std::optional<UiTreeRefusal> bundledUiProjectRefusal(const std::filesystem::path
     const std::pair<const std::filesystem::path&, const std::filesystem::path&> ways[] = {
         {named, root}, {named, realRoot}, {real, realRoot}};
     for (const auto& [path, base] : ways) {
-        const std::filesystem::path relative = path.lexically_relative(base);
-        if (relative.empty() || relative == "." || *relative.begin() == "..") continue;
-        if (std::next(relative.begin()) == relative.end()) continue;  // not inside a project's folder
-        const std::string project = relative.begin()->string();
+        const std::optional<std::filesystem::path> relative = pathBelow(path, base);
+        if (!relative || std::next(relative->begin()) == relative->end()) continue;  // not in a project's folder
+        const std::string project = relative->begin()->string();
         const std::filesystem::path folder = std::filesystem::weakly_canonical(realRoot / project, error);
         // A project folder that leads out of the tree is uiTreeRefusal's to refuse.
         if (error || confinedPath(realRoot, folder).empty() || !std::filesystem::is_directory(folder, error))
@@ -161,9 +167,10 @@ std::optional<UiTreeRefusal> bundledUiProjectRefusal(const std::filesystem::path
                 problem = walked->second;
         }
         if (!problem) {
-            problem = walkProject(folder);
-            std::lock_guard lock(refusalsMutex());
-            projectsWalked().try_emplace(folder, *problem);
+            std::string found;
+            listPlainTree(folder, found);
+            recordWalk(folder, found);
+            problem = std::move(found);
         }
         if (problem->empty()) return std::nullopt;
         return UiTreeRefusal{true, project, *problem};

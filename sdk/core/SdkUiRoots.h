@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sdk/core/PlainTree.h"
+
 namespace sdk {
 
 // <home>/Documents (the user defaults' home).
@@ -33,10 +35,11 @@ struct UiTreeRefusal {
 std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file);
 // True when the file may not be read (uiTreeRefusal), after writing its line.
 bool refusesUiTreeFile(const std::filesystem::path& file);
-// The installation's check of a bundle's UI project folder: the problem when the tree holds
-// anything but regular files and folders (sdk::listPlainTree), else nullopt. Walks the tree now
-// and records the answer for the project's pages.
-std::optional<std::string> checkBundledUiProject(const std::filesystem::path& projectFolder);
+// The installation's check of a bundle's UI project folder: its listing (sdk::listPlainTree),
+// or nullopt with the problem when the tree holds anything but regular files and folders.
+// Walks the tree now and records the answer for the project's pages.
+std::optional<std::vector<PlainTreeEntry>> checkBundledUiProject(const std::filesystem::path& projectFolder,
+                                                                 std::string& problem);
 // For a file named under the bundle's UI tree (as named or by its real path): the refusal of its
 // project's tree when the installation refuses that tree, so that no page of it is loaded (nor
 // what such a page would load itself). The bundle does not change during a run: each project is

@@ -89,9 +89,9 @@ bool KXUiInitController::copyDefaultUiDirToDocument() {
     }
     // Regular files and folders only: a link would let the pages be read from anywhere. The
     // check's answer stands for the bundle's pages too: a refused tree gives none.
-    const std::optional<std::string> refused = sdk::checkBundledUiProject(*source);
-    std::string problem = refused.value_or(std::string());
-    if (refused || !KXFileManager::copyPlainTree(*source, uiRoot() / project->name, problem)) {
+    std::string problem;
+    const std::optional<std::vector<sdk::PlainTreeEntry>> entries = sdk::checkBundledUiProject(*source, problem);
+    if (!entries || !KXFileManager::copyPlainTree(*source, *entries, uiRoot() / project->name, problem)) {
         sdk::logUiProjectRefusal({true, project->name, problem});
         updateLog("copyDefaultUiDirToDocument", "拷贝默认项目文件到Documents失败,错误:" + problem);
         return false;

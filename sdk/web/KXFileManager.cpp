@@ -40,13 +40,17 @@ bool KXFileManager::unZipFile(const fs::path& archive, const fs::path& destPath,
 
 bool KXFileManager::copyPlainTree(const fs::path& source, const fs::path& destination, std::string& problem) {
     const std::optional<std::vector<sdk::PlainTreeEntry>> entries = sdk::listPlainTree(source, problem);
-    if (!entries) return false;
+    return entries && copyPlainTree(source, *entries, destination, problem);
+}
+
+bool KXFileManager::copyPlainTree(const fs::path& source, const std::vector<sdk::PlainTreeEntry>& entries,
+                                  const fs::path& destination, std::string& problem) {
     std::error_code error;
     if (!fs::create_directory(destination, error)) {
         problem = destination.string() + ": " + (error ? error.message() : "already there");
         return false;
     }
-    for (const auto& [relative, isFolder] : *entries) {
+    for (const auto& [relative, isFolder] : entries) {
         if (isFolder ? fs::create_directory(destination / relative, error)
                      : fs::copy_file(source / relative, destination / relative, error))
             continue;

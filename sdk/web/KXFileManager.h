@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Bytes.h"
+#include "sdk/core/PlainTree.h"
 
 class KXFileManager {
   public:
@@ -24,6 +26,9 @@ class KXFileManager {
     // fails part way is removed.
     static bool copyPlainTree(const std::filesystem::path& source, const std::filesystem::path& destination,
                               std::string& problem);
+    // The same with the source's listing already made (sdk::listPlainTree).
+    static bool copyPlainTree(const std::filesystem::path& source, const std::vector<sdk::PlainTreeEntry>& entries,
+                              const std::filesystem::path& destination, std::string& problem);
     // Deletes everything inside the folder; the folder stays.
     static void removeAllFilesInDir(const std::filesystem::path& directory);
     // The entry's own size (links not followed); 0 when it cannot be read.

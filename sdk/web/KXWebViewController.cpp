@@ -131,7 +131,6 @@ std::optional<std::string> KXWebViewController::startPageURL() const {
 }
 
 void KXWebViewController::viewDidLoad() {
-    ownLoad_ = startPageURL().value_or(std::string());
     BridgeViewController::viewDidLoad();
     KXNotificationUtil::addNotificationObserver(std::static_pointer_cast<KXWebViewController>(shared_from_this()),
                                                 &KXWebViewController::onURLChange, kURLChange);
@@ -164,6 +163,7 @@ void KXWebViewController::historyStepped(const std::string& url) {
 }
 
 void KXWebViewController::willLoadStartPage(const std::string& url) {
+    ownLoad_ = url;
     // The bars the start page gets when its load starts are put in place now, so that the
     // engine lays the page out once, at its final size, and its first frame is the one shown.
     if (!isPageURL(url)) return;
