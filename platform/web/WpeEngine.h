@@ -3,13 +3,17 @@
 // pays nothing for it. While the engine has views, the main run loop pumps the engine's GLib
 // main context once per pass, and at least every few milliseconds however long it would
 // otherwise wait, and each live page gets its due work done after the pump (frames handed
-// back, time-outs checked). An engine view can outlast its page a little (the engine lets a
-// web view go only once the script answers it still owes have come), so the pumping goes on
-// until the engine has let every view go. The pages' timers and animations run on real time,
-// as in a browser: while pages live, a run loop on a virtual clock (a headless run) lets its
-// time pass no faster than real time, so that a page's timer of 400 ms fires within 400 ms of
-// the game's time. Main thread only.
+// back, time-outs checked). An engine view can outlast its page a little (see release: the
+// engine lets a web view go only once the page's web process has answered or was ended, and
+// the script answers it still owes have come), so the pumping goes on until the engine has let
+// every view go. The pages' timers and animations run on real time, as in a browser: while
+// pages live, a run loop on a virtual clock (a headless run) lets its time pass no faster than
+// real time, so that a page's timer of 400 ms fires within 400 ms of the game's time. Main
+// thread only.
 #pragma once
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace platform::web {
 
@@ -28,10 +32,20 @@ class WpeEngine {
     static void viewGone();
     // How many views the engine has not let go yet, the live pages' included.
     static int views();
-    // Takes over a closed page's reference to one of the engine's objects (its web view, its
-    // content manager) and drops it on the next pump, outside the engine's callbacks: a page
-    // may be closed from inside one, and the engine does not take its web view going there.
-    static void release(void* object);
+    // Whether the run loop pumps the engine (while pages live or views are left).
+    static bool pumping();
+    // Takes over a closed page's references to its web view and content manager and drops
+    // them on later pumps, outside the engine's callbacks (a page may be closed from inside
+    // one, and the engine does not take its web view going there). The page's load is stopped
+    // and its web process asked for a script's answer; with the answer in, the web view goes
+    // and the engine closes the page in its process. A process that does not answer within a
+    // short grace time runs a script that may never end, which would keep it busy (and, while
+    // the owner's script is under way, the web view held) for good, so it is ended; the script
+    // answers it owed come, as failures, to no one. Two web views can share a process (one
+    // goes to a site whose process holds a page the other left, kept for going back, and the
+    // other goes back there), so a process is ended only once every live page has answered a
+    // script sent after the closed page's: a process answers in order, so none is in it.
+    static void release(WebKitWebView* webView, WebKitUserContentManager* contentManager);
     // Dispatches what is due in the engine's main context; whether anything was.
     static bool pump();
 };

@@ -62,6 +62,7 @@ namespace platform::web {
     X(webkit_web_view_run_javascript)                                      \
     X(webkit_web_view_run_javascript_finish)                               \
     X(webkit_web_view_stop_loading)                                        \
+    X(webkit_web_view_terminate_web_process)                               \
     X(wl_shm_buffer_begin_access)                                          \
     X(wl_shm_buffer_end_access)                                            \
     X(wl_shm_buffer_get_data)                                              \

@@ -331,12 +331,12 @@ WpeWebView::~WpeWebView() {
         wpe().g_cancellable_cancel(cancellable_);
         wpe().g_object_unref(cancellable_);
     }
-    // Then the engine's objects go, on the engine's next pump (this may be inside one of its
-    // callbacks): the web view then or, while scripts it still owes answers to hold it, later
-    // (the engine is pumped until then), and its backend with it (onBackendGone). Nothing is
-    // pumped here: the engine's callbacks would run inside whatever closes the page.
-    if (webView_ != nullptr) WpeEngine::release(webView_);
-    if (contentManager_ != nullptr) WpeEngine::release(contentManager_);
+    // Then the engine's objects go, on the engine's later pumps (this may be inside one of its
+    // callbacks): the web view once its web process answered or was ended or, while scripts
+    // it still owes answers to hold it, later (the engine is pumped until then), and its
+    // backend with it (onBackendGone). Nothing is pumped here: the engine's callbacks would
+    // run inside whatever closes the page.
+    WpeEngine::release(webView_, contentManager_);
 }
 
 std::shared_ptr<ui::View> WpeWebView::view() {

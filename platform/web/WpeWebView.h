@@ -22,8 +22,9 @@
 //
 // Closing: the page unhooks itself from the engine at once, so no frame, script answer,
 // signal or input reaches it afterwards. The engine may hold the web view a little longer (for
-// the script answers it owes) and lets its view backend go only with it, once the web view's
-// own view of the backend is gone; the backend's last frame notices then reach no one.
+// the script answers it owes, and until its web process answered or was ended, see
+// WpeEngine::release) and lets its view backend go only with it, once the web view's own view
+// of the backend is gone; the backend's last frame notices then reach no one.
 //
 // Outside work: while a load, a script evaluation or the first frame after a load is under
 // way, the page holds an OutsideWork, so that under the virtual clock a run loop waits for the
@@ -82,6 +83,8 @@ class WpeWebView final : public WebView {
     // The engine's due work after a pump: the frame handed back, the load's time-out checked.
     // Whether it did anything.
     bool afterPump();
+    // The engine's web view of the page.
+    WebKitWebView* engineView() const { return webView_; }
 
     // The engine's callbacks (static trampolines call these).
     void frameExported(wpe_fdo_shm_exported_buffer* buffer);

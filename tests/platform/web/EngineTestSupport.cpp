@@ -76,15 +76,19 @@ void EngineTest::TearDown() {
     if (page_) page_->setDelegate(&delegate_);
 }
 
-bool EngineTest::waitFor(const std::function<bool()>& done) {
+bool EngineTest::waitFor(const std::function<bool()>& done, double seconds) {
     platform::OutsideWork engine;
-    return platform::RunLoop::main().runUntil(done, platform::fromSeconds(10));
+    return platform::RunLoop::main().runUntil(done, platform::fromSeconds(seconds));
 }
 
 std::optional<std::string> EngineTest::evaluate(const std::string& script) {
+    return evaluateIn(*page_, script);
+}
+
+std::optional<std::string> EngineTest::evaluateIn(platform::web::WebView& page, const std::string& script) {
     bool answered = false;
     std::optional<std::string> answer;
-    page_->evaluateJavaScript(script, [&](std::optional<std::string> json) {
+    page.evaluateJavaScript(script, [&](std::optional<std::string> json) {
         answered = true;
         answer = std::move(json);
     });

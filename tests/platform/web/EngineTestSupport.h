@@ -57,12 +57,14 @@ class EngineTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the main run loop until `done` or about ten seconds. The wait is outside work of
+    // Runs the main run loop until `done` or about `seconds`. The wait is outside work of
     // its own: the page's scripts act in the engine's processes whenever they do, so the
     // run loop waits for them in real time (bounded) rather than jumping virtual time ahead.
-    static bool waitFor(const std::function<bool()>& done);
-    // The script's JSON answer; nullopt when it has none (or none came).
+    static bool waitFor(const std::function<bool()>& done, double seconds = 10);
+    // The script's JSON answer in the program's page, or another; nullopt when it has none
+    // (or none came).
     static std::optional<std::string> evaluate(const std::string& script);
+    static std::optional<std::string> evaluateIn(platform::web::WebView& page, const std::string& script);
     // Asks the page until the script answers `expected` (the page acts on input in its own
     // time); whether it did.
     static bool pageAnswers(const std::string& script, const std::string& expected);

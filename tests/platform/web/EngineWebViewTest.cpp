@@ -8,13 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "EngineTestSupport.h"
-#include "platform/ui/View.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/View.h"
+#include "platform/web/WpeEngine.h"
+#include "tests/fixtures/ChildProcesses.h"
+#include "tests/fixtures/LoopbackServer.h"
 
 namespace webtest {
 namespace {
@@ -286,6 +291,9 @@ TEST_F(Urls, ALinkToAnotherPageIsALoadAndBackReturnsToTheFirst) {
 
 using Closing = EngineTest;
 
+// The engine's web processes, as this process's children are named.
+constexpr const char* kWebProcess = "WPEWebProcess";
+
 // A delegate that lets its page go (as an owner closing the page does) when it is told a given
 // thing, from inside what it is told.
 struct ClosingDelegate : RecordingDelegate {
@@ -333,6 +341,112 @@ TEST_F(Closing, ADelegateMayLetThePageGoFromInsideWhatItIsTold) {
         // The program's page still works.
         EXPECT_EQ(evaluate("2"), "2");
     }
+}
+
+// A page closed while its script runs without end (a loop its timer started, or the owner's
+// own script) holds nothing for long: its web process is ended after a short grace time and
+// the engine lets its view go; the script's answer reaches no one, and the next page is served
+// as ever.
+TEST_F(Closing, APageWhoseScriptNeverEndsGoesWithItsProcess) {
+    using platform::web::WpeEngine;
+    struct Case {
+        const char* label;
+        const char* pageScript;
+        const char* ownersScript;  // under way when the page is closed
+    };
+    const Case cases[] = {
+        {"a loop its timer started", "setTimeout(function () { for (;;) {} }, 0);", nullptr},
+        {"the owner's script that loops", "", "for (;;) {} 1"},
+    };
+    bool answered = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; }))
+            << "the views of earlier pages are let go";
+        const auto before = fixtures::childProcessorTimes(kWebProcess);
+        RecordingDelegate told;
+        auto looping = platform::web::makeEngineWebView({});
+        ASSERT_NE(looping, nullptr);
+        looping->setDelegate(&told);
+        looping->loadHTML(
+            std::string("<html><body>looping<script>") + c.pageScript + "</script></body></html>", "");
+        ASSERT_TRUE(waitFor([&] { return !told.finished.empty(); }));
+        answered = false;
+        if (c.ownersScript != nullptr)
+            looping->evaluateJavaScript(c.ownersScript, [&](std::optional<std::string>) { answered = true; });
+        // The page's process has used two seconds of the processor since (a process's start and
+        // a page's load take a fraction of that).
+        const std::optional<pid_t> running =
+            fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2), 60);
+        ASSERT_TRUE(running.has_value()) << "no process of the engine's runs the page's script";
+        const pid_t process = *running;
+
+        looping.reset();
+        EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == 1 && !fixtures::processExists(process); }, 60))
+            << WpeEngine::views() << " views, the process "
+            << (fixtures::processExists(process) ? "runs" : "ended");
+        EXPECT_FALSE(answered);
+        delegate().clear();
+        const std::string next = loadPage("next.html", "<html><body>next</body></html>");
+        EXPECT_EQ(delegate().finished, std::vector<std::string>{next});
+        EXPECT_EQ(evaluate("document.body.textContent"), "\"next\"");
+    }
+}
+
+// Two pages can share a web process: one goes to a site whose process still holds a page the
+// other left (kept for going back), and the other goes back to it. A page closed while its
+// script runs on for a while does not take the process with it while the other page lives.
+TEST_F(Closing, AProcessALivePageSharesIsNotEndedWithAClosedPage) {
+    using platform::web::WpeEngine;
+    fixtures::LoopbackServer server;
+    server.server().Get(R"(/(\w+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("<html><body>" + request.matches[1].str() + "</body></html>", "text/html");
+    });
+    ASSERT_TRUE(server.start());
+    for (const std::string name : {"left", "local", "own"})
+        std::ofstream(folder() / (name + ".html")) << "<html><body>" << name << "</body></html>";
+    ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
+    RecordingDelegate closingTold, liveTold;
+    auto closing = platform::web::makeEngineWebView({});
+    auto live = platform::web::makeEngineWebView({});
+    ASSERT_TRUE(closing && live);
+    closing->setDelegate(&closingTold);
+    live->setDelegate(&liveTold);
+    const auto load = [](platform::web::WebView& page, RecordingDelegate& told, const std::string& url) {
+        const size_t finished = told.finished.size();
+        page.loadURL(url, 10);
+        return waitFor([&] { return told.finished.size() > finished; }) && page.currentURL() == url;
+    };
+    ASSERT_TRUE(load(*closing, closingTold, fileURL(folder() / "left.html")));
+    ASSERT_TRUE(load(*closing, closingTold, server.url("/first.html")));
+    ASSERT_TRUE(load(*closing, closingTold, fileURL(folder() / "local.html")));
+    ASSERT_TRUE(load(*live, liveTold, fileURL(folder() / "own.html")));
+    ASSERT_TRUE(load(*live, liveTold, server.url("/second.html")));
+    const size_t finished = closingTold.finished.size();
+    closing->goBack();
+    ASSERT_TRUE(waitFor([&] { return closingTold.finished.size() > finished; }));
+    ASSERT_EQ(closing->currentURL(), server.url("/first.html"));
+    // In one process, the live page's script runs only once the other's has ended.
+    std::optional<std::string> busyUntil, ranAt;
+    closing->evaluateJavaScript("var end = Date.now() + 300; while (Date.now() < end) {} end",
+                                [&](std::optional<std::string> json) { busyUntil = std::move(json); });
+    ranAt = evaluateIn(*live, "Date.now()");
+    ASSERT_TRUE(waitFor([&] { return busyUntil.has_value(); }));
+    ASSERT_TRUE(ranAt.has_value());
+    ASSERT_GE(std::stoll(*ranAt), std::stoll(*busyUntil)) << "the two pages are not in one process";
+    ASSERT_EQ(evaluateIn(*live, "window.mark = 'kept'"), "\"kept\"");
+
+    // Closed with a script of three seconds under way: longer than the engine waits for a
+    // closed page's process.
+    bool answered = false;
+    closing->evaluateJavaScript("var end = Date.now() + 3000; while (Date.now() < end) {} 1",
+                                [&](std::optional<std::string>) { answered = true; });
+    closing.reset();
+    EXPECT_TRUE(waitFor([] { return WpeEngine::views() == 2; }, 60)) << WpeEngine::views() << " views";
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"");
+    EXPECT_TRUE(liveTold.failed.empty());
+    EXPECT_TRUE(load(*live, liveTold, server.url("/third.html")));
 }
 
 using Policy = EngineTest;

@@ -7,9 +7,10 @@
 // their pictures and take their taps (written out as screenshots); a page's timer runs on its
 // own clock within the game's headless frames; an iframe of another host is neither the page's
 // address nor given the bridge; a page closed by the overlay window while it loads, right after
-// its first frame or while the answer to its bridge call is under way crashes nothing, is let go
-// by the engine and leaves the engine serving the next page. One process for all of them, so the
-// engine's processes start once.
+// its first frame, while the answer to its bridge call is under way or while a script runs
+// without end (its own or its owner's) crashes nothing, is let go by the engine (with its web
+// process, when that runs on) and leaves the engine serving the next page. One process for all
+// of them, so the engine's processes start once.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -56,6 +57,7 @@
 #include "sdk/web/KXUiPaths.h"
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
+#include "tests/fixtures/ChildProcesses.h"
 #include "tests/fixtures/LoopbackServer.h"
 #include "tests/platform/foundation/TempDir.h"
 #include "tests/sdk/tips/TipsTestImages.h"
@@ -304,11 +306,11 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         loop.runFor(platform::fromSeconds(seconds));
     }
 
-    // Runs the main run loop until `done` or about ten seconds; the engine's processes work in
+    // Runs the main run loop until `done` or about `seconds`; the engine's processes work in
     // real time, so virtual time stands still meanwhile.
-    static bool waitFor(const std::function<bool()>& done) {
+    static bool waitFor(const std::function<bool()>& done, double seconds = 10) {
         platform::OutsideWork engine;
-        return platform::RunLoop::main().runUntil(done, platform::fromSeconds(10));
+        return platform::RunLoop::main().runUntil(done, platform::fromSeconds(seconds));
     }
     static std::optional<std::string> evaluate(KXWebViewController& page, const std::string& script) {
         bool answered = false;
@@ -630,8 +632,16 @@ TEST_F(SdkPagesOnTheEngine, AnIframeOfAnotherHostIsNotThePageAndGetsNoBridge) {
 // to the package), so that two of the engine's processes have drawn into the page's view; the
 // page shown last keeps drawing frames while it is closed. A replacement lets the page go at
 // once, while the engine may still owe it an answer; a dismissal lets it go after its slide,
-// which headless waits for the engine's answers (the clock stands still meanwhile).
-enum class Moment { whileItLoads, rightAfterItsFirstFrame, whileABridgeAnswerIsUnderWay };
+// which headless waits for the engine's answers (the clock stands still meanwhile). A script
+// without end (a loop the page's timer starts, or the owner's own script) keeps the page's web
+// process busy until the engine ends it.
+enum class Moment {
+    whileItLoads,
+    rightAfterItsFirstFrame,
+    whileABridgeAnswerIsUnderWay,
+    whileItsScriptLoops,
+    whileTheOwnersScriptLoops
+};
 enum class Closing { dismissal, replacement };
 
 struct ClosingCase {
@@ -642,6 +652,8 @@ struct ClosingCase {
 
 class APageClosed : public SdkPagesOnTheEngine, public testing::WithParamInterface<ClosingCase> {
   protected:
+    // The engine's web processes, as this process's children are named.
+    static constexpr const char* kWebProcess = "WPEWebProcess";
     // How many frames the page's view has been given.
     static uint64_t framesOf(KXWebViewController& page) {
         auto* bitmap = dynamic_cast<platform::ui::BitmapView*>(page.webView()->view().get());
@@ -680,6 +692,7 @@ TEST_P(APageClosed, CrashesNothingIsLetGoByTheEngineAndTheNextPageIsServed) {
 
     const std::string remote =
         server.url(c.moment == Moment::whileItLoads ? "/loading.html" : "/turning.html");
+    pid_t looping = 0;
     const uint64_t framesBefore = framesOf(*page);
     KXWebViewController::webViewLoadURLStr(remote);
     switch (c.moment) {
@@ -709,15 +722,38 @@ TEST_P(APageClosed, CrashesNothingIsLetGoByTheEngineAndTheNextPageIsServed) {
             waitFor([&] { return std::chrono::steady_clock::now() >= until; });
             break;
         }
+        case Moment::whileItsScriptLoops:
+        case Moment::whileTheOwnersScriptLoops: {
+            ASSERT_TRUE(waitFor([&] { return page->committedURL() == remote; }));
+            const auto before = fixtures::childProcessorTimes(kWebProcess);
+            if (c.moment == Moment::whileItsScriptLoops) {
+                evaluate(*page, "setTimeout(function () { for (;;) {} }, 0); 1");
+            } else {
+                page->webView()->evaluateJavaScript("for (;;) {} 1", {});
+            }
+            // The page's process has used two seconds of the processor since: it runs the loop.
+            const std::optional<pid_t> process =
+                fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2), 60);
+            ASSERT_TRUE(process.has_value()) << "no process of the engine's runs the page's loop";
+            looping = *process;
+            break;
+        }
     }
 
     const std::weak_ptr<KXWebViewController> closed = page;
     page.reset();
     const std::shared_ptr<KXWebViewController> next = close(c.closing);
     EXPECT_TRUE(closed.expired()) << "the overlay window keeps the closed page";
-    // Once the engine owes the closed page nothing more, it lets its view go.
-    EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == (next ? 1 : 0); }))
+    // Once the engine owes the closed page nothing more, it lets its view go (and ends a
+    // process that runs on), and pumps no more once no view is left.
+    EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == (next ? 1 : 0); }, 60))
         << WpeEngine::views() << " views";
+    if (!next) {
+        EXPECT_FALSE(WpeEngine::pumping());
+    }
+    if (looping != 0) {
+        EXPECT_TRUE(waitFor([&] { return !fixtures::processExists(looping); }));
+    }
 
     // The next page loads and gets its native call answered.
     const std::shared_ptr<KXWebViewController> shown = next ? next : openLoginPage();
@@ -734,7 +770,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosingCase{"WhileABridgeAnswerIsUnderWayByDismissal",
                                 Moment::whileABridgeAnswerIsUnderWay, Closing::dismissal},
                     ClosingCase{"WhileABridgeAnswerIsUnderWayByReplacement",
-                                Moment::whileABridgeAnswerIsUnderWay, Closing::replacement}),
+                                Moment::whileABridgeAnswerIsUnderWay, Closing::replacement},
+                    ClosingCase{"WhileItsScriptLoopsByDismissal", Moment::whileItsScriptLoops,
+                                Closing::dismissal},
+                    ClosingCase{"WhileTheOwnersScriptLoopsByReplacement", Moment::whileTheOwnersScriptLoops,
+                                Closing::replacement}),
     [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
