@@ -188,12 +188,23 @@ const ScreenFramebuffer& ScreenCompositor::compose(const ScreenFramebuffer& game
     return *composite_;
 }
 
+std::array<float, 2> ScreenCompositor::pixelCorner(double shownX, double shownY) const {
+    // An edge that two views share reaches here through different offsets and turns, a
+    // rounding error apart; within this of a half pixel it goes the same way for both.
+    constexpr double kSlack = 1e-6;
+    const auto snapped = [](double pixels) { return std::floor(pixels + 0.5 + kSlack); };
+    return {static_cast<float>(snapped(shownX * scale_)),
+            static_cast<float>(screenH_ - snapped(shownY * scale_))};
+}
+
 void ScreenCompositor::screenBox(const View& view, float box[4]) const {
     const Rect shown = view.convertRectToScreen(view.bounds());
-    box[0] = static_cast<float>(shown.minX() * scale_);
-    box[1] = static_cast<float>(screenH_ - shown.maxY() * scale_);
-    box[2] = static_cast<float>(shown.maxX() * scale_);
-    box[3] = static_cast<float>(screenH_ - shown.minY() * scale_);
+    const auto [left, bottom] = pixelCorner(shown.minX(), shown.maxY());
+    const auto [right, top] = pixelCorner(shown.maxX(), shown.minY());
+    box[0] = left;
+    box[1] = bottom;
+    box[2] = right;
+    box[3] = top;
 }
 
 void ScreenCompositor::drawTree(const View& view, double alpha) {

@@ -77,6 +77,10 @@ class ScreenCompositor {
     void fillRounded(const View& view, double red, double green, double blue, double alpha);
     // The corner radius in GL pixels for a box, no more than half its sides.
     float cornerRadiusIn(const View& view, const float box[4]) const;
+    // A point of the screen as shown in GL pixels (x, y up), on the nearest corner between
+    // pixels: every view's edges fall between whole pixels, so views that meet at an edge in
+    // points meet at one pixel boundary at any scale, and no pixel is left to both half-covered.
+    std::array<float, 2> pixelCorner(double shownX, double shownY) const;
     // The view's bounds on the screen in GL pixels: left, bottom, right, top.
     void screenBox(const View& view, float box[4]) const;
     CachedText& textFor(const Label& label, int pixelWidth, int pixelHeight);

@@ -88,8 +88,9 @@ void ScreenCompositor::drawBitmap(const BitmapView& bitmap, double alpha) {
         bitmap.convertPointToScreen({b.minX(), b.maxY()}), bitmap.convertPointToScreen({b.maxX(), b.maxY()})};
     GLfloat vertices[8];
     for (int i = 0; i < 4; ++i) {
-        vertices[2 * i] = static_cast<GLfloat>(corners[i].x * scale_);
-        vertices[2 * i + 1] = static_cast<GLfloat>(screenH_ - corners[i].y * scale_);
+        const auto [x, y] = pixelCorner(corners[i].x, corners[i].y);
+        vertices[2 * i] = x;
+        vertices[2 * i + 1] = y;
     }
     // The top row is the texture's first.
     const GLfloat s = static_cast<GLfloat>(bitmap.pixelWidth()) / static_cast<GLfloat>(texture->width());

@@ -39,7 +39,9 @@ WebKey webKeyOf(ui::Key key) {
 }  // namespace
 
 WebPageView::WebPageView(WebView* page, SizeChanged sizeChanged)
-    : page_(page), sizeChanged_(std::move(sizeChanged)) {}
+    : page_(page), sizeChanged_(std::move(sizeChanged)) {
+    setBackgroundColor(ui::Color::white());
+}
 
 void WebPageView::detach() {
     page_ = nullptr;

@@ -1,6 +1,8 @@
 // The view of an engine's web page: it shows the page's last frame, hands its touches to the
 // page as the pointer (a touch also gives the page the keyboard), passes typed text and keys
-// on, and tells the page its new size when its bounds change.
+// on, and tells the page its new size when its bounds change. It is opaque white under the
+// page's frames, as a web view is, so that nothing behind it shows before the page's first
+// frame, nor through a page or a frame that leaves parts clear.
 #pragma once
 
 #include <functional>

@@ -42,8 +42,11 @@
 #include "sdk/core/SdkHttpClient.h"
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/core/VIDuvuVezHooks.h"
+#include "sdk/float/KXFloatController.h"
 #include "sdk/tips/KXTipsShowController.h"
 #include "sdk/tips/KXWelcomeTipsController.h"
+#include "sdk/web/KXNavBarConfigController.h"
+#include "sdk/web/KXTabBarController.h"
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
 #include "tests/fixtures/FakePassportServer.h"
@@ -124,6 +127,11 @@ class SdkGame : public shelltest::ShellTest {
         VIDuvuVezHooks::install({});
         VIDuvuVez::resetForTesting();
         KXSharedInstance::resetForTesting();
+        // The next test's game makes its own floating button, and its bundle may configure
+        // its bars otherwise.
+        KXFloatController::resetForTesting();
+        KXNavBarConfigController::clearCache();
+        KXTabBarController::clearCache();
         platform::ui::Application::shared().setAlertHost(nullptr);
         sdk::setBundleDirectory({});
         sdk::resetHttpClientForTesting();

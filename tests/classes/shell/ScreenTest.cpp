@@ -3,6 +3,7 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -11,10 +12,12 @@
 #include "classes/engine/graphics/Graphics.h"
 #include "classes/shell/BaseView.h"
 #include "platform/gl/ScreenFramebuffer.h"
+#include "platform/ui/AffineTransform.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScreenAlertHost.h"
+#include "platform/ui/BitmapView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScreenAlertHost.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
@@ -195,6 +198,84 @@ TEST_F(ScreenTest, ALabelSizedToItsTextShowsAllOfItAtTheScreensScale) {
         EXPECT_GT(wide, 0) << c.text;
         EXPECT_EQ(fitted, wide) << c.text;
         over->setHidden(true);
+    }
+}
+
+// Views that meet at an edge in points, at half a pixel or through a turn as the SDK's pages
+// are laid out (a bar, a page's picture the engine's size, a tab bar of two items), meet at
+// one boundary between whole pixels at every scale: each pixel is one view's colour, never the
+// game's and never a blend of the two.
+TEST_F(ScreenTest, NeighbouringViewsMeetBetweenWholePixelsAtAnyScale) {
+    SHELL_REQUIRE_GL();
+    struct Colour {
+        platform::ui::Color color;
+        std::vector<int> rgb;
+    };
+    const Colour bar{{0.2, 0.2, 0.2, 1}, {51, 51, 51}}, page{{1, 0, 0, 1}, {255, 0, 0}};
+    const Colour left{{0, 0, 1, 1}, {0, 0, 255}}, right{{1, 1, 0, 1}, {255, 255, 0}};
+    for (const double turn : {0.0, M_PI / 2, M_PI, -M_PI / 2}) {
+        for (const double scale : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "turned by " << turn << " at " << scale << " pixels a point");
+            auto over = std::make_shared<platform::ui::Window>(Rect(0, 0, 480, 320));
+            over->makeKeyAndVisible();
+            // The stack in the turned view's own coordinates, with edges at 32, H - 49 (a half
+            // pixel at 1.5) and W / 3 + 1 / 3 (another).
+            const bool across = std::abs(std::sin(turn)) > 0.5;
+            const double w = across ? 320 : 480, h = across ? 480 : 320;
+            auto turned = std::make_shared<platform::ui::View>(Rect(0, 0, w, h));
+            turned->setTransform(platform::ui::AffineTransform::rotation(turn));
+            turned->setFrame(Rect(0, 0, 480, 320));
+            auto coloured = [&](const Rect& frame, const Colour& c) {
+                auto v = std::make_shared<platform::ui::View>(frame);
+                v->setBackgroundColor(c.color);
+                turned->addSubview(v);
+            };
+            coloured(Rect(0, 0, w, 32), bar);
+            // The page's picture as the engine makes it: its size in pixels rounded down.
+            auto picture = std::make_shared<platform::ui::BitmapView>(Rect(0, 32, w, h - 32 - 49));
+            const int pw = static_cast<int>(w * scale), ph = static_cast<int>((h - 32 - 49) * scale);
+            std::vector<uint8_t> red(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph) * 4);
+            for (std::size_t i = 0; i < red.size(); i += 4) {
+                red[i + 2] = 255;  // BGRA
+                red[i + 3] = 255;
+            }
+            picture->setPixels(red.data(), pw, ph, static_cast<std::size_t>(pw) * 4);
+            turned->addSubview(picture);
+            const double split = w / 3 + 1.0 / 3;
+            coloured(Rect(0, h - 49, split, 49), left);
+            coloured(Rect(split, h - 49, w - split, 49), right);
+            over->addSubview(turned);
+
+            const int width = static_cast<int>(480 * scale), height = static_cast<int>(320 * scale);
+            const auto game = platform::ScreenFramebuffer::create(width, height);
+            ASSERT_TRUE(game);
+            glClearColor(1, 1, 1, 1);
+            glDisable(GL_SCISSOR_TEST);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(0, 0, 0, 1);
+            platform::ui::ScreenCompositor compositor(view);
+            const std::vector<uint8_t> pixels = compositor.compose(*game, scale).readRGBA();
+            int strays = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    std::vector<int> seen = pixelAt(pixels, width, x, y);
+                    seen.pop_back();
+                    bool known = false;
+                    for (const Colour* c : {&bar, &page, &left, &right}) {
+                        known = known ||
+                                (std::abs(seen[0] - c->rgb[0]) <= 2 && std::abs(seen[1] - c->rgb[1]) <= 2 &&
+                                 std::abs(seen[2] - c->rgb[2]) <= 2);
+                    }
+                    if (!known && ++strays <= 3) {
+                        ADD_FAILURE() << "the pixel at " << x << ", " << y << " is " << seen[0] << ","
+                                      << seen[1] << "," << seen[2];
+                    }
+                }
+            }
+            EXPECT_EQ(strays, 0);
+            over->setHidden(true);
+        }
     }
 }
 
