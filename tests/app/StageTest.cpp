@@ -404,24 +404,29 @@ TEST_F(StageTest, PicturesFromJpegAndGifBytesDraw) {
     EXPECT_TRUE(near(pixel(210, 10), {128, 128, 128}));  // the refused pictures draw nothing
 }
 
-// append of a char as a statement and the concatenation of a boolean call methods the engine
-// does not implement: init and every frame go on past them, and the binding names each once.
+// append of a char as a statement, the concatenation of a boolean and the static String.join
+// and String.copyValueOf (100,000 rounds of them each frame) call methods the engine does not
+// implement: init and every frame go on past them, each static call leaves null and nothing
+// else, and the binding names each method once.
 TEST_F(StageTest, CallsOfUnimplementedStringMethodsLetInitAndEveryFrameGoOn) {
     const StageRun run = stage("--bundle '" STAGE_UNBOUNDCALLS_BUNDLE "' --frames 3 --headless");
     ASSERT_EQ(run.status, 0) << run.err;
     std::string expected = "init: init ab\ninit end\n";
     for (int frame = 1; frame <= 3; ++frame) {
         const std::string n = std::to_string(frame);
-        expected += "run " + n + ": run ab\nrun " + n + " end\n";
+        expected += "run " + n + ": run ab\nrun " + n + " static: 200000\nrun " + n + " end\n";
     }
     EXPECT_EQ(run.out, expected) << run.err;
-    for (const char* desc : {"(C)Ljava/lang/StringBuilder;", "(Z)Ljava/lang/StringBuilder;"}) {
-        EXPECT_EQ(count(run.err,
-                        std::string("error:->设置方法索引编号错误 java/lang/StringBuilder.append.") + desc),
-                  1u)
+    for (const char* method :
+         {"StringBuilder.append.(C)Ljava/lang/StringBuilder;",
+          "StringBuilder.append.(Z)Ljava/lang/StringBuilder;",
+          "String.join.(Ljava/lang/CharSequence;[Ljava/lang/CharSequence;)Ljava/lang/String;",
+          "String.copyValueOf.([C)Ljava/lang/String;"}) {
+        EXPECT_EQ(count(run.err, std::string("error:->设置方法索引编号错误 java/lang/") + method), 1u)
             << run.err;
     }
     EXPECT_EQ(run.err.find("underflow"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("overflow"), std::string::npos) << run.err;
 }
 
 TEST_F(StageTest, HelpAndMistakes) {
