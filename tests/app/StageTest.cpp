@@ -640,8 +640,8 @@ class StageSdkTest : public StageTest {
 
 // A bundle whose packaged parameters hold a GBK channel id, run on a home where an older
 // build stored a GBK channel id: neither text is sent (the channel falls back to the one used
-// without any), the stored one is dropped with one line, and the SDK's requests go out while
-// the run goes on to its last frame.
+// without any), each run says once that the stored one is not UTF-8 and leaves it stored, and
+// the SDK's requests go out while the run goes on to its last frame.
 TEST_F(StageSdkTest, ChannelIdsThatAreNotUtf8NeitherStopTheSdkNorTheRun) {
     const std::string gbk = "\xC7\xFE\xB5\xC0";  // a channel's name in GBK
     const fs::path bundle = dir / "bundle";
@@ -665,12 +665,14 @@ TEST_F(StageSdkTest, ChannelIdsThatAreNotUtf8NeitherStopTheSdkNorTheRun) {
                   "env -u DISPLAY -u WAYLAND_DISPLAY timeout 120");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("frame 3"), std::string::npos) << run.out;
-        EXPECT_EQ(count(run.err, "\"KXChannelId\" is not UTF-8"), start == 1 ? 1u : 0u) << run.err;
+        EXPECT_EQ(count(run.err, "\"KXChannelId\" is not UTF-8"), 1u) << run.err;
         const std::vector<fixtures::SdkEnvelope> sent = server.envelopes("system.config");
         ASSERT_EQ(sent.size(), before + 1) << run.err;
         EXPECT_EQ(sent.back().game["channelId"], "TQ_2");
         const std::string ex = sent.back().client.value("ex", "");
         EXPECT_TRUE(ex.ends_with("|lang:zh")) << ex;
+        const nlohmann::json kept = nlohmann::json::from_cbor(slurp(defaults));
+        EXPECT_EQ(kept.value("KXChannelId", std::string()), gbk);
     }
 }
 
