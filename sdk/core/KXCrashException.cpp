@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -36,13 +37,18 @@ constexpr int kSignals[] = {SIGBUS, SIGSEGV, SIGALRM};
 constexpr int kMaxFrames = 128;
 constexpr size_t kPieceBytes = 256;  // each piece of the dump is cut at 255 characters
 constexpr size_t kAltStackBytes = 64 * 1024;
+// A console line is written in one write of at most PIPE_BUF bytes, which a pipe keeps whole.
+constexpr size_t kConsoleLineBytes = PIPE_BUF;
+// How long a thread that ends while the first crashing thread writes the log's line waits for it.
+constexpr time_t kLogLineWaitSeconds = 5;
 
 // --- Prepared at install; read by the handlers.
 char g_folder[1024];          // the error log folder, with a trailing '/'
 char g_executable[1024];      // this program's path, for finding its own frames
 long g_utcOffsetSeconds = 0;  // local time minus UTC
 std::atomic<bool> g_caching{false};
-std::atomic<bool> g_crashing{false};  // the first crashing thread writes; the others only end
+std::atomic<bool> g_crashing{false};     // the first crashing thread writes the log's line
+std::atomic<bool> g_logLineDone{false};  // ... and says here when it has
 
 // The account id and network type, double-buffered so a refresh never tears a read.
 struct Context {
@@ -56,7 +62,6 @@ std::atomic<int> g_contextIndex{0};
 char g_message[kMaxFrames * kPieceBytes + 4096];
 char g_line[sizeof g_message + 2048];
 char g_symbols[kMaxFrames * kPieceBytes * 2];
-char g_console[4096];
 void* g_frames[kMaxFrames];
 
 // A bounded text builder over a static buffer; never allocates.
@@ -253,6 +258,20 @@ void appendRegisters(Text& text, const void* context) {
 #endif
 }
 
+// A thread that ends while the first crashing thread writes the log's line lets it finish, so
+// that ending the process neither cuts the line nor loses it. A while at most: the process must
+// end even when that thread is stuck, say on a lock the waiting thread holds.
+void letTheLogLineFinish() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const time_t deadline = now.tv_sec + kLogLineWaitSeconds;
+    const timespec step{0, 1000000};
+    while (g_crashing.load() && !g_logLineDone.load() && now.tv_sec < deadline) {
+        nanosleep(&step, nullptr);
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    }
+}
+
 void restoreDefaults() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -271,6 +290,9 @@ void onFatalSignal(int sig, siginfo_t*, void* context) {
         appendRegisters(message, context);
         appendCallStack(message);
         writeFatalLine("Signal Handler", "Signal Handler", "Crash Unknow Signal Error", message.data);
+        g_logLineDone.store(true);
+    } else {
+        letTheLogLineFinish();
     }
     // Blocked while the handler runs: delivered with the default action once it returns.
     raise(sig);
@@ -321,10 +343,12 @@ std::pair<std::string, std::string> exceptionNameAndReason() {
 }
 
 // The console's line about the exception that ends the process, written straight to standard
-// error (the console's lock may be held by the thread that failed).
+// error (the console's lock may be held by the thread that failed). Every ending thread says its
+// own, so it is made on that thread's stack: threads ending at once never mix their lines.
 void sayUncaught(const std::string& name, const std::string& reason, const std::string& cls,
                  const std::string& method) {
-    Text line{g_console, sizeof g_console};
+    char buffer[kConsoleLineBytes];
+    Text line{buffer, sizeof buffer};
     line.put("uncaught exception ");
     line.put(name.c_str());
     if (!reason.empty()) {
@@ -352,6 +376,9 @@ void onTerminate() {
         // write: write alongside it rather than wait.
         std::unique_lock lock(KXLogController::writeMutex(), std::try_to_lock);
         writeFatalLine(cls.c_str(), method.c_str(), "Crash Unknow Exception Error", message.c_str());
+        g_logLineDone.store(true);
+    } else {
+        letTheLogLineFinish();
     }
     // With crash logs off too: the process never ends without a word.
     sayUncaught(name, reason, cls, method);
@@ -420,6 +447,7 @@ void KXCrashException::cacheSignals() {
     for (int sig : kSignals)
         sigaction(sig, &action, nullptr);
     g_crashing.store(false);
+    g_logLineDone.store(false);
     g_caching.store(true);
     std::set_terminate(onTerminate);
 }

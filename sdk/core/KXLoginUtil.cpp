@@ -88,8 +88,8 @@ std::string KXLoginUtil::passwordFailKey(std::string_view account) {
 
 void KXLoginUtil::setLastLoginPasswordFailFlag(bool failed, std::string_view account) {
     const std::string key = passwordFailKey(account);
-    std::string stored = KXUserDefaultUtil::stringForKey(key).value_or(std::string());
-    if (!KXUserDefaultUtil::isObjectExistForKey(key)) stored = "0@0";
+    // No text stored (or none readable as text) starts the history.
+    const std::string stored = KXUserDefaultUtil::stringForKey(key).value_or("0@0");
     const size_t at = stored.find('@');
     std::string latest = at == std::string::npos ? std::string() : stored.substr(at + 1);
     latest = latest.substr(0, latest.find('@'));

@@ -1,12 +1,23 @@
 #include "sdk/core/KXUserDefaultUtil.h"
 
-#include <mutex>
+#include <string>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf16.h"
+#include "sdk/core/OncePerKey.h"
 
 using platform::UserDefaults;
+
+namespace {
+
+// The keys whose text was said to be not UTF-8.
+OncePerKey& notUtf8Reports() {
+    static OncePerKey* holder = new OncePerKey;  // used until the process ends
+    return *holder;
+}
+
+}  // namespace
 
 bool KXUserDefaultUtil::isObjectExistForKey(std::string_view key) {
     return UserDefaults::standard()->isObjectExistForKey(key);
@@ -28,18 +39,16 @@ std::optional<std::string> KXUserDefaultUtil::stringForKey(std::string_view key)
     std::optional<std::string> stored = UserDefaults::standard()->stringForKey(key);
     if (!stored || platform::isUtf8(*stored)) return stored;
     // Stored by an older build in another encoding: the SDK's texts go into request bodies and
-    // pages as UTF-8, so the value is taken as absent, once and for all. Looked at again under
-    // the lock, so that threads reading it together say so once.
-    static std::mutex dropping;
-    std::lock_guard lock(dropping);
-    stored = UserDefaults::standard()->stringForKey(key);
-    if (stored && !platform::isUtf8(*stored)) {
-        UserDefaults::standard()->removeObjectForKey(key);
+    // pages as UTF-8, so it is read as absent. A read never changes the store: the value stays
+    // until the key is written.
+    if (notUtf8Reports().first(key))
         platform::Console::log("SDK user defaults: the text stored under \"" + std::string(key) +
-                               "\" is not UTF-8; it was dropped");
-        return std::nullopt;
-    }
-    return stored;
+                               "\" is not UTF-8; it is read as absent");
+    return std::nullopt;
+}
+
+void KXUserDefaultUtil::resetReportsForTesting() {
+    notUtf8Reports().forget();
 }
 
 void KXUserDefaultUtil::setObject(nlohmann::json value, std::string_view key) {

@@ -1,32 +1,21 @@
 #include "sdk/core/SdkSettings.h"
 
-#include <mutex>
-#include <set>
-
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Settings.h"
+#include "sdk/core/OncePerKey.h"
 
 namespace sdk {
 namespace {
 
-struct Reports {
-    std::mutex mutex;
-    std::set<std::string, std::less<>> keys;
-};
-
-Reports& reports() {
-    static Reports* holder = new Reports;  // used until the process ends
+OncePerKey& reports() {
+    static OncePerKey* holder = new OncePerKey;  // used until the process ends
     return *holder;
 }
 
 }  // namespace
 
 void reportUnusableSetting(std::string_view key, std::string_view why) {
-    Reports& r = reports();
-    {
-        std::lock_guard lock(r.mutex);
-        if (!r.keys.emplace(key).second) return;
-    }
+    if (!reports().first(key)) return;
     platform::Console::logf("SDK: setting \"%.*s\" %.*s", static_cast<int>(key.size()), key.data(),
                             static_cast<int>(why.size()), why.data());
 }
@@ -51,9 +40,7 @@ std::optional<std::string> requiredSetting(std::string_view key) {
 }
 
 void resetSettingReportsForTesting() {
-    Reports& r = reports();
-    std::lock_guard lock(r.mutex);
-    r.keys.clear();
+    reports().forget();
 }
 
 }  // namespace sdk

@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/UserDefaults.h"
@@ -27,22 +28,27 @@ struct ProbeRun {
     std::string err;  // what it wrote on standard error
 };
 
+// Standard error comes through a pipe, where one write of up to PIPE_BUF bytes arrives whole
+// even when the process is ended by another thread meanwhile (a file may keep part of it).
 ProbeRun runProbe(const fs::path& home, const char* mode) {
-    const fs::path errFile = home / "probe-stderr.txt";
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
     const std::string homeText = home.string();
     char* const argv[] = {const_cast<char*>(STAGE_CRASH_PROBE), const_cast<char*>(homeText.c_str()),
                           const_cast<char*>(mode), nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, STAGE_CRASH_PROBE, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
     ProbeRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        run.err.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
     if (spawned == 0) waitpid(pid, &run.status, 0);
-    std::ifstream in(errFile);
-    run.err.assign(std::istreambuf_iterator<char>(in), {});
     return run;
 }
 
@@ -101,6 +107,50 @@ TEST(CrashLine, WithoutCrashLogsTheStartThreadsExceptionIsOnlySaid) {
     EXPECT_NE(run.err.find("the probe's `hook` failed"), std::string::npos) << run.err;
     platform::UserDefaults::setStandardHome(home.path());
     EXPECT_TRUE(sdktest::logLines("error").empty());
+}
+
+// Threads that end at once each write their console line whole, none with another's letters in
+// it, and the first of them writes the error log's line whole before any of them ends the
+// process.
+TEST(CrashLine, ThreadsEndingAtOnceEachWriteTheirLineWhole) {
+    testing_support::TempDir home;
+    const ProbeRun run = runProbe(home.path(), "threads");
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
+    EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
+    EXPECT_EQ(run.err.find('\0'), std::string::npos) << "no line holds the end of another";
+
+    // The reason of the thread whose letter starts the text, or "" when the text is not one.
+    const auto reasonIn = [](std::string_view text) -> std::string {
+        if (text.empty()) return {};
+        const std::string reason(3000, text.front());
+        return text.front() >= 'a' && text.front() <= 'h' && text.starts_with(reason) ? reason : "";
+    };
+    const std::string prefix = "uncaught exception std::runtime_error: ";
+    std::set<char> said;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) {
+        if (line.find("uncaught exception") == std::string::npos) continue;
+        SCOPED_TRACE(line.substr(0, 80) + "...");
+        ASSERT_TRUE(line.starts_with(prefix));
+        const std::string_view rest = std::string_view(line).substr(prefix.size());
+        const std::string reason = reasonIn(rest);
+        ASSERT_FALSE(reason.empty()) << "a reason made of another thread's letters too";
+        // After the reason, the first thread's line may name the frame it found.
+        EXPECT_TRUE(rest.size() == reason.size() || rest.substr(reason.size()).starts_with(" in "));
+        EXPECT_TRUE(said.insert(reason.front()).second) << "said twice";
+    }
+    EXPECT_FALSE(said.empty()) << run.err;
+
+    platform::UserDefaults::setStandardHome(home.path());
+    const std::vector<std::string> lines = sdktest::logLines("error");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<std::string> f = sdktest::logFields(lines[0]);
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[5], "Crash Unknow Exception Error");
+    const std::string_view message = f[7];
+    ASSERT_TRUE(message.starts_with("std::runtime_error:"));
+    const std::string_view reason = message.substr(std::string_view("std::runtime_error:").size());
+    EXPECT_EQ(reasonIn(reason), reason) << "the log's line is one thread's, whole";
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 //   crash_probe HOME start          the game's SDK start thread (initializeKX), whose first step
 //                                   throws; the SDK's start-up hooks the crashes itself
 //   crash_probe HOME start-no-log   the same with the game's crash logs off
+//   crash_probe HOME threads        crash capture on; eight threads throw out of their bodies at
+//                                   once, each a reason of 3000 times a letter of its own (a-h)
 // The error log goes under HOME/Documents/KXGSDKLog/errorlog.
 #include <cstdio>
+#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "classes/sdkbridge/KxIOSAPI.h"
 #include "platform/foundation/UserDefaults.h"
@@ -28,11 +33,27 @@ namespace {
 
 volatile int* const g_badAddress = reinterpret_cast<int*>(16);
 
+// Threads released together, each throwing out of its body: they end at once.
+void throwFromThreadsAtOnce() {
+    constexpr int kThreads = 8;
+    std::latch ready(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&ready, i] {
+            const std::string reason(3000, static_cast<char>('a' + i));
+            ready.arrive_and_wait();
+            throw std::runtime_error(reason);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: crash_probe HOME exception|signal|start|start-no-log\n", stderr);
+        std::fputs("usage: crash_probe HOME exception|signal|start|start-no-log|threads\n", stderr);
         return 2;
     }
     platform::UserDefaults::setStandardHome(argv[1]);
@@ -43,6 +64,9 @@ int main(int argc, char** argv) {
         hooks.updateMatchCheck = throwFromTheHook;
         KXRequestHooks::install(hooks);
         std::make_shared<KXBaseRequestController>()->updateMatchAndDownloadPackage();
+    } else if (mode == "threads") {
+        KXCrashException::cacheSignals();
+        throwFromThreadsAtOnce();
     } else if (mode == "signal") {
         KXCrashException::cacheSignals();
         *g_badAddress = 1;

@@ -404,24 +404,29 @@ TEST_F(StageTest, PicturesFromJpegAndGifBytesDraw) {
     EXPECT_TRUE(near(pixel(210, 10), {128, 128, 128}));  // the refused pictures draw nothing
 }
 
-// append of a char as a statement and the concatenation of a boolean call methods the engine
-// does not implement: init and every frame go on past them, and the binding names each once.
+// append of a char as a statement, the concatenation of a boolean and the static String.join
+// and String.copyValueOf (100,000 rounds of them each frame) call methods the engine does not
+// implement: init and every frame go on past them, each static call leaves null and nothing
+// else, and the binding names each method once.
 TEST_F(StageTest, CallsOfUnimplementedStringMethodsLetInitAndEveryFrameGoOn) {
     const StageRun run = stage("--bundle '" STAGE_UNBOUNDCALLS_BUNDLE "' --frames 3 --headless");
     ASSERT_EQ(run.status, 0) << run.err;
     std::string expected = "init: init ab\ninit end\n";
     for (int frame = 1; frame <= 3; ++frame) {
         const std::string n = std::to_string(frame);
-        expected += "run " + n + ": run ab\nrun " + n + " end\n";
+        expected += "run " + n + ": run ab\nrun " + n + " static: 200000\nrun " + n + " end\n";
     }
     EXPECT_EQ(run.out, expected) << run.err;
-    for (const char* desc : {"(C)Ljava/lang/StringBuilder;", "(Z)Ljava/lang/StringBuilder;"}) {
-        EXPECT_EQ(count(run.err,
-                        std::string("error:->设置方法索引编号错误 java/lang/StringBuilder.append.") + desc),
-                  1u)
+    for (const char* method :
+         {"StringBuilder.append.(C)Ljava/lang/StringBuilder;",
+          "StringBuilder.append.(Z)Ljava/lang/StringBuilder;",
+          "String.join.(Ljava/lang/CharSequence;[Ljava/lang/CharSequence;)Ljava/lang/String;",
+          "String.copyValueOf.([C)Ljava/lang/String;"}) {
+        EXPECT_EQ(count(run.err, std::string("error:->设置方法索引编号错误 java/lang/") + method), 1u)
             << run.err;
     }
     EXPECT_EQ(run.err.find("underflow"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("overflow"), std::string::npos) << run.err;
 }
 
 TEST_F(StageTest, HelpAndMistakes) {
@@ -635,8 +640,8 @@ class StageSdkTest : public StageTest {
 
 // A bundle whose packaged parameters hold a GBK channel id, run on a home where an older
 // build stored a GBK channel id: neither text is sent (the channel falls back to the one used
-// without any), the stored one is dropped with one line, and the SDK's requests go out while
-// the run goes on to its last frame.
+// without any), each run says once that the stored one is not UTF-8 and leaves it stored, and
+// the SDK's requests go out while the run goes on to its last frame.
 TEST_F(StageSdkTest, ChannelIdsThatAreNotUtf8NeitherStopTheSdkNorTheRun) {
     const std::string gbk = "\xC7\xFE\xB5\xC0";  // a channel's name in GBK
     const fs::path bundle = dir / "bundle";
@@ -660,12 +665,14 @@ TEST_F(StageSdkTest, ChannelIdsThatAreNotUtf8NeitherStopTheSdkNorTheRun) {
                   "env -u DISPLAY -u WAYLAND_DISPLAY timeout 120");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("frame 3"), std::string::npos) << run.out;
-        EXPECT_EQ(count(run.err, "\"KXChannelId\" is not UTF-8"), start == 1 ? 1u : 0u) << run.err;
+        EXPECT_EQ(count(run.err, "\"KXChannelId\" is not UTF-8"), 1u) << run.err;
         const std::vector<fixtures::SdkEnvelope> sent = server.envelopes("system.config");
         ASSERT_EQ(sent.size(), before + 1) << run.err;
         EXPECT_EQ(sent.back().game["channelId"], "TQ_2");
         const std::string ex = sent.back().client.value("ex", "");
         EXPECT_TRUE(ex.ends_with("|lang:zh")) << ex;
+        const nlohmann::json kept = nlohmann::json::from_cbor(slurp(defaults));
+        EXPECT_EQ(kept.value("KXChannelId", std::string()), gbk);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/foundation/VirtualClock.h"
 #include "sdk/core/KXLogController.h"
 #include "sdk/core/KXSharedInstance.h"
+#include "sdk/core/KXUserDefaultUtil.h"
 #include "sdk/core/SdkSettings.h"
 #include "sdk/core/SdkUiRoots.h"
 #include "sdk/core/VIDuvuVez.h"
@@ -74,6 +75,7 @@ class SdkTest : public ::testing::Test {
         platform::UserDefaults::setStandardHome(home.path());
         sdk::resetSettingReportsForTesting();
         sdk::resetUiProjectRefusalsForTesting();
+        KXUserDefaultUtil::resetReportsForTesting();
         KXSharedInstance::resetForTesting();
         VIDuvuVez::resetForTesting();
         platform::RunLoop::main().discardAll();

@@ -4,29 +4,38 @@
 
 namespace descriptor {
 
-ReturnType getReturnType(std::string_view desc) {
+ReturnKind getReturnKind(std::string_view desc) {
     size_t close = desc.find(')');
-    if (close == std::string_view::npos || close + 1 >= desc.size()) return ReturnUnknown;
+    if (close == std::string_view::npos || close + 1 >= desc.size()) return {ReturnUnknown, ResultSlot::None};
     switch (desc[close + 1]) {
         case '[':
-            return ReturnArray;
+            return {ReturnArray, ResultSlot::Reference};
         case 'V':
-            return ReturnVoid;
+            return {ReturnVoid, ResultSlot::None};
         case 'B':
-            return ReturnByte;
+            return {ReturnByte, ResultSlot::Int};
         case 'Z':
-            return ReturnBoolean;
+            return {ReturnBoolean, ResultSlot::Int};
         case 'S':
-            return ReturnShort;
+            return {ReturnShort, ResultSlot::Int};
         case 'I':
-            return ReturnInt;
+            return {ReturnInt, ResultSlot::Int};
         case 'J':
-            return ReturnLong;
+            return {ReturnLong, ResultSlot::Long};
         case 'L':
-            return ReturnObject;
+            return {ReturnObject, ResultSlot::Reference};
+        case 'C':
+        case 'F':
+            return {ReturnUnknown, ResultSlot::Int};
+        case 'D':
+            return {ReturnUnknown, ResultSlot::Long};
         default:
-            return ReturnUnknown;
+            return {ReturnUnknown, ResultSlot::None};
     }
+}
+
+ReturnType getReturnType(std::string_view desc) {
+    return getReturnKind(desc).type;
 }
 
 namespace {

@@ -24,6 +24,18 @@ enum ReturnType : int32_t {
     ReturnArray = 8
 };
 
+// What a call's result leaves on the operand stack: nothing, an int (a boolean, byte, short,
+// char or float: one word), a long (a double too: two words, one slot) or a reference.
+enum class ResultSlot : uint8_t { None, Int, Long, Reference };
+
+// A descriptor's return, read in this one place: its return code (C, F and D have none of their
+// own) and what it leaves on the stack.
+struct ReturnKind {
+    ReturnType type;
+    ResultSlot slot;
+};
+
+ReturnKind getReturnKind(std::string_view desc);
 ReturnType getReturnType(std::string_view desc);
 
 // One kind per parameter slot (a long takes two: LongHigh then LongLow). A "C", "F"

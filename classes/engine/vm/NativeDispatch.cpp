@@ -79,23 +79,21 @@ void invokeBaseAPI(int32_t code, const Constant& methodRef) {
     if (!NativeBindings::invokeFromStack(code, methodRef)) reportNotBuilt(code, notFoundMessage(code));
 }
 
-void pushByReturnKind(int32_t returnKind, NativeValue result) {
-    switch (returnKind) {
-        case descriptor::ReturnVoid:
+void pushByReturnKind(descriptor::ReturnKind kind, NativeValue result) {
+    // C, F and D have no return code of their own: said, and nothing pushed.
+    if (kind.type == descriptor::ReturnUnknown) {
+        platform::Console::log("----解析extMethod错误，返回未知错误类型");
+        return;
+    }
+    switch (kind.slot) {
+        case descriptor::ResultSlot::None:
             return;
-        case descriptor::ReturnByte:
-        case descriptor::ReturnBoolean:
-        case descriptor::ReturnShort:
-        case descriptor::ReturnInt:
+        case descriptor::ResultSlot::Int:
             return PageRunner::pushInt(result.intValue());
-        case descriptor::ReturnLong:
+        case descriptor::ResultSlot::Long:
             return PageRunner::pushLong(result.longValue());
-        case descriptor::ReturnObject:
-        case descriptor::ReturnArray:
+        case descriptor::ResultSlot::Reference:
             return PageRunner::push(result.object.get());
-        default:
-            platform::Console::log("----解析extMethod错误，返回未知错误类型");
-            return;
     }
 }
 
@@ -107,28 +105,6 @@ NativeValue invokeAppstoreAPI(int32_t code, const NativeArgs& params) {
     NativeValue result;
     if (!NativeBindings::invokeFromArray(code, params, result)) reportNotBuilt(code, nullptr);
     return result;
-}
-
-// A method the engine does not implement, its arguments dropped: the receiver goes and what
-// the method returns takes its place, so that the code around the call stays balanced.
-void replaceReceiverWithStandIn(StandInResult standIn) {
-    switch (standIn) {
-        case StandInResult::Receiver: {
-            Ref<ScriptObject> receiver = PageRunner::popObj();
-            return PageRunner::push(receiver.get());
-        }
-        case StandInResult::Null:
-            PageRunner::pop();
-            return PageRunner::push(nullptr);
-        case StandInResult::Int:
-            PageRunner::pop();
-            return PageRunner::pushInt(0);
-        case StandInResult::Long:
-            PageRunner::pop();
-            return PageRunner::pushLong(0);
-        case StandInResult::Nothing:
-            return PageRunner::pop();
-    }
 }
 
 }  // namespace
@@ -163,6 +139,31 @@ NativeArgs analyseMethodParam(std::string_view desc) {
 
 }  // namespace NativeDispatch
 
+namespace {
+
+// A method the engine does not implement: its arguments and receiver (when the call has one)
+// go and what the method returns takes their place, so that the code around the call stays
+// balanced. A static call has no receiver to give back for a builder and leaves null.
+void leaveStandIn(const Constant& methodRef, bool hasReceiver) {
+    NativeDispatch::analyseMethodParam(methodRef.memberType());
+    Ref<ScriptObject> receiver;
+    if (hasReceiver) receiver = PageRunner::popObj();
+    switch (methodRef.standIn) {
+        case StandInResult::Receiver:
+            return PageRunner::push(receiver.get());
+        case StandInResult::Null:
+            return PageRunner::push(nullptr);
+        case StandInResult::Int:
+            return PageRunner::pushInt(0);
+        case StandInResult::Long:
+            return PageRunner::pushLong(0);
+        case StandInResult::Nothing:
+            return;
+    }
+}
+
+}  // namespace
+
 void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
     Constant* ref = constantAt(index);
     if (!ref) return;
@@ -172,8 +173,7 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
 
     if (receiver) {
         if (code == NativeBindingTable::kNotImplemented) {
-            NativeDispatch::analyseMethodParam(ref->memberType());
-            replaceReceiverWithStandIn(ref->standIn);
+            leaveStandIn(*ref, true);
         } else if ((code >= 21 && code <= 34) || (code >= 51 && code <= 55)) {
             NativeBindings::invokeFromStack(code, *ref);
         } else if ((code >= 35 && code <= 50) || (code >= 56 && code <= 99)) {
@@ -186,6 +186,8 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
 
     if (code >= 1 && code <= 20) {
         NativeBindings::invokeFromStack(code, *ref);
+    } else if (code == NativeBindingTable::kNotImplemented) {
+        leaveStandIn(*ref, false);
     } else if (code >= 101 && code <= 900) {
         invokeBaseAPI(code, *ref);
     } else if (code >= 901 && code <= 2000) {
@@ -196,7 +198,7 @@ void PageRunner::invokeOutMethod(bool receiver, int32_t index) {
         } else if (ExtMethodInterface* ext = getExtMethodInterface()) {
             result = ext->invokeMethod(code, params);
         }
-        pushByReturnKind(descriptor::getReturnType(ref->memberType()), std::move(result));
+        pushByReturnKind(descriptor::getReturnKind(ref->memberType()), std::move(result));
     } else {
         invokeScript(*ref);
     }

@@ -2,6 +2,14 @@
 // wrong-password history, the name the welcome banner greets, and tip login-count lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/UserDefaults.h"
+
 #include "sdk/core/KXLoginUtil.h"
 #include "sdk/core/KXSharedInstance.h"
 #include "sdk/core/KXUserDao.h"
@@ -49,6 +57,48 @@ TEST_F(LoginPreferencesTest, TheHistoryKeepsTheTwoLatestWrongPasswordFlags) {
     }
     KXUserDefaultUtil::setObject("1", key);
     EXPECT_FALSE(KXLoginUtil::isLastLoginPasswordFail()) << "one part only";
+}
+
+// Text an older build stored in another encoding is read as absent by every reader, even
+// threads reading it together, said once, and kept on disk until the key is written.
+TEST_F(LoginPreferencesTest, TextThatIsNotUtf8IsReadAsAbsentAndKeptUntilWritten) {
+    const std::string gbk = "\xC7\xFE\xB5\xC0";
+    const std::string failKey = "kx_user_default_key_last_login_password_fail_eve";
+    KXUserDefaultUtil::setObject(gbk, KXLoginUtil::kLastLoginAccountKey);
+    KXUserDefaultUtil::setObject(gbk, failKey);
+    KXSharedInstance::sharedIns().setUserModel(KXUserModel("eve", "pw"));
+
+    std::latch start(8);
+    std::vector<std::thread> readers;
+    std::atomic<int> absent{0};
+    for (int i = 0; i < 8; ++i) {
+        readers.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 50; ++round)
+                absent += !KXLoginUtil::lastLoginAccount() && !KXLoginUtil::isLastLoginPasswordFail();
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(absent, 8 * 50);
+    EXPECT_EQ(KXLoginUtil::lastLoginNickname(), "") << "no account to greet";
+    const auto said = [&](const std::string& key) {
+        const auto lines = console.lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("\"" + key + "\" is not UTF-8") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(said(KXLoginUtil::kLastLoginAccountKey), 1) << console.printed();
+    EXPECT_EQ(said(failKey), 1) << console.printed();
+    const auto onDisk = [] { return platform::UserDefaults(platform::UserDefaults::standard()->path()); };
+    EXPECT_EQ(onDisk().stringForKey(KXLoginUtil::kLastLoginAccountKey), gbk);
+    EXPECT_EQ(onDisk().stringForKey(failKey), gbk);
+
+    // A write replaces it: the history starts as when nothing was stored.
+    KXLoginUtil::setLastLoginPasswordFailFlag(true, "eve");
+    KXLoginUtil::setLastLoginAccount("eve", 2);
+    EXPECT_EQ(onDisk().stringForKey(failKey), "0@1");
+    EXPECT_EQ(KXLoginUtil::lastLoginAccount(), "eve");
 }
 
 TEST_F(LoginPreferencesTest, TheWelcomeNameComesFromTheLastPlatformAccount) {

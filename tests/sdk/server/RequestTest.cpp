@@ -7,6 +7,7 @@
 
 #include "platform/device/NetworkIdentity.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/UserDefaults.h"
 #include "sdk/core/DEDedInfo.h"
 #include "sdk/core/KXBaseRequestController.h"
 #include "sdk/core/KXLogController.h"
@@ -144,9 +145,10 @@ TEST_F(RequestTest, PackagedLinesThatAreNotUtf8AreSkippedAndARepeatedKeyTakesIts
     }
 }
 
-// Text that an older build stored in another encoding is dropped with one line when it is
-// read, and text that is not UTF-8 in a request's data is replaced: the request goes out.
-TEST_F(RequestTest, StoredTextThatIsNotUtf8IsDroppedAndNoTextStopsARequest) {
+// Text that an older build stored in another encoding is read as absent, said in one line, and
+// kept until the key is written; text that is not UTF-8 in a request's data is replaced: the
+// request goes out.
+TEST_F(RequestTest, StoredTextThatIsNotUtf8IsReadAsAbsentAndKeptAndNoTextStopsARequest) {
     const std::string gbk = "\xC7\xFE\xB5\xC0";
     KXUserDefaultUtil::setObject(gbk, KXPackParamsController::kChannelIdKey);
     KXUserDefaultUtil::setObject(gbk, "kxg_sdk_save_k_si");
@@ -167,8 +169,10 @@ TEST_F(RequestTest, StoredTextThatIsNotUtf8IsDroppedAndNoTextStopsARequest) {
         const std::string name = sent.data.value("name", "");
         EXPECT_EQ(name.rfind("hero\xEF\xBF\xBD", 0), 0u) << name;
     }
+    // The packaged channel id was written over the stored one; the device token was only read.
     EXPECT_EQ(KXUserDefaultUtil::stringForKey(KXPackParamsController::kChannelIdKey), "C9");
-    EXPECT_FALSE(KXUserDefaultUtil::isObjectExistForKey("kxg_sdk_save_k_si"));
+    const platform::UserDefaults onDisk(platform::UserDefaults::standard()->path());
+    EXPECT_EQ(onDisk.stringForKey("kxg_sdk_save_k_si"), gbk);
     EXPECT_EQ(said("\"KXChannelId\" is not UTF-8"), 1u) << console.printed();
     EXPECT_EQ(said("\"kxg_sdk_save_k_si\" is not UTF-8"), 1u) << console.printed();
     EXPECT_EQ(said("kxid.user.login: text that is not UTF-8 was replaced"), 2u) << console.printed();

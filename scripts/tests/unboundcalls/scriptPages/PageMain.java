@@ -3,10 +3,11 @@ package scriptPages;
 import scriptAPI.baseAPI.BaseUtil;
 
 // Calls String and StringBuilder methods the engine does not implement (append of a char and
-// of a boolean among them), in init and in every frame, and says how far each method got. The
-// other methods give one result of each kind, for the script machine's tests.
+// of a boolean among them, static ones too), in init and in every frame, and says how far each
+// method got. The other methods give one result of each kind, for the script machine's tests.
 public class PageMain {
     static int frame;
+    static String[] parts = {"a", "b"};
 
     public static void init() {
         StringBuilder sb = new StringBuilder("init");
@@ -24,7 +25,29 @@ public class PageMain {
         boolean flag = frame % 2 == 0;
         String s = "a" + flag + "b";
         BaseUtil.println("run " + frame + ": " + sb.toString() + " " + s);
+        BaseUtil.println("run " + frame + " static: " + staticCalls());
         BaseUtil.println("run " + frame + " end");
+    }
+
+    // Static String methods, called far more often than the stack has room for: each call
+    // takes its arguments and leaves null. Says how many of the results were null.
+    static int staticCalls() {
+        char[] chars = "ab".toCharArray();
+        int nulls = 0;
+        for (int i = 0; i < 100000; i++) {
+            String.join(",", parts);
+            if (String.join(",", parts) == null) nulls++;
+            if (String.copyValueOf(chars) == null) nulls++;
+        }
+        return nulls;
+    }
+
+    static String joined() {
+        return String.join(",", parts);
+    }
+
+    static String copied() {
+        return String.copyValueOf("ab".toCharArray());
     }
 
     public static String draw() {

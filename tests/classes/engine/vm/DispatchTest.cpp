@@ -231,9 +231,9 @@ TEST_F(Dispatch, SkippedCallsKeepTheirStackEffects) {
     EXPECT_TRUE(console_.lines().empty());
 }
 
-// A String or builder method the engine does not implement leaves what its descriptor
-// returns, so that the code javac puts around the call (a pop or pop2 for a dropped result)
-// finds the stack as it expects.
+// A String or builder method the engine does not implement, static or not, takes its arguments
+// and leaves what its descriptor returns, so that the code javac puts around the call (a pop or
+// pop2 for a dropped result) finds the stack as it expects.
 TEST_F(Dispatch, UnimplementedMethodsLeaveWhatTheyReturn) {
     enum class Left { Receiver, Null, Int, Long, Nothing };
     struct Case {
@@ -242,6 +242,7 @@ TEST_F(Dispatch, UnimplementedMethodsLeaveWhatTheyReturn) {
         const char* desc;
         std::vector<uint8_t> args;
         Left left;
+        bool isStatic = false;
     };
     const char* sb = "java/lang/StringBuilder";
     const char* sbuf = "java/lang/StringBuffer";
@@ -263,15 +264,31 @@ TEST_F(Dispatch, UnimplementedMethodsLeaveWhatTheyReturn) {
         {str, "floatOf", "()F", {}, Left::Int},
         {sb, "setLength", "(I)V", {OP_iconst_0}, Left::Nothing},
         {str, "getChars", "(II[CI)V", {OP_iconst_0, OP_iconst_1, OP_aconst_null, OP_iconst_0}, Left::Nothing},
+        {str,
+         "join",
+         "(Ljava/lang/CharSequence;[Ljava/lang/CharSequence;)Ljava/lang/String;",
+         {OP_aconst_null, OP_aconst_null},
+         Left::Null,
+         true},
+        {str, "copyValueOf", "([C)Ljava/lang/String;", {OP_aconst_null}, Left::Null, true},
+        // Hand-made static ones: a builder with no receiver to give back gives null.
+        {sb, "ofLength", "(I)Ljava/lang/StringBuilder;", {OP_iconst_1}, Left::Null, true},
+        {str, "charOf", "(J)C", {OP_lconst_1}, Left::Int, true},
+        {str, "longOf", "(I)J", {OP_iconst_1}, Left::Long, true},
+        {str, "doubleOf", "(Ljava/lang/String;)D", {OP_aconst_null}, Left::Long, true},
+        {str, "clear", "(ILjava/lang/Object;)V", {OP_iconst_0, OP_aconst_null}, Left::Nothing, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.cls) + "." + c.name + c.desc);
+        SCOPED_TRACE(std::string(c.isStatic ? "static " : "") + c.cls + "." + c.name + c.desc);
         PageBuilder page(freshName());
         const bool builder = std::string_view(c.cls) != str;
-        const std::vector<uint8_t> receiver =
-            builder ? newBuilder(page, c.cls, u16op(OP_ldc_w, page.string("x")), "(Ljava/lang/String;)V")
-                    : u16op(OP_ldc_w, page.string("abc"));
-        const std::vector<uint8_t> invoke = u16op(OP_invokevirtual, page.methodRef(c.cls, c.name, c.desc));
+        std::vector<uint8_t> receiver;
+        if (!c.isStatic)
+            receiver =
+                builder ? newBuilder(page, c.cls, u16op(OP_ldc_w, page.string("x")), "(Ljava/lang/String;)V")
+                        : u16op(OP_ldc_w, page.string("abc"));
+        const std::vector<uint8_t> invoke =
+            u16op(c.isStatic ? OP_invokestatic : OP_invokevirtual, page.methodRef(c.cls, c.name, c.desc));
         // The call as a statement: its result dropped as javac drops it, 42 under it.
         std::vector<uint8_t> drop;
         if (c.left == Left::Long) drop = {OP_pop2};
@@ -338,15 +355,19 @@ TEST_F(Dispatch, CompiledCallsOfUnimplementedMethodsLetTheMethodGoOn) {
     } catch (const ScriptError& e) {
         ADD_FAILURE() << e.what();
     }
+    // Each frame's 300000 static calls left nothing behind and gave null every time.
     EXPECT_EQ(console_.printed(),
               "init: init ab\ninit end\n"
-              "run 1: run ab\nrun 1 end\n"
-              "run 2: run ab\nrun 2 end\n");
+              "run 1: run ab\nrun 1 static: 200000\nrun 1 end\n"
+              "run 2: run ab\nrun 2 static: 200000\nrun 2 end\n");
     EXPECT_EQ(stack().top(), 0);
     const auto lines = console_.lines();
-    for (const char* desc : {"(C)Ljava/lang/StringBuilder;", "(Z)Ljava/lang/StringBuilder;"}) {
-        const std::string message =
-            std::string("error:->设置方法索引编号错误 java/lang/StringBuilder.append.") + desc;
+    for (const char* method :
+         {"StringBuilder.append.(C)Ljava/lang/StringBuilder;",
+          "StringBuilder.append.(Z)Ljava/lang/StringBuilder;",
+          "String.join.(Ljava/lang/CharSequence;[Ljava/lang/CharSequence;)Ljava/lang/String;",
+          "String.copyValueOf.([C)Ljava/lang/String;"}) {
+        const std::string message = std::string("error:->设置方法索引编号错误 java/lang/") + method;
         EXPECT_EQ(std::count(lines.begin(), lines.end(), message), 1) << message;
     }
 
@@ -358,6 +379,8 @@ TEST_F(Dispatch, CompiledCallsOfUnimplementedMethodsLetTheMethodGoOn) {
     const Case cases[] = {
         {"chained", "()Ljava/lang/String;", "xd"},  // the builder returned is the receiver
         {"replaced", "()Ljava/lang/String;", "<null>"},
+        {"joined", "()Ljava/lang/String;", "<null>"},  // static
+        {"copied", "()Ljava/lang/String;", "<null>"},  // static
         {"cleared", "()Ljava/lang/String;", "kept"},  // void: nothing left, nothing done
         {"charAt", "()C", nullptr},
         {"isEmpty", "()Z", nullptr},
