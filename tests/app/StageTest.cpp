@@ -686,6 +686,74 @@ TEST_F(StageSdkTest, ALibcurlTooOldIsSaidOnceAndNothingIsSent) {
     EXPECT_TRUE(server.envelopes().empty());
 }
 
+// Pixels of the demo's floating button (orange) in its place on a screenshot: its 66 x 66
+// box at the right edge, from 15 pixels below the top (the demo puts it at 10 % of the height).
+size_t floatButtonPixels(const fs::path& shot) {
+    auto picture = platform::decodePictureFile(shot.string());
+    EXPECT_TRUE(picture) << shot;
+    size_t pixels = 0;
+    for (int y = 15; picture && y < 15 + 66; ++y) {
+        for (int x = picture->width - 66; x < picture->width; ++x) {
+            const uint8_t* p = &picture->rgba[(static_cast<size_t>(y) * picture->width + x) * 4];
+            pixels += std::abs(p[0] - 240) < 16 && std::abs(p[1] - 120) < 16 && std::abs(p[2] - 40) < 16;
+        }
+    }
+    return pixels;
+}
+
+// One home where the demo logs in by itself (its account remembered, with the password the
+// server's history gives), named from the test's working directory in each way stage takes a
+// home: by --home or the environment, absolute (the first run, which installs the UI package
+// and logs in first) or relative, with the bundle, the settings and the screenshot named
+// relatively too. Every run logs in and, ten seconds of game time on, once the welcome banner
+// has gone, shows the floating button.
+TEST_F(StageSdkTest, AHomeNamedRelativelyIsTheSameHomeAsNamedAbsolutely) {
+    server.addAccount("2001", "pw2001", "2001", "demo");
+    server.setHistory({{{"kxid", 2001}, {"password", "pw2001"}}});
+    const fs::path cwd = dir / "cwd", home = cwd / "user/.local/share/stage";
+    fs::create_directories(home / "Library/Preferences");
+    const std::vector<uint8_t> defaults =
+        nlohmann::json::to_cbor({{"kx_user_default_key_is_auto_login_sdk", true}});
+    std::ofstream(home / "Library/Preferences/user-defaults.cbor", std::ios::binary)
+        .write(reinterpret_cast<const char*>(defaults.data()), static_cast<std::streamsize>(defaults.size()));
+    fs::copy_file(dir / "settings.json", cwd / "settings.json");
+    const std::string bundle = fs::relative(STAGE_DEMO_BUNDLE, cwd).string();
+
+    struct Case {
+        std::string name, environment, args;
+    };
+    const std::string shot = " --screenshot shot.png";
+    const std::vector<Case> cases = {
+        {"absolute", "",
+         "--home '" + home.string() + "' --bundle '" + std::string(STAGE_DEMO_BUNDLE) + "' --settings '" +
+             (cwd / "settings.json").string() + "' --screenshot '" + (cwd / "shot.png").string() + "'"},
+        {"--home h", "",
+         "--home user/.local/share/stage --bundle " + bundle + " --settings settings.json" + shot},
+        {"--home ./h/", "",
+         "--home ./user/.local/share/stage/ --bundle ./" + bundle +
+             "/ --settings ./settings.json --screenshot ./shot.png"},
+        {"STAGE_HOME", "STAGE_HOME=user/.local/share/stage STAGE_SETTINGS=settings.json",
+         "--bundle " + bundle + shot},
+        {"XDG_DATA_HOME", "XDG_DATA_HOME=user/.local/share STAGE_SETTINGS=./settings.json",
+         "--bundle " + bundle + shot},
+        {"HOME", "HOME=user STAGE_SETTINGS=settings.json", "--bundle " + bundle + shot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(cwd / "shot.png");
+        const std::string command = "cd '" + cwd.string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u STAGE_HOME -u XDG_DATA_HOME "
+                                    "-u STAGE_SETTINGS " +
+                                    c.environment + " timeout 120 " + STAGE_EXECUTABLE + " " + c.args +
+                                    " --headless --frames 600 >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        const std::string out = slurp(cwd / "out.txt"), err = slurp(cwd / "err.txt");
+        ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << err;
+        EXPECT_NE(out.find("SDK: logged in"), std::string::npos) << out;
+        EXPECT_GT(floatButtonPixels(cwd / "shot.png"), 1000u) << "the floating button does not show";
+    }
+}
+
 // The SDK's start finds version 2 of the login node on the server and fetches it before the
 // login page comes up, so the page applies it as it appears and reloads once it is applied.
 TEST_F(StageTest, AnUpdateAppliedAsTheLoginPageComesUpReloadsItWithinAFewFramesWhileFramesGoOn) {
