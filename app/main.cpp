@@ -110,6 +110,19 @@ bool endsWithPng(const std::string& name) {
     return end == ".png";
 }
 
+// A path the run was given, taken once against the working directory at the start: absolute and
+// lexically normal, without a trailing separator, so that every part of the run that joins,
+// compares or confines paths under it sees the same path however it was written ("h", "./h/"
+// or "/abs/h"). Links are left as they are.
+fs::path absoluteNormal(const fs::path& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) return path;
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+    return absolute;
+}
+
 // Why a screenshot cannot be written at the path, or empty; asked before the first frame.
 std::string screenshotPlaceProblem(const fs::path& path) {
     std::error_code ec;
@@ -132,13 +145,14 @@ std::shared_ptr<const platform::Settings> loadSettings(const std::string& option
         if (variable == nullptr || *variable == '\0') return std::make_shared<const platform::Settings>();
         path = variable;
     }
+    const fs::path file = absoluteNormal(path);
     std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    if (!fs::exists(file, ec)) {
         failure("settings file " + path + " not found");
         return nullptr;
     }
     std::string problem;
-    auto settings = platform::Settings::read(path, problem);
+    auto settings = platform::Settings::read(file, problem);
     if (!settings) {
         failure("settings: " + problem);
         return nullptr;
@@ -245,21 +259,23 @@ int runStage(int argc, char** argv) {
     platform::Settings::setCurrent(settings);
 
     std::error_code ec;
-    const fs::path root = fs::absolute(options.bundle, ec);
-    if (ec || !fs::exists(root, ec)) return failure("bundle folder " + options.bundle + " not found");
+    const fs::path root = absoluteNormal(options.bundle);
+    if (!fs::exists(root, ec)) return failure("bundle folder " + options.bundle + " not found");
     if (!fs::is_directory(root, ec)) return failure("the bundle " + options.bundle + " is a file, not a folder");
     auto page = LocalPageLoader::pagePath(root, GameMain::kEntryClass);
     if (!page || !fs::is_regular_file(*page, ec)) {
         return failure("the bundle " + options.bundle + " has no " + GameMain::kEntryClass + " page");
     }
-    if (!options.screenshot.empty()) {
-        if (std::string problem = screenshotPlaceProblem(options.screenshot); !problem.empty())
+    const fs::path screenshot = options.screenshot.empty() ? fs::path() : absoluteNormal(options.screenshot);
+    if (!screenshot.empty()) {
+        if (std::string problem = screenshotPlaceProblem(screenshot); !problem.empty())
             return failure("cannot write the screenshot " + options.screenshot + ": " + problem);
     }
 
     std::optional<fs::path> home = options.home.empty() ? platform::UserDefaults::environmentHome()
                                                         : std::optional<fs::path>(options.home);
     if (!home) return failure("no home folder: set STAGE_HOME, XDG_DATA_HOME or HOME, or give --home");
+    home = absoluteNormal(*home);
     fs::create_directories(*home / "Documents", ec);
     if (ec) return failure("cannot make the home folder " + home->string() + " (" + ec.message() + ")");
     platform::UserDefaults::setStandardHome(*home);
@@ -324,7 +340,7 @@ int runStage(int argc, char** argv) {
         std::make_shared<platform::ui::ScreenAlertHost>(shell->window().frame()));
     platform::ui::ScreenCompositor compositor(canvas.weak_from_this());
     platform::FrameCapture capture;
-    const bool capturing = window || !options.screenshot.empty();
+    const bool capturing = window || !screenshot.empty();
     const double pixelsPerPoint = BaseView::getCurContentScaleFactor();
     // Views drawn at the screen's sharpness (the SDK's pages) draw at the game's scale, shown or not.
     platform::ui::setShownScale(pixelsPerPoint);
@@ -347,10 +363,10 @@ int runStage(int argc, char** argv) {
         failure(std::string("the entry page ") + GameMain::kEntryClass + " of " + options.bundle +
                 " cannot be loaded; the run stops");
         status = 1;
-    } else if (!options.screenshot.empty()) {        // Nothing presented: the screen as it stands.
+    } else if (!screenshot.empty()) {  // Nothing presented: the screen as it stands.
         if (capture.empty()) capture.capture(compositor.compose(screen, pixelsPerPoint));
-        if (capture.writePng(options.screenshot)) {
-            std::fprintf(stderr, "stage: screenshot written to %s\n", options.screenshot.c_str());
+        if (capture.writePng(screenshot)) {
+            std::fprintf(stderr, "stage: screenshot written to %s\n", screenshot.c_str());
         } else {
             status = 1;
         }

@@ -233,15 +233,13 @@ bool KXUrlUtil::isLocalURLExist(std::string_view url) {
     if (relative.empty()) return false;
     const std::filesystem::path project = sdk::currentUiProjectDirectory();
     if (project.empty()) return false;
-    const std::filesystem::path named = project / std::filesystem::path(relative).relative_path();
-    if (sdk::refusesUiTreeFile(named)) return false;
-    const std::filesystem::path file = sdk::confinedPath(project, named);
+    const std::filesystem::path file = sdk::uiProjectFile(project, relative);
     std::error_code error;
     return !file.empty() && std::filesystem::is_regular_file(file, error);
 }
 
 bool KXUrlUtil::canLoadURL(std::string_view url) {
-    return !isLocalURL(url) || !sdk::refusesUiTreePage(filePathOfUrl(url));
+    return !isLocalURL(url) || !sdk::refusesUiTreeFile(filePathOfUrl(url));
 }
 
 bool KXUrlUtil::isLegalURL(std::string_view url) {
@@ -289,7 +287,9 @@ bool KXUrlUtil::canCallH5(std::string_view url) {
     if (url.empty()) return false;
     if (isLocalURL(url)) {
         const std::filesystem::path file = filePathOfUrl(url);
-        return file.is_absolute() && sdk::isInUiRoots(file);
+        // As the page's load was judged: no page is shown whose bridge is dead, nor given one it
+        // should not have been shown with.
+        return file.is_absolute() && sdk::isInUiRoots(file) && !sdk::refusesUiTreeFile(file);
     }
     std::string scheme, host;
     if (!platform::web::splitSchemeAndHost(url, scheme, host)) return false;

@@ -39,9 +39,9 @@ class KXUrlUtil {
     // canonicalised first; no query or fragment counts.
     static bool isLocalURLExist(std::string_view url);
     static bool isLegalURL(std::string_view url);
-    // Whether a web view may load the address: anything but a "file://" page of a bundle's UI
-    // project whose tree the installation refuses, or of a UI tree reached through a symbolic
-    // link that leads out of the tree (refused with one line, sdk::refusesUiTreePage).
+    // Whether a web view may load the address: anything but a "file://" page of a UI tree that
+    // the tree's rule refuses (its bundle project's tree refused, or a link on its way leading
+    // out of the tree; one line, sdk::refusesUiTreeFile).
     static bool canLoadURL(std::string_view url);
 
     // An http(s) address as it is; else a file path with an optional query and fragment made
@@ -53,8 +53,8 @@ class KXUrlUtil {
     static void updateURLWithHash(std::string_view hash, std::string_view pageUrl);
 
     // Whether the page now shown (the shared currURLStr) may call native code: file pages
-    // inside the UI trees, and remote pages over https (http only when allowed for debugging)
-    // whose host is on the trusted list (exact, or "*.domain" on a label boundary).
+    // inside the UI trees that the trees' rule lets be read, and remote pages over https (http only when
+    // allowed for debugging) whose host is on the trusted list (exact, or "*.domain" on a label boundary).
     static bool currURLCanCallH5();
     // The same test for any address.
     static bool canCallH5(std::string_view url);

@@ -8,8 +8,8 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
-#include "sdk/core/PlainTree.h"
 #include "sdk/core/SdkBundle.h"
+#include "sdk/core/UiTreeListing.h"
 
 namespace sdk {
 namespace {
@@ -49,13 +49,6 @@ bool isRealFolderOrNone(const std::filesystem::path& path) {
 // The tree's "kxgame" and "ui" are real folders (or not made yet).
 bool isRealTree(const std::filesystem::path& root) {
     return isRealFolderOrNone(root.parent_path()) && isRealFolderOrNone(root);
-}
-
-// Whether the link at the path ends, through every further link, inside the real folder.
-bool linkStaysInside(const std::filesystem::path& link, const std::filesystem::path& realRoot) {
-    std::error_code error;
-    const std::filesystem::path end = std::filesystem::canonical(link, error);  // a link to nothing: error
-    return !error && !confinedPath(realRoot, end).empty();
 }
 
 std::mutex& refusalsMutex() {
@@ -113,7 +106,7 @@ std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file) {
             for (const std::filesystem::path& part : relative) {
                 at /= part;
                 if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) continue;
-                if (linkStaysInside(at, realRoot)) continue;
+                if (linkEndInsideTree(at, realRoot)) continue;
                 const std::filesystem::path shown =
                     at == projectFolder ? part : at.lexically_relative(projectFolder);
                 refusal.problem = shown.string() + " is a symbolic link";
@@ -125,13 +118,46 @@ std::optional<UiTreeRefusal> uiTreeRefusal(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-std::optional<std::vector<PlainTreeEntry>> checkBundledUiProject(const std::filesystem::path& projectFolder,
-                                                                 std::string& problem) {
+std::optional<std::vector<UiTreeEntry>> listUiProject(const std::filesystem::path& projectFolder,
+                                                      std::string& problem) {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(projectFolder, error);
+    const std::filesystem::path named = std::filesystem::absolute(projectFolder, error).lexically_normal();
+    if (error) {
+        problem = projectFolder.string() + ": " + error.message();
+        return std::nullopt;
+    }
+    for (const std::filesystem::path& each : uiRoots()) {
+        const std::filesystem::path root = std::filesystem::absolute(each, error).lexically_normal();
+        if (error) continue;
+        const std::filesystem::path realRoot = std::filesystem::weakly_canonical(root, error);
+        if (error || (named.parent_path() != root && named.parent_path() != realRoot)) continue;
+        if (!isRealTree(root)) {
+            problem = "kxgame/ui is reached through a symbolic link";
+            return std::nullopt;
+        }
+        std::filesystem::path folder = named;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(named, error))) {
+            const std::optional<std::filesystem::path> end = linkEndInsideTree(named, realRoot);
+            if (!end) {
+                problem = named.filename().string() + " is a symbolic link";
+                return std::nullopt;
+            }
+            folder = *end;
+        }
+        return listUiTree(folder, realRoot, problem);
+    }
+    problem = projectFolder.string() + " is not a project folder of a UI tree";
+    return std::nullopt;
+}
+
+std::optional<std::vector<UiTreeEntry>> checkBundledUiProject(const std::string& project,
+                                                              std::string& problem) {
+    const std::filesystem::path folder = bundleDirectory() / "kxgame" / "ui" / project;
     std::string found;
-    std::optional<std::vector<PlainTreeEntry>> entries = listPlainTree(error ? projectFolder : folder, found);
-    if (!error) recordWalk(folder, found);
+    std::optional<std::vector<UiTreeEntry>> entries = listUiProject(folder, found);
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(folder, error);
+    if (!error) recordWalk(real, found);
     if (!entries) problem = std::move(found);
     return entries;
 }
@@ -168,7 +194,7 @@ std::optional<UiTreeRefusal> bundledUiProjectRefusal(const std::filesystem::path
         }
         if (!problem) {
             std::string found;
-            listPlainTree(folder, found);
+            listUiProject(realRoot / project, found);
             recordWalk(folder, found);
             problem = std::move(found);
         }
@@ -178,15 +204,13 @@ std::optional<UiTreeRefusal> bundledUiProjectRefusal(const std::filesystem::path
     return std::nullopt;
 }
 
-bool refusesUiTreePage(const std::filesystem::path& file) {
+std::optional<UiTreeRefusal> uiTreeFileRefusal(const std::filesystem::path& file) {
     std::optional<UiTreeRefusal> refusal = bundledUiProjectRefusal(file);
-    if (!refusal) refusal = uiTreeRefusal(file);
-    if (refusal) logUiProjectRefusal(*refusal);
-    return refusal.has_value();
+    return refusal ? refusal : uiTreeRefusal(file);
 }
 
 bool refusesUiTreeFile(const std::filesystem::path& file) {
-    const std::optional<UiTreeRefusal> refusal = uiTreeRefusal(file);
+    const std::optional<UiTreeRefusal> refusal = uiTreeFileRefusal(file);
     if (refusal) logUiProjectRefusal(*refusal);
     return refusal.has_value();
 }
@@ -218,6 +242,17 @@ bool isInUiRoots(const std::filesystem::path& file) {
         if (!confinedPath(root, absolute).empty()) return true;
     }
     return false;
+}
+
+std::filesystem::path uiProjectFile(const std::filesystem::path& projectFolder,
+                                    const std::filesystem::path& name) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(projectFolder, error).lexically_normal();
+    if (error || name.empty()) return {};
+    if (!folder.has_filename()) folder = folder.parent_path();
+    const std::filesystem::path file = (folder / name.relative_path()).lexically_normal();
+    if (!pathBelow(file, folder) || refusesUiTreeFile(file)) return {};
+    return file;
 }
 
 std::filesystem::path currentUiProjectDirectory() {

@@ -87,11 +87,13 @@ bool KXUiInitController::copyDefaultUiDirToDocument() {
         updateLog("copyDefaultUiDirToDocument", "创建kxgame/ui目录失败,错误:" + error.message());
         return false;
     }
-    // Regular files and folders only: a link would let the pages be read from anywhere. The
-    // check's answer stands for the bundle's pages too: a refused tree gives none.
+    // By the UI tree's rule: a link inside the tree is copied as what it names, one that leads
+    // out refuses the tree, which would let the pages read from anywhere. The check's answer
+    // stands for the bundle's files too: a refused tree gives none.
     std::string problem;
-    const std::optional<std::vector<sdk::PlainTreeEntry>> entries = sdk::checkBundledUiProject(*source, problem);
-    if (!entries || !KXFileManager::copyPlainTree(*source, *entries, uiRoot() / project->name, problem)) {
+    const std::optional<std::vector<sdk::UiTreeEntry>> entries =
+        sdk::checkBundledUiProject(project->name, problem);
+    if (!entries || !KXFileManager::copyUiProject(*entries, uiRoot() / project->name, problem)) {
         sdk::logUiProjectRefusal({true, project->name, problem});
         updateLog("copyDefaultUiDirToDocument", "拷贝默认项目文件到Documents失败,错误:" + problem);
         return false;

@@ -239,7 +239,7 @@ bool applyLocked() {
     }
     std::string problem;
     if (fs::exists(fs::symlink_status(updateCopy, error))) problem = updateCopy.string() + ": already there";
-    if (!problem.empty() || !KXFileManager::copyPlainTree(folder, updateCopy, problem)) {
+    if (!problem.empty() || !KXFileManager::copyUiProject(folder, updateCopy, problem)) {
         updateLog("updatePackage", "复制当前使用的项目资源到临时目录失败:" + problem);
         KXSharedInstance::sharedIns().setUiUpdateState(4);
         return false;

@@ -8,7 +8,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/ZipExtractor.h"
-#include "sdk/core/PlainTree.h"
+#include "sdk/core/SdkUiRoots.h"
 #include "sdk/web/KXUiPaths.h"
 
 namespace fs = std::filesystem;
@@ -38,21 +38,22 @@ bool KXFileManager::unZipFile(const fs::path& archive, const fs::path& destPath,
     return result.ok();
 }
 
-bool KXFileManager::copyPlainTree(const fs::path& source, const fs::path& destination, std::string& problem) {
-    const std::optional<std::vector<sdk::PlainTreeEntry>> entries = sdk::listPlainTree(source, problem);
-    return entries && copyPlainTree(source, *entries, destination, problem);
+bool KXFileManager::copyUiProject(const fs::path& projectFolder, const fs::path& destination,
+                                  std::string& problem) {
+    const std::optional<std::vector<sdk::UiTreeEntry>> entries = sdk::listUiProject(projectFolder, problem);
+    return entries && copyUiProject(*entries, destination, problem);
 }
 
-bool KXFileManager::copyPlainTree(const fs::path& source, const std::vector<sdk::PlainTreeEntry>& entries,
-                                  const fs::path& destination, std::string& problem) {
+bool KXFileManager::copyUiProject(const std::vector<sdk::UiTreeEntry>& entries, const fs::path& destination,
+                                  std::string& problem) {
     std::error_code error;
     if (!fs::create_directory(destination, error)) {
         problem = destination.string() + ": " + (error ? error.message() : "already there");
         return false;
     }
-    for (const auto& [relative, isFolder] : entries) {
+    for (const auto& [relative, source, isFolder] : entries) {
         if (isFolder ? fs::create_directory(destination / relative, error)
-                     : fs::copy_file(source / relative, destination / relative, error))
+                     : fs::copy_file(source, destination / relative, error))
             continue;
         problem = relative.string() + ": " + (error ? error.message() : "already there");
         // A half-made copy would stand in the way of the next one.

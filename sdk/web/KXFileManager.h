@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Bytes.h"
-#include "sdk/core/PlainTree.h"
+#include "sdk/core/UiTreeListing.h"
 
 class KXFileManager {
   public:
@@ -20,14 +20,15 @@ class KXFileManager {
     // first; CRC errors, unsafe names, links and oversized archives fail the whole call),
     // replacing existing files only when overWrite is true.
     static bool unZipFile(const std::filesystem::path& archive, const std::filesystem::path& destPath, bool overWrite);
-    // Copies a tree of regular files and folders into destination (made; it must not exist).
-    // A tree that holds anything else (a symbolic link, a FIFO, a device) is refused whole
-    // before anything is copied; false with the problem, which names the entry. A copy that
-    // fails part way is removed.
-    static bool copyPlainTree(const std::filesystem::path& source, const std::filesystem::path& destination,
-                              std::string& problem);
-    // The same with the source's listing already made (sdk::listPlainTree).
-    static bool copyPlainTree(const std::filesystem::path& source, const std::vector<sdk::PlainTreeEntry>& entries,
+    // Copies a project folder of a UI tree into destination (made; it must not exist) as the
+    // tree's rule lists it (sdk::listUiProject): regular files and folders, a link inside the
+    // tree copied as the file or folder it names. A tree the rule refuses is refused whole before
+    // anything is copied; false with the problem, which names the entry. A copy that fails part
+    // way is removed.
+    static bool copyUiProject(const std::filesystem::path& projectFolder,
+                              const std::filesystem::path& destination, std::string& problem);
+    // The same with the folder's listing already made.
+    static bool copyUiProject(const std::vector<sdk::UiTreeEntry>& entries,
                               const std::filesystem::path& destination, std::string& problem);
     // Deletes everything inside the folder; the folder stays.
     static void removeAllFilesInDir(const std::filesystem::path& directory);

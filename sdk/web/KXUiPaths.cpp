@@ -101,9 +101,7 @@ std::optional<std::filesystem::path> uiProjectFileToRead(std::string_view relati
 std::optional<std::filesystem::path> uiProjectFileConfined(std::string_view relativePath) {
     const std::optional<std::filesystem::path> folder = uiProjectFilePath("");
     if (!folder || relativePath.empty()) return std::nullopt;
-    const std::filesystem::path named = *folder / std::filesystem::path(relativePath).relative_path();
-    if (sdk::refusesUiTreeFile(named)) return std::nullopt;
-    std::filesystem::path file = sdk::confinedPath(*folder, named);
+    std::filesystem::path file = sdk::uiProjectFile(*folder, relativePath);
     if (file.empty()) return std::nullopt;
     return file;
 }

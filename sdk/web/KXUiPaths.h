@@ -34,13 +34,12 @@ std::string currentUiProjectName();
 std::optional<std::string> uiProjectRelativePath(std::string_view relativePath);
 std::optional<std::filesystem::path> uiProjectFilePath(std::string_view relativePath);
 // A configuration file of the current project as uiProjectFilePath names it; nullopt when
-// there is no project, or, with the refusal's one line, when a symbolic link on its way leads
-// out of its UI tree (sdk::refusesUiTreeFile): it then counts as missing.
+// there is no project, or, with the refusal's one line, when the UI tree's rule refuses it
+// (sdk::refusesUiTreeFile): it then counts as missing.
 std::optional<std::filesystem::path> uiProjectFileToRead(std::string_view relativePath);
-// A file named by a page or a configuration file of the current project: the path taken inside
-// the project's folder (a leading "/" too), symbolic links and ".." resolved as far as it
-// exists; nullopt when there is no project, the path is empty, it leads out of the folder, or
-// (with the refusal's one line) a link on its way leads out of its UI tree.
+// A file named by a page or a configuration file of the current project, inside the project's
+// folder by its name (sdk::uiProjectFile); nullopt when there is no project, the path is empty,
+// it leads out of the folder, or (with the refusal's one line) the UI tree's rule refuses it.
 std::optional<std::filesystem::path> uiProjectFileConfined(std::string_view relativePath);
 
 // Makes the current project's folder the one local page addresses are checked against.

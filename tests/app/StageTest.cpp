@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -158,24 +159,37 @@ class StageTest : public ::testing::Test {
         EXPECT_TRUE(fs::remove(linked));
         fs::create_symlink(outside, linked);
         std::ofstream(outside) << text;
+        const std::unique_ptr<fixtures::FakeSdkServer> server = startDemoServer();
+        return server ? runDemoBundle(bundle, shot) : StageRun{};
+    }
 
+    // The fake SDK server with the demo's keys, started, and the demo's SDK settings pointed at
+    // it in dir/settings.json; null (a failure) when it cannot start.
+    std::unique_ptr<fixtures::FakeSdkServer> startDemoServer() {
         std::string settings = slurp(STAGE_DEMO_SDK_SETTINGS);
         const std::optional<fixtures::SdkCipherKeys> keys =
             fixtures::SdkCipherKeys::fromSettings(nlohmann::json::parse(settings));
         if (!keys) {
             ADD_FAILURE() << "no cipher keys in the demo's SDK settings";
-            return {};
+            return nullptr;
         }
-        fixtures::FakeSdkServer server(*keys);
-        if (!server.start()) {
+        auto server = std::make_unique<fixtures::FakeSdkServer>(*keys);
+        if (!server->start()) {
             ADD_FAILURE() << "the fake SDK server did not start";
-            return {};
+            return nullptr;
         }
         for (size_t at; (at = settings.find("@SDK_SERVER@")) != std::string::npos;)
-            settings.replace(at, std::string_view("@SDK_SERVER@").size(), server.url(""));
+            settings.replace(at, std::string_view("@SDK_SERVER@").size(), server->url(""));
         std::ofstream(dir / "settings.json") << settings;
+        return server;
+    }
+
+    // The bundle run headless for the frames with the settings of startDemoServer; the
+    // screenshot goes to shot.
+    StageRun runDemoBundle(const fs::path& bundle, const fs::path& shot, int frames = 300) {
         return stage("--bundle '" + bundle.string() + "' --settings '" + (dir / "settings.json").string() +
-                     "' --headless --frames 300 --screenshot '" + shot.string() + "'");
+                     "' --headless --frames " + std::to_string(frames) + " --screenshot '" + shot.string() +
+                     "'");
     }
 
     fs::path dir;
@@ -268,6 +282,108 @@ TEST_F(StageTest, AScriptLinkedFromOutsideTheBundleNeverRunsInItsPages) {
         << run.err;
     EXPECT_FALSE(fs::exists(dir / "home/Documents/kxgame/ui/demo"));
     EXPECT_EQ(magentaPixels(shot), 0u) << "the outside script ran in the login page";
+}
+
+// Links in a bundle's UI project, the demo's login page in it filling in the server's account,
+// submitting it and painting itself magenta as it loads. Links that stay inside the tree (to
+// a file of another folder, to a file by its absolute path, to a folder) are followed: the
+// project is installed, its copy holding what each names as regular files and folders, and the
+// page logs in through its bridge. A link that leads out of the tree, or nowhere, or back to a
+// folder that holds it, leaves the project uninstalled with one line: no page of it shows, so
+// nothing is sent from it and the game is not logged in.
+TEST_F(StageTest, LinksThatStayInsideTheBundlesUiTreeAreTheFilesTheyName) {
+    const fs::path bundle = dir / "bundle", project = bundle / "kxgame/ui/demo", outside = dir / "outside";
+    const fs::path installed = dir / "home/Documents/kxgame/ui/demo";
+    // Moves the project's entry elsewhere (made outside when `to` is absolute) and links it from its
+    // place: by the path given, else by its new absolute path.
+    auto moveAndLink = [&](const char* entry, const fs::path& to, const fs::path& link = {}) {
+        const fs::path moved = to.is_absolute() ? to : project / to;
+        fs::create_directories(moved.parent_path());
+        fs::rename(project / entry, moved);
+        fs::create_symlink(link.empty() ? moved : link, project / entry);
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> plant;
+        const char* linked;   // the link, inside the project
+        const char* refusal;  // "" when the project is installed
+    };
+    const std::vector<Case> cases = {
+        {"a relative link to a script in another folder",
+         [&] { moveAndLink("account/sdk.js", "lib/sdk.js", "../lib/sdk.js"); }, "account/sdk.js", ""},
+        {"an absolute link to the login page elsewhere in the tree",
+         [&] { moveAndLink("account/login.html", "pages/login.html"); }, "account/login.html", ""},
+        {"a link to a folder of the tree", [&] { moveAndLink("account", "account-pages", "account-pages"); },
+         "account", ""},
+        {"a relative link to a script outside the tree",
+         [&] { moveAndLink("account/sdk.js", outside / "sdk.js", "../../../../../outside/sdk.js"); },
+         "account/sdk.js", "account/sdk.js is a symbolic link"},
+        {"a link to a folder outside the tree", [&] { moveAndLink("account", outside / "account"); },
+         "account", "account is a symbolic link"},
+        {"a link to nothing",
+         [&] {
+             fs::remove(project / "account/sdk.js");
+             fs::create_symlink("missing.js", project / "account/sdk.js");
+         },
+         "account/sdk.js", "account/sdk.js is a symbolic link"},
+        {"a link to a folder that holds it",
+         [&] { fs::create_directory_symlink("..", project / "account/up"); }, "account/up",
+         "account/up is a symbolic link to a folder that holds it"},
+    };
+    const std::string autoLogin =
+        "<script>\n"
+        "document.documentElement.style.background = '#ff00ff';\n"
+        "document.body.style.background = '#ff00ff';\n"
+        "document.getElementById('account').value = 'demo';\n"
+        "document.getElementById('password').value = 'demo1234';\n"
+        "document.getElementById('form').requestSubmit();\n"
+        "</script>\n</body>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const fs::path& made : {bundle, outside, dir / "home"})
+            fs::remove_all(made);
+        fs::copy(STAGE_DEMO_BUNDLE, bundle, fs::copy_options::recursive);
+        std::string page = slurp(project / "account/login.html");
+        page.replace(page.rfind("</body>"), 7, autoLogin);
+        std::ofstream(project / "account/login.html") << page;
+        c.plant();
+        ASSERT_TRUE(fs::is_symlink(project / c.linked));
+
+        const std::unique_ptr<fixtures::FakeSdkServer> server = startDemoServer();
+        ASSERT_TRUE(server);
+        server->addAccount("demo", "demo1234", "2001", "demo");
+        // While an SDK page is up frames keep to real time: a page that logs in has 15 seconds for
+        // it, enough for a busy machine, after which it has closed and frames run as fast as they
+        // can; a refused page stays up, missing, and 5 seconds show that nothing comes of it.
+        const bool refused = *c.refusal != '\0';
+        const int frames = refused ? 300 : 900;
+        const fs::path shot = dir / "shot.png";
+        const StageRun run = runDemoBundle(bundle, shot, frames);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("frame " + std::to_string(frames)), std::string::npos) << run.out;
+        if (!refused) {
+            EXPECT_EQ(run.err.find("ui package: "), std::string::npos) << run.err;
+            EXPECT_EQ(server->envelopes("kxid.user.login").size(), 1u) << run.err;
+            EXPECT_NE(run.out.find("SDK: logged in"), std::string::npos) << run.out;
+            // The copy holds what the link names, as what it is.
+            const fs::file_type type = fs::status(project / c.linked).type();
+            EXPECT_EQ(fs::symlink_status(installed / c.linked).type(), type);
+            if (type == fs::file_type::regular)
+                EXPECT_EQ(slurp(installed / c.linked), slurp(project / c.linked));
+            else
+                EXPECT_EQ(slurp(installed / c.linked / "login.html"),
+                          slurp(project / c.linked / "login.html"));
+        } else {
+            EXPECT_EQ(count(run.err, std::string("ui package: the bundle's project demo is not installed: ") +
+                                         c.refusal + "\n"),
+                      1u)
+                << run.err;
+            EXPECT_FALSE(fs::exists(installed));
+            EXPECT_TRUE(server->envelopes("kxid.user.login").empty());
+            EXPECT_EQ(run.out.find("SDK: logged in"), std::string::npos) << run.out;
+            EXPECT_EQ(magentaPixels(shot), 0u) << "a page of the project shows";
+        }
+    }
 }
 
 // Two busy loops for the object's life (at most two minutes).
@@ -691,6 +807,74 @@ TEST_F(StageSdkTest, ALibcurlTooOldIsSaidOnceAndNothingIsSent) {
               1u)
         << run.err;
     EXPECT_TRUE(server.envelopes().empty());
+}
+
+// Pixels of the demo's floating button (orange) in its place on a screenshot: its 66 x 66
+// box at the right edge, from 15 pixels below the top (the demo puts it at 10 % of the height).
+size_t floatButtonPixels(const fs::path& shot) {
+    auto picture = platform::decodePictureFile(shot.string());
+    EXPECT_TRUE(picture) << shot;
+    size_t pixels = 0;
+    for (int y = 15; picture && y < 15 + 66; ++y) {
+        for (int x = picture->width - 66; x < picture->width; ++x) {
+            const uint8_t* p = &picture->rgba[(static_cast<size_t>(y) * picture->width + x) * 4];
+            pixels += std::abs(p[0] - 240) < 16 && std::abs(p[1] - 120) < 16 && std::abs(p[2] - 40) < 16;
+        }
+    }
+    return pixels;
+}
+
+// One home where the demo logs in by itself (its account remembered, with the password the
+// server's history gives), named from the test's working directory in each way stage takes a
+// home: by --home or the environment, absolute (the first run, which installs the UI package
+// and logs in first) or relative, with the bundle, the settings and the screenshot named
+// relatively too. Every run logs in and, ten seconds of game time on, once the welcome banner
+// has gone, shows the floating button.
+TEST_F(StageSdkTest, AHomeNamedRelativelyIsTheSameHomeAsNamedAbsolutely) {
+    server.addAccount("2001", "pw2001", "2001", "demo");
+    server.setHistory({{{"kxid", 2001}, {"password", "pw2001"}}});
+    const fs::path cwd = dir / "cwd", home = cwd / "user/.local/share/stage";
+    fs::create_directories(home / "Library/Preferences");
+    const std::vector<uint8_t> defaults =
+        nlohmann::json::to_cbor({{"kx_user_default_key_is_auto_login_sdk", true}});
+    std::ofstream(home / "Library/Preferences/user-defaults.cbor", std::ios::binary)
+        .write(reinterpret_cast<const char*>(defaults.data()), static_cast<std::streamsize>(defaults.size()));
+    fs::copy_file(dir / "settings.json", cwd / "settings.json");
+    const std::string bundle = fs::relative(STAGE_DEMO_BUNDLE, cwd).string();
+
+    struct Case {
+        std::string name, environment, args;
+    };
+    const std::string shot = " --screenshot shot.png";
+    const std::vector<Case> cases = {
+        {"absolute", "",
+         "--home '" + home.string() + "' --bundle '" + std::string(STAGE_DEMO_BUNDLE) + "' --settings '" +
+             (cwd / "settings.json").string() + "' --screenshot '" + (cwd / "shot.png").string() + "'"},
+        {"--home h", "",
+         "--home user/.local/share/stage --bundle " + bundle + " --settings settings.json" + shot},
+        {"--home ./h/", "",
+         "--home ./user/.local/share/stage/ --bundle ./" + bundle +
+             "/ --settings ./settings.json --screenshot ./shot.png"},
+        {"STAGE_HOME", "STAGE_HOME=user/.local/share/stage STAGE_SETTINGS=settings.json",
+         "--bundle " + bundle + shot},
+        {"XDG_DATA_HOME", "XDG_DATA_HOME=user/.local/share STAGE_SETTINGS=./settings.json",
+         "--bundle " + bundle + shot},
+        {"HOME", "HOME=user STAGE_SETTINGS=settings.json", "--bundle " + bundle + shot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(cwd / "shot.png");
+        const std::string command = "cd '" + cwd.string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u STAGE_HOME -u XDG_DATA_HOME "
+                                    "-u STAGE_SETTINGS " +
+                                    c.environment + " timeout 120 " + STAGE_EXECUTABLE + " " + c.args +
+                                    " --headless --frames 600 >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        const std::string out = slurp(cwd / "out.txt"), err = slurp(cwd / "err.txt");
+        ASSERT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << err;
+        EXPECT_NE(out.find("SDK: logged in"), std::string::npos) << out;
+        EXPECT_GT(floatButtonPixels(cwd / "shot.png"), 1000u) << "the floating button does not show";
+    }
 }
 
 // The SDK's start finds version 2 of the login node on the server and fetches it before the

@@ -137,8 +137,7 @@ TEST_F(AddressTest, AddressTests) {
 }
 
 TEST_F(AddressTest, LocalPagesMustBeFilesInsideTheProject) {
-    testing_support::TempDir ui;
-    const std::filesystem::path project = ui / "proj";
+    const std::filesystem::path ui = bundle / "kxgame/ui", project = ui / "proj";
     std::filesystem::create_directories(project / "login");
     std::ofstream(project / "login" / "index.html") << "<html/>";
     std::ofstream(ui / "secret.txt") << "x";
@@ -164,8 +163,13 @@ TEST_F(AddressTest, LocalPagesMustBeFilesInsideTheProject) {
         EXPECT_EQ(KXUrlUtil::isLocalURLExist(c.url), c.exists) << c.url;
         EXPECT_EQ(KXUrlUtil::isLegalURL(c.url), c.exists) << c.url;
     }
+    // A link is what it names while it stays inside the UI tree, by the tree's rule.
     std::filesystem::create_symlink(ui / "secret.txt", project / "link.txt");
-    EXPECT_FALSE(KXUrlUtil::isLocalURLExist("file://link.txt"));
+    EXPECT_TRUE(KXUrlUtil::isLocalURLExist("file://link.txt"));
+    std::ofstream(bundle / "outside.txt") << "x";
+    std::filesystem::create_symlink(bundle / "outside.txt", project / "out.txt");
+    sdk::resetUiProjectRefusalsForTesting();
+    EXPECT_FALSE(KXUrlUtil::isLocalURLExist("file://out.txt"));
 }
 
 TEST_F(AddressTest, GateLetsOnlyTrustedPagesCallNativeCode) {
@@ -210,33 +214,41 @@ TEST_F(AddressTest, GateLetsOnlyTrustedPagesCallNativeCode) {
 }
 
 // The gate compares a page's real path, every link resolved, with the UI trees; a tree
-// reached through a link in place of "kxgame" or "ui" counts as none.
+// reached through a link in place of "kxgame" or "ui" counts as none. A page inside a tree gets
+// the gate only where the tree's rule lets it be read: not through a link out of the tree, and
+// not in a bundle's project whose tree holds one.
 TEST_F(AddressTest, GateTakesLocalPagesByTheirRealPath) {
     const std::filesystem::path documents = home.path() / "Documents";
     const std::filesystem::path outside = home.path() / "outside";
     std::filesystem::create_directories(outside / "proj");
     std::ofstream(outside / "proj/index.html") << "<html></html>";
-    std::filesystem::create_directories(bundle / "kxgame/ui/proj");
-    std::ofstream(bundle / "kxgame/ui/proj/index.html") << "<html></html>";
-    std::filesystem::create_symlink(outside / "proj/index.html", bundle / "kxgame/ui/proj/linked.html");
-    std::filesystem::create_directory_symlink(outside, bundle / "kxgame/ui/proj/linkedFolder");
+    for (const char* project : {"proj", "other"}) {
+        std::filesystem::create_directories(bundle / "kxgame/ui" / project);
+        std::ofstream(bundle / "kxgame/ui" / project / "index.html") << "<html></html>";
+    }
+    std::filesystem::create_symlink("index.html", bundle / "kxgame/ui/proj/alias.html");
+    std::filesystem::create_symlink(outside / "proj/index.html", bundle / "kxgame/ui/other/linked.html");
+    std::filesystem::create_directory_symlink(outside, bundle / "kxgame/ui/other/linkedFolder");
     std::filesystem::create_directories(documents / "kxgame");
     std::filesystem::create_directory_symlink(outside, documents / "kxgame/ui");  // the installed tree a link
     const struct {
         const char* label;
         std::filesystem::path file;
-        bool allowed;
+        bool inRoots, allowed;
     } cases[] = {
-        {"a page of the bundle's tree", bundle / "kxgame/ui/proj/index.html", true},
-        {"the same through a spelling with \"..\"", bundle / "kxgame/ui/proj/../proj/index.html", true},
-        {"a link in the tree to a page outside", bundle / "kxgame/ui/proj/linked.html", false},
-        {"a page under a linked folder", bundle / "kxgame/ui/proj/linkedFolder/proj/index.html", false},
-        {"a page of an installed tree that is a link", documents / "kxgame/ui/proj/index.html", false},
-        {"the page it leads to", outside / "proj/index.html", false},
+        {"a page of the bundle's tree", bundle / "kxgame/ui/proj/index.html", true, true},
+        {"the same through a spelling with \"..\"", bundle / "kxgame/ui/proj/../proj/index.html", true, true},
+        {"a link in the tree to a page of the tree", bundle / "kxgame/ui/proj/alias.html", true, true},
+        {"a link in the tree to a page outside", bundle / "kxgame/ui/other/linked.html", false, false},
+        {"a page under a linked folder", bundle / "kxgame/ui/other/linkedFolder/proj/index.html", false,
+         false},
+        {"a page of a project holding a link out", bundle / "kxgame/ui/other/index.html", true, false},
+        {"a page of an installed tree that is a link", documents / "kxgame/ui/proj/index.html", false, false},
+        {"the page it leads to", outside / "proj/index.html", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KXUrlUtil::canCallH5("file://" + c.file.string()), c.allowed) << c.label;
-        EXPECT_EQ(sdk::isInUiRoots(c.file), c.allowed) << c.label;
+        EXPECT_EQ(sdk::isInUiRoots(c.file), c.inRoots) << c.label;
     }
 }
 

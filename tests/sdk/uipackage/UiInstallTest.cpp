@@ -114,48 +114,107 @@ TEST_F(UiInstallTest, AFailedInstallationResetsAndKeepsTheLastCheckTime) {
     EXPECT_FALSE(KXUiInitController::isInit());
 }
 
-// The pages are read from the installed copy: it holds regular files and folders only, and a
-// bundle's tree that holds anything else is not installed (nothing of it copied).
-TEST_F(UiInstallTest, ABundleTreeHoldingLinksIsNotInstalled) {
+// The pages are read from the installed copy, which holds regular files and folders only: a
+// link of the bundle's tree that stays inside the tree is copied as the file or folder it names.
+// A tree holding a link that leads out of it, or nowhere, or to a folder that holds it, or
+// anything but files, folders and links, is not installed (nothing of it copied), with one line,
+// and none of its pages loads or reaches native code.
+TEST_F(UiInstallTest, ABundleTreeIsInstalledWithTheLinksInsideItAsWhatTheyName) {
     const fs::path outside = home.path() / "outside";
     writeText(outside / "secret.html", "<html>not ours</html>");
     const fs::path project = bundle / "kxgame/ui/p1";
     const struct {
         const char* label;
         std::function<void()> plant;
-        const char* line;
+        const char* linked;   // inside the project
+        const char* refusal;  // "" when it is installed
     } cases[] = {
+        {"a relative link to a file of another folder",
+         [&] { fs::create_symlink("../main/js/app.js", project / "login/app.js"); }, "login/app.js", ""},
+        {"an absolute link to a file of the tree",
+         [&] { fs::create_symlink(project / "main/index.html", project / "pay/index.html"); },
+         "pay/index.html", ""},
+        {"a link to a link to a file of the tree",
+         [&] {
+             fs::create_symlink("../main/index.html", project / "pay/index.html");
+             fs::create_symlink("index.html", project / "pay/alias.html");
+         },
+         "pay/alias.html", ""},
+        {"a link to a folder of the tree",
+         [&] { fs::create_directory_symlink("../main/js", project / "login/js"); }, "login/js", ""},
+        {"two links to one folder, read under both names",
+         [&] {
+             fs::create_directory_symlink("../main/js", project / "login/js");
+             fs::create_directory_symlink(project / "main/js", project / "pay/js");
+         },
+         "pay/js", ""},
+        {"a link to a folder of another project",
+         [&] {
+             writeText(bundle / "kxgame/ui/shared/js/app.js", "var app = 1;");
+             fs::create_directory_symlink("../../shared/js", project / "login/js");
+         },
+         "login/js", ""},
         {"a link to a file outside",
          [&] { fs::create_symlink(outside / "secret.html", project / "main/secret.html"); },
-         "main/secret.html is a symbolic link"},
+         "main/secret.html", "main/secret.html is a symbolic link"},
         {"a link to a folder outside", [&] { fs::create_directory_symlink(outside, project / "login/more"); },
-         "login/more is a symbolic link"},
-        {"a link inside the tree", [&] { fs::create_symlink("index.html", project / "main/alias.html"); },
-         "main/alias.html is a symbolic link"},
-        {"a FIFO", [&] { testing_support::makeFifo(project / "pay/pipe"); }, "pay/pipe is not a plain file"},
+         "login/more", "login/more is a symbolic link"},
+        {"a relative link out of the tree",
+         [&] {
+             fs::create_symlink(fs::relative(outside / "secret.html", project / "main"),
+                                project / "main/secret.html");
+         },
+         "main/secret.html", "main/secret.html is a symbolic link"},
+        {"a link that leads nowhere", [&] { fs::create_symlink("none.html", project / "main/none.html"); },
+         "main/none.html", "main/none.html is a symbolic link"},
+        {"a link to a folder that holds it", [&] { fs::create_directory_symlink("..", project / "main/up"); },
+         "main/up", "main/up is a symbolic link to a folder that holds it"},
+        {"links between two folders that lead back",
+         [&] {
+             fs::create_directory_symlink("../main", project / "login/main");
+             fs::create_directory_symlink("../login", project / "main/login");
+         },
+         "main/login", "login/main/login is a symbolic link to a folder that holds it"},
+        {"a link to the tree's folder", [&] { fs::create_directory_symlink("../..", project / "main/ui"); },
+         "main/ui", "main/ui is a symbolic link to a folder that holds it"},
+        {"a FIFO", [&] { testing_support::makeFifo(project / "pay/pipe"); }, "pay/pipe",
+         "pay/pipe is not a plain file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         fs::remove_all(project);
+        KXUiInitController::reset();
         KXUIProjectXMLUtil::resetForTesting();
+        sdk::resetUiProjectRefusalsForTesting();
         writeDefaultPackage();
         c.plant();
         console.clear();
-        EXPECT_FALSE(install());
-        EXPECT_FALSE(KXUiInitController::isInit());
-        EXPECT_FALSE(fs::exists(documents() / "kxgame/ui")) << "nothing of it is left";
+        const bool refused = *c.refusal != '\0';
+        EXPECT_EQ(install(), !refused);
+        EXPECT_EQ(KXUiInitController::isInit(), !refused);
+        // A page of the bundle's tree loads, and may call native code, by the same rule.
+        const std::string page = "file://" + (project / "main/index.html").string();
+        EXPECT_EQ(KXUrlUtil::canLoadURL(page), !refused);
+        EXPECT_EQ(KXUrlUtil::canCallH5(page), !refused);
         size_t lines = 0;
         for (const std::string& line : console.lines())
-            lines += line.find("ui package: the bundle's project p1 is not installed: " +
-                               std::string(c.line)) != std::string::npos;
-        EXPECT_EQ(lines, 1u);
-        EXPECT_FALSE(KXUrlUtil::canLoadURL("file://" + (project / "main/index.html").string()))
-            << "no page of the refused tree is loaded";
+            lines += line.find("ui package: ") != std::string::npos;
+        EXPECT_EQ(lines, refused ? 1u : 0u);
+        if (refused) {
+            EXPECT_TRUE(console.contains("ui package: the bundle's project p1 is not installed: " +
+                                         std::string(c.refusal)));
+            EXPECT_FALSE(fs::exists(documents() / "kxgame/ui")) << "nothing of it is left";
+            continue;
+        }
+        // The copy holds what the link names, as what it is, and counts as installed.
+        const fs::file_type type = fs::status(project / c.linked).type();
+        ASSERT_EQ(fs::symlink_status(installed(c.linked)).type(), type);
+        if (type == fs::file_type::directory)
+            EXPECT_EQ(readText(installed(c.linked) / "app.js"), "var app = 1;");
+        else
+            EXPECT_EQ(readText(installed(c.linked)), readText(project / c.linked));
+        EXPECT_TRUE(KXUiInitController::checkIntegrity());
     }
-    fs::remove_all(project);
-    writeDefaultPackage();
-    EXPECT_TRUE(install()) << "the same tree without them installs";
-    EXPECT_TRUE(KXUrlUtil::canLoadURL("file://" + (project / "main/index.html").string()));
 }
 
 TEST_F(UiInstallTest, NoCheckLooksAtThePackageWhileAnUpdateIsApplied) {

@@ -138,15 +138,18 @@ TEST_F(UiPathsTest, AFileOfAUiTreeIsRefusedWhenALinkOnItsWayLeadsOutOfTheTree) {
     EXPECT_FALSE(sdk::uiTreeRefusal(elsewhere / "bundle/kxgame/ui/p/account/alias.html"));
     sdk::setBundleDirectory(bundle.path());
 
-    // One line for each, however often the file is asked for, worded as the installation's.
+    // One line for each, however often the file is asked for, worded as the installation's. The
+    // bundle's project, whose tree the installation refuses, gives no file at all: its line names
+    // the first link refused in it.
     console.clear();
     EXPECT_TRUE(sdk::refusesUiTreeFile(account / "outside.html"));
     EXPECT_TRUE(sdk::refusesUiTreeFile(account / "outside.html"));
+    EXPECT_TRUE(sdk::refusesUiTreeFile(account / "alias.html"));
     EXPECT_TRUE(sdk::refusesUiTreeFile(installedTree / "p/account/outside.html"));
-    EXPECT_FALSE(sdk::refusesUiTreeFile(account / "alias.html"));
+    EXPECT_FALSE(sdk::refusesUiTreeFile(installedTree / "p/account/login.html"));
     EXPECT_EQ(console.lines(),
               (std::vector<std::string>{
-                  "ui package: the bundle's project p is not installed: account/outside.html is a "
+                  "ui package: the bundle's project p is not installed: account/dangling.html is a "
                   "symbolic link",
                   "ui package: the installed project p is refused: account/outside.html is a "
                   "symbolic link"}));
@@ -204,7 +207,8 @@ TEST_F(UiPathsTest, NoPageOfABundleProjectRefusedForInstallationIsLoaded) {
 }
 
 // The pages and configuration files of the current project that the SDK looks up count as
-// missing when they are reached through a link out of the tree.
+// missing when they are reached through a link out of the tree, and found through a link
+// inside it.
 TEST_F(UiPathsTest, ProjectFilesReachedThroughALinkOutOfTheTreeCountAsMissing) {
     testing_support::TempDir outside;
     const fs::path bundled = bundle / "kxgame/ui/default_proj",
@@ -246,19 +250,29 @@ TEST_F(UiPathsTest, ProjectFilesReachedThroughALinkOutOfTheTreeCountAsMissing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const fs::path file = (c.installedTree ? installed : bundled) / c.name;
-        fs::remove(file);
-        fs::copy_file(outside / c.name, file);
+        const fs::path tree = c.installedTree ? installed : bundled, file = tree / c.name;
+        auto place = [&](const std::function<void()>& make) {
+            fs::remove(file);
+            make();
+            console.clear();
+            sdk::resetUiProjectRefusalsForTesting();
+        };
+        place([&] { fs::copy_file(outside / c.name, file); });
         EXPECT_TRUE(c.found()) << "a plain copy is found";
-        fs::remove(file);
-        fs::create_symlink(outside / c.name, file);
-        console.clear();
-        sdk::resetUiProjectRefusalsForTesting();
+        place([&] {
+            fs::copy_file(outside / c.name, tree / "elsewhere");
+            fs::create_symlink(tree / "elsewhere", file);
+        });
+        EXPECT_TRUE(c.found()) << "a link to a file of the tree is what it names";
+        EXPECT_TRUE(console.lines().empty());
+        fs::remove(tree / "elsewhere");
+        place([&] { fs::create_symlink(outside / c.name, file); });
         EXPECT_FALSE(c.found());
         EXPECT_TRUE(console.contains(std::string("ui package: the ") +
                                      (c.installedTree ? "installed project default_proj is refused: "
                                                       : "bundle's project default_proj is not installed: ") +
                                      c.name + " is a symbolic link"));
+        fs::remove(file);
     }
     KXTabBarController::clearCache();
     KXNavBarConfigController::clearCache();
@@ -289,7 +303,7 @@ TEST_F(UiPathsTest, FileWorkOfThePackageManager) {
 TEST_F(UiPathsTest, ACopyThatFailsPartWayLeavesNoDestination) {
     testing_support::TempDir work;
     const std::string name(200, 'd');
-    const fs::path source = work / "source";
+    const fs::path source = bundle / "kxgame/ui/p";
     fs::path deep = source;
     for (int i = 0; i < 16; ++i)
         deep /= name;
@@ -301,11 +315,11 @@ TEST_F(UiPathsTest, ACopyThatFailsPartWayLeavesNoDestination) {
     fs::create_directories(destination);
     destination /= "copy";
     std::string problem;
-    EXPECT_FALSE(KXFileManager::copyPlainTree(source, destination, problem));
+    EXPECT_FALSE(KXFileManager::copyUiProject(source, destination, problem));
     EXPECT_NE(problem.find(name + "/" + name), std::string::npos) << "names the entry";
     EXPECT_FALSE(fs::exists(destination));
     fs::remove_all(source / name);
-    EXPECT_TRUE(KXFileManager::copyPlainTree(source, destination, problem)) << "the next copy is made";
+    EXPECT_TRUE(KXFileManager::copyUiProject(source, destination, problem)) << "the next copy is made";
     EXPECT_TRUE(fs::is_regular_file(destination / "page.html"));
 }
 

@@ -315,11 +315,13 @@ TEST_F(WebViewControllerTest, APageReachedThroughALinkOutOfTheTreeIsNeverLoaded)
     EXPECT_EQ(lines, 1u);
 }
 
-// A bundle's project tree that the installation refuses (it holds a link, even one to a file of
-// the tree, or anything but files and folders) gives no page either: whatever its pages load
-// themselves (a script, a picture, a frame) is then never read through them. The tree is judged
-// before its first page loads, whether or not the installation looked at it in this run; each
-// page goes on as a missing one, and the installation's line is written once.
+// A bundle's project tree that the installation refuses (it holds a link that leads out of the
+// tree, or back to a folder that holds it, or anything but files, folders and links) gives no
+// page either: whatever its pages load themselves (a script, a picture, a frame) is then never
+// read through them. The tree is judged before its first page loads, whether or not the
+// installation looked at it in this run; each page goes on as a missing one, and the
+// installation's line is written once. Links that stay inside the tree are what they name: the
+// page loads, and its commands reach the plugins.
 TEST_F(WebViewControllerTest, NoPageOfABundleTreeRefusedForInstallationIsLoaded) {
     testing_support::TempDir outside;
     writeFile(outside / "evil.js", "document.documentElement.style.background = '#ff00ff';");
@@ -334,9 +336,9 @@ TEST_F(WebViewControllerTest, NoPageOfABundleTreeRefusedForInstallationIsLoaded)
         {"a script linked from outside", "account/sdk.js",
          [&](const std::filesystem::path& at) { std::filesystem::create_symlink(outside / "evil.js", at); },
          "account/sdk.js is a symbolic link"},
-        {"a link to a page of the tree", "account/alias.html",
-         [](const std::filesystem::path& at) { std::filesystem::create_symlink("login.html", at); },
-         "account/alias.html is a symbolic link"},
+        {"a link to a folder that holds it", "account/up",
+         [](const std::filesystem::path& at) { std::filesystem::create_directory_symlink("../..", at); },
+         "account/up is a symbolic link to a folder that holds it"},
         {"a FIFO", "pay/pipe",
          [](const std::filesystem::path& at) { ASSERT_TRUE(testing_support::makeFifo(at)); },
          "pay/pipe is not a plain file"},
@@ -369,11 +371,38 @@ TEST_F(WebViewControllerTest, NoPageOfABundleTreeRefusedForInstallationIsLoaded)
         std::filesystem::remove(main / c.planted);
     }
 
-    // The same tree without them gives its pages.
-    sdk::resetUiProjectRefusalsForTesting();
-    show("main/account/login.html");
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->history(), std::vector<std::string>{pageURL("main/account/login.html")});
+    // The same tree without them gives its pages, with links that stay inside it too.
+    writeFile(main / "lib/sdk.js", "// the pages' script");
+    const struct {
+        const char* label;
+        std::function<void()> plant;
+    } inside[] = {
+        {"none", [] {}},
+        {"a script that is a relative link to another folder",
+         [&] { std::filesystem::create_symlink("../lib/sdk.js", main / "account/sdk.js"); }},
+        {"a page that is an absolute link to another folder",
+         [&] {
+             std::filesystem::rename(main / "account/login.html", main / "lib/login.html");
+             std::filesystem::create_symlink(main / "lib/login.html", main / "account/login.html");
+         }},
+        {"a page under a link to a folder",
+         [&] {
+             std::filesystem::remove(main / "account/login.html");
+             std::filesystem::rename(main / "account", main / "pages");
+             std::filesystem::create_directory_symlink("pages", main / "account");
+         }},
+    };
+    for (const auto& c : inside) {
+        SCOPED_TRACE(c.label);
+        c.plant();
+        sdk::resetUiProjectRefusalsForTesting();
+        console.clear();
+        show("main/account/login.html");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->history(), std::vector<std::string>{pageURL("main/account/login.html")});
+        EXPECT_TRUE(answered(c.label));
+        EXPECT_FALSE(console.contains("ui package: ")) << console.printed();
+    }
 }
 
 TEST_F(WebViewControllerTest, TabSelectionLoadsTheItemsBusinessOnce) {
