@@ -76,9 +76,24 @@ void EngineTest::TearDown() {
     if (page_) page_->setDelegate(&delegate_);
 }
 
+GameFrames::GameFrames(std::function<void()> eachFrame) : eachFrame_(std::move(eachFrame)) {
+    timer_ = platform::RunLoop::main().scheduleTimer(platform::fromSeconds(1.0 / 60), true, [this] {
+        ++count_;
+        if (eachFrame_) eachFrame_();
+    });
+}
+
+GameFrames::~GameFrames() {
+    timer_.cancel();
+}
+
 bool EngineTest::waitFor(const std::function<bool()>& done) {
     platform::OutsideWork engine;
     return platform::RunLoop::main().runUntil(done, platform::fromSeconds(10));
+}
+
+bool EngineTest::clockRunsUntil(const std::function<bool()>& done) {
+    return platform::RunLoop::main().runUntil(done, platform::fromSeconds(30));
 }
 
 std::optional<std::string> EngineTest::evaluate(const std::string& script) {
