@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ShownScale.h"
 #include "platform/ui/View.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace webtest {
 
@@ -108,10 +109,7 @@ std::optional<std::string> EngineTest::evaluate(const std::string& script) {
 }
 
 bool EngineTest::pageAnswers(const std::string& script, const std::string& expected) {
-    for (int tries = 0; tries < 300; ++tries) {
-        if (evaluate(script) == expected) return true;
-    }
-    return false;
+    return testing_support::asksUntil([&] { return evaluate(script) == expected; });
 }
 
 std::string EngineTest::fileURL(const fs::path& path) {

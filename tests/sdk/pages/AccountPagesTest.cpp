@@ -35,7 +35,7 @@
 #include "sdk/web/KXTabBarController.h"
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
-#include "tests/platform/foundation/ClockWaits.h"
+#include "tests/platform/foundation/Waits.h"
 #include "tests/sdk/server/SdkServerTest.h"
 
 namespace {
@@ -128,11 +128,11 @@ class AccountPages : public sdktest::SdkServerTest {
     }
     // Asks the page until the script answers `expected` (JSON); whether it did.
     static bool pageAnswers(const std::string& script, const std::string& expected) {
-        for (int tries = 0; tries < 300; ++tries) {
+        return testing_support::asksUntil([&] {
             if (evaluate(script) == expected) return true;
             platform::RunLoop::main().runOnce();
-        }
-        return false;
+            return false;
+        });
     }
     static std::string textOf(const std::string& id) {
         return "document.getElementById(" + quoted(id) + ").textContent";

@@ -57,7 +57,7 @@
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
 #include "tests/fixtures/LoopbackServer.h"
-#include "tests/platform/foundation/ClockWaits.h"
+#include "tests/platform/foundation/Waits.h"
 #include "tests/platform/foundation/TempDir.h"
 #include "tests/sdk/tips/TipsTestImages.h"
 
@@ -338,10 +338,7 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
     }
     // Asks until the page answers `expected` (it acts on input in its own time).
     static bool pageAnswers(KXWebViewController& page, const std::string& script, const std::string& expected) {
-        for (int tries = 0; tries < 300; ++tries) {
-            if (evaluate(page, script) == expected) return true;
-        }
-        return false;
+        return testing_support::asksUntil([&] { return evaluate(page, script) == expected; });
     }
     // The white game, made on the phone's screen; then the device screen is shaped like the
     // game's again.
