@@ -57,8 +57,8 @@
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
 #include "tests/fixtures/LoopbackServer.h"
-#include "tests/platform/foundation/Waits.h"
 #include "tests/platform/foundation/TempDir.h"
+#include "tests/platform/foundation/Waits.h"
 #include "tests/sdk/tips/TipsTestImages.h"
 
 namespace {
