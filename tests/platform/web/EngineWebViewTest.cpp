@@ -225,6 +225,8 @@ TEST_F(Scripts, AnswersAsJsonOrNothing) {
 }
 
 TEST_F(Scripts, APageThatGoesWithAScriptUnderWayAnswersNoOneAndHoldsNoTime) {
+    // The program's page holds the clock no more (its last load is drawn).
+    ASSERT_TRUE(clockRunsUntil([] { return platform::OutsideWork::inFlight() == 0; }));
     auto second = platform::web::makeEngineWebView({});
     ASSERT_NE(second, nullptr);
     second->loadHTML("<html><body>second</body></html>", "");
