@@ -1,7 +1,9 @@
 #include "platform/web/WpeWebView.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -21,18 +23,23 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr const char* kBridgeWorld = "stage-bridge";
 // The DOM event the page's side of the bridge hands its messages to the relay with.
 constexpr const char* kRelayEvent = "stagebridgemessage";
+// The message handler, in the bridge's world, that a document's first frame drawn is told to.
+constexpr const char* kDrawnHandler = "stageDrawn";
 // A display's refresh: the engine gets a frame done no more often.
 constexpr auto kFrameInterval = std::chrono::microseconds(16667);
-// How long a finished load waits for its first frame before it counts as shown anyway.
+// How long a finished load of another host's page waits at least for its first frame.
 constexpr auto kFirstFrameWait = std::chrono::milliseconds(500);
 // How long a load of the owner's own may take to start before the URL shown meanwhile counts
 // as a change of the page's (a load's own time-out may end it sooner).
 constexpr auto kLongestLoadWork = std::chrono::seconds(30);
-// The longest a load or a script holds the run loop's virtual time: enough for a local page to
-// be loaded and drawn between two of a headless run's frames, while a page that is slow to
-// come (a host slow to answer, a script that never ends) does not stop the game's frames; its
-// work goes on meanwhile, as in a window.
+// The longest a load of another host's page or a script holds the run loop's virtual time: a
+// page that is slow to come (a host slow to answer, a script that never ends) does not stop the
+// game's frames; its work goes on meanwhile, as in a window.
 constexpr auto kLongestClockHold = std::chrono::seconds(1);
+// The longest a local page's load holds it: a local page is drawn between two of a headless
+// run's frames however long the engine takes, the sanitizer build on a busy machine included;
+// only a page that never draws lets the clock go, after this.
+constexpr auto kLongestLocalPageHold = std::chrono::seconds(20);
 // How long a step back or forward to another document may take to start its load.
 constexpr auto kHistoryStepWait = std::chrono::seconds(1);
 // The size of a page whose view has not been laid out yet.
@@ -40,6 +47,14 @@ constexpr int kInitialSide = 16;
 
 std::string withoutFragment(const std::string& url) {
     return url.substr(0, url.find('#'));
+}
+
+// A page of the device's own, which the engine loads without waiting on any host.
+bool isLocalPage(const std::string& url) {
+    static constexpr std::string_view kScheme = "file:";
+    return url.size() >= kScheme.size() &&
+           std::equal(kScheme.begin(), kScheme.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 std::string jsonText(const std::string& text) {
@@ -70,6 +85,28 @@ std::string relayScript(const std::string& name) {
            "  try { JSON.parse(text); } catch (e) { return; }\n"
            "  window.webkit.messageHandlers[" + jsonText(name) + "].postMessage(text);\n"
            "}, true);\n";
+}
+
+// In the bridge's world of the top frame: tells when the document (or a document shown again
+// from the history's cache) has drawn its first frame. The engine draws the frame of the next
+// animation frame only once the one before is handed back, which the page does as it takes it,
+// so the second animation frame's message comes after the first frame is in the page's view.
+std::string drawnScript() {
+    return "(function () {\n"
+           "  function tellOnceDrawn() {\n"
+           "    requestAnimationFrame(function () {\n"
+           "      requestAnimationFrame(function () {\n"
+           "        window.webkit.messageHandlers[" +
+           jsonText(kDrawnHandler) +
+           "].postMessage('');\n"
+           "      });\n"
+           "    });\n"
+           "  }\n"
+           "  tellOnceDrawn();\n"
+           "  window.addEventListener('pageshow', function (event) {\n"
+           "    if (event.persisted) tellOnceDrawn();\n"
+           "  });\n"
+           "})();\n";
 }
 
 uint32_t eventTime() {
@@ -202,6 +239,10 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     pageOf(data)->bridgeMessage(json);
 }
 
+void onDocumentDrawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+    pageOf(data)->documentDrawn();
+}
+
 void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     pageOf(data)->processEnded();
 }
@@ -273,6 +314,10 @@ bool WpeWebView::build() {
                                                                          kBridgeWorld);
     const std::string signal = "script-message-received::" + name;
     connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
+    wpe().webkit_user_content_manager_register_script_message_handler_in_world(contentManager_, kDrawnHandler,
+                                                                               kBridgeWorld);
+    const std::string drawnSignal = std::string("script-message-received::") + kDrawnHandler;
+    connect(contentManager_, drawnSignal.c_str(), G_CALLBACK(onDocumentDrawn), this);
     auto addScript = [&](const std::string& source, const char* world) {
         WebKitUserScript* script =
             world == nullptr
@@ -285,6 +330,7 @@ bool WpeWebView::build() {
         wpe().webkit_user_script_unref(script);
     };
     addScript(relayScript(name), kBridgeWorld);
+    addScript(drawnScript(), kBridgeWorld);
     addScript(pageSideScript(name), nullptr);
     if (!config_.bridgeScript.empty()) addScript(config_.bridgeScript, nullptr);
 
@@ -345,13 +391,14 @@ std::shared_ptr<ui::View> WpeWebView::view() {
 
 // --- Loads.
 
-void WpeWebView::beginLoadWork() {
+void WpeWebView::beginLoadWork(bool localPage) {
     ownLoadPending_ = true;
     stoppedURL_.clear();
     loadWork_.emplace();
-    loadHoldEnd_ = SteadyClock::now() + kLongestClockHold;
+    loadHoldEnd_ = SteadyClock::now() + (localPage ? kLongestLocalPageHold : kLongestClockHold);
     loadWorkDeadline_ = SteadyClock::now() + kLongestLoadWork;
     frameDeadline_.reset();
+    awaitingFirstFrame_ = false;
 }
 
 void WpeWebView::endLoadWork() {
@@ -361,7 +408,7 @@ void WpeWebView::endLoadWork() {
 }
 
 void WpeWebView::loadURL(const std::string& url, double timeoutSeconds) {
-    beginLoadWork();
+    beginLoadWork(isLocalPage(url));
     timedOut_ = false;
     if (timeoutSeconds > 0 && std::isfinite(timeoutSeconds)) {
         commitDeadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
@@ -374,7 +421,7 @@ void WpeWebView::loadURL(const std::string& url, double timeoutSeconds) {
 }
 
 void WpeWebView::loadHTML(const std::string& html, const std::string& baseURL) {
-    beginLoadWork();
+    beginLoadWork(true);
     commitDeadline_.reset();
     wpe().webkit_web_view_load_html(webView_, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
 }
@@ -394,8 +441,9 @@ void WpeWebView::stopLoading() {
 }
 
 void WpeWebView::reload() {
-    if (currentURL().empty()) return;
-    beginLoadWork();
+    const std::string url = currentURL();
+    if (url.empty()) return;
+    beginLoadWork(isLocalPage(url));
     wpe().webkit_web_view_reload(webView_);
 }
 
@@ -425,7 +473,7 @@ void WpeWebView::expectHistoryLoad(WebKitBackForwardListItem* item) {
     // path looks like a load until it has not started for a moment.
     const gchar* to = item != nullptr ? wpe().webkit_back_forward_list_item_get_uri(item) : nullptr;
     if (to == nullptr || withoutFragment(to) == withoutFragment(currentURL())) return;
-    beginLoadWork();
+    beginLoadWork(isLocalPage(to));
     loadWorkDeadline_ = SteadyClock::now() + kHistoryStepWait;
 }
 
@@ -496,7 +544,7 @@ void WpeWebView::loadChanged(int event) {
             if (ownLoadPending_) {
                 loadWorkDeadline_ = SteadyClock::now() + kLongestLoadWork;
             } else {
-                beginLoadWork();
+                beginLoadWork(isLocalPage(started));
             }
             ownLoadPending_ = false;
             provisional_ = true;
@@ -510,6 +558,7 @@ void WpeWebView::loadChanged(int event) {
             provisional_ = false;
             committedURL_ = url;
             commitDeadline_.reset();
+            awaitingFirstFrame_ = true;
             break;
         case WEBKIT_LOAD_FINISHED:
             provisional_ = false;
@@ -518,10 +567,12 @@ void WpeWebView::loadChanged(int event) {
                 break;
             }
             endLoadWork();
-            // The outside work goes on until the finished page's first frame is in.
-            loadWork_.emplace();
-            frameDeadline_ = SteadyClock::now() + kFirstFrameWait;
-            loadHoldEnd_ = *frameDeadline_;
+            if (awaitingFirstFrame_) {
+                // The outside work goes on until the finished page's first frame is drawn.
+                loadWork_.emplace();
+                frameDeadline_ = std::max(loadHoldEnd_, SteadyClock::now() + kFirstFrameWait);
+                loadHoldEnd_ = *frameDeadline_;
+            }
             if (delegate_ != nullptr) delegate_->webViewDidFinishLoad(url);
             break;
     }
@@ -590,9 +641,19 @@ void WpeWebView::frameExported(wpe_fdo_shm_exported_buffer* buffer) {
     }
     wpe().wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(exportable_, buffer);
     frameToComplete_ = true;
+}
+
+void WpeWebView::documentDrawn() {
+    if (!awaitingFirstFrame_) return;
+    awaitingFirstFrame_ = false;
     if (frameDeadline_) {
+        // The finished load's work is done.
         frameDeadline_.reset();
         loadWork_.reset();
+    } else if (loadWork_) {
+        // Drawn before the load has finished (a picture of a slow host still to come): the game's
+        // frames go on beside the rest of the load.
+        loadWork_->end();
     }
 }
 

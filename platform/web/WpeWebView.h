@@ -26,12 +26,15 @@
 // WpeEngine::release) and lets its view backend go only with it, once the web view's own view
 // of the backend is gone; the backend's last frame notices then reach no one.
 //
-// Outside work: while a load, a script evaluation or the first frame after a load is under
-// way, the page holds an OutsideWork, so that under the virtual clock a run loop waits for the
-// engine's processes in real time instead of jumping ahead of them; a load or a script holds it
-// a second at most, so that a slow page never stops a headless run's frames for long, and a
-// stopped load holds it no more. For the same reason a load's time-out (until the load
-// commits) is counted in real time.
+// Outside work: while a load is under way until its document has drawn its first frame, and
+// while a script evaluation is, the page holds an OutsideWork, so that under the virtual clock
+// a run loop waits for the engine's processes in real time instead of jumping ahead of them. The
+// document tells when its first frame is drawn (a script of the bridge's world); a frame handed
+// over does not say which document it shows, nor come in order with the load's signals. A local
+// page holds the clock until it is drawn, however long that takes (a page that never draws, 20 s
+// at most); a page of another host and a script hold it a second at most, so that a slow host or
+// script never stops a headless run's frames for long, and a stopped load holds it no more. For
+// the same reason a load's time-out (until the load commits) is counted in real time.
 #pragma once
 
 #include <chrono>
@@ -96,6 +99,7 @@ class WpeWebView final : public WebView {
     void bridgeMessage(const std::string& json);
     void processEnded();
     void scriptFinished();
+    void documentDrawn();
 
   private:
     explicit WpeWebView(const WebViewConfig& config);
@@ -104,7 +108,8 @@ class WpeWebView final : public WebView {
     // Follows the screen's scale as shown.
     void updateDeviceScale();
     void keyEvent(uint32_t keyCode);
-    void beginLoadWork();
+    // A local page's load holds the clock until the page is drawn, another's a moment only.
+    void beginLoadWork(bool localPage);
     void endLoadWork();
     bool reportURLChange();
     void expectHistoryLoad(WebKitBackForwardListItem* item);
@@ -147,8 +152,10 @@ class WpeWebView final : public WebView {
     std::optional<OutsideWork> loadWork_;
     std::chrono::steady_clock::time_point loadHoldEnd_;
     std::chrono::steady_clock::time_point loadWorkDeadline_;
-    // After a load finished, until its first frame (or a short real-time bound).
+    // After a load finished, until its first frame (or the load's hold ends).
     std::optional<std::chrono::steady_clock::time_point> frameDeadline_;
+    // The load's document committed and has not drawn its first frame yet.
+    bool awaitingFirstFrame_ = false;
 };
 
 }  // namespace platform::web

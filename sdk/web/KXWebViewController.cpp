@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutsideWork.h"
 #include "platform/ui/Application.h"
 #include "platform/web/BridgeSettings.h"
 #include "sdk/core/KXLogController.h"
@@ -340,14 +341,17 @@ void KXWebViewController::viewDidAppear() {
     const std::function<void()> apply = KXPageSources::current().updatePackageIfNeed;
     if (apply) {
         // The page reloads as soon as its apply has ended, not at the next look of the watch
-        // (which stays for an apply that ends elsewhere).
+        // (which stays for an apply that ends elsewhere). The apply is outside work while it
+        // runs, so that a headless run's frames wait for it: the reload comes at the same frame
+        // on any machine.
         std::weak_ptr<platform::ui::ViewController> weak = weak_from_this();
-        std::thread([apply, weak] {
+        std::thread([apply, weak, work = platform::OutsideWork()]() mutable {
             apply();
             platform::RunLoop::main().post([weak] {
                 if (auto self = std::static_pointer_cast<KXWebViewController>(weak.lock()))
                     self->checkUpdateState();
             });
+            work.end();
         }).detach();
     } else {
         shared.setUiUpdateState(4);  // nothing here applies updates

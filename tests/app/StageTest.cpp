@@ -926,22 +926,17 @@ TEST_F(StageTest, AnUpdateAppliedAsTheLoginPageComesUpReloadsItWithinAFewFramesW
         return frame;
     };
     // The page asks for itself again as soon as the apply has ended, and the engine's next
-    // load is it.
+    // load is it. The apply is work the game's frames wait for, so the reload comes in the frame
+    // the apply ended in, on any machine.
     const size_t applied = run.find("检查初始化_更新成功");
     ASSERT_LT(applied, run.lines.size()) << run.text();
     const size_t reloaded = run.find("reload after the UI update: file://", applied);
     ASSERT_LT(reloaded, run.lines.size()) << run.text();
-    EXPECT_LE(frameAt(reloaded) - frameAt(applied), 2) << run.text();
+    EXPECT_EQ(frameAt(reloaded), frameAt(applied)) << run.text();
     const size_t loaded = run.find("URL变化:file://", applied);
     ASSERT_LT(loaded, run.lines.size()) << run.text();
     EXPECT_NE(run.lines[loaded].text.find("/account/login.html"), std::string::npos)
         << run.lines[loaded].text;
-    // The game's frames never waited for the page: none came later than half the start
-    // page's time-out after the one before it.
-    double longest = 0;
-    for (size_t i = 1; i < frames.size(); ++i)
-        longest = std::max(longest, run.lines[frames[i].first].at - run.lines[frames[i - 1].first].at);
-    EXPECT_LT(longest, 10.0) << run.text();
 
     // The page shown at the end is version 2.
     const auto picture = platform::decodePictureFile(shot.string());

@@ -177,6 +177,20 @@ class SdkGame : public shelltest::ShellTest {
         return evaluate("document.querySelector(" + nlohmann::json(selector).dump() + ") !== null") == "true";
     }
 
+    // Whether the page now shown is drawn in its view: two animation frames of its own have come
+    // since it was first asked, and the engine begins an animation frame only once the frame of
+    // the one before is in the view.
+    bool pageDrawn() {
+        return evaluate(
+                   "if (!window.stageTestDrawn) {"
+                   "  window.stageTestDrawn = 'asked';"
+                   "  requestAnimationFrame(function () {"
+                   "    requestAnimationFrame(function () { window.stageTestDrawn = 'drawn'; });"
+                   "  });"
+                   "}"
+                   "window.stageTestDrawn") == "\"drawn\"";
+    }
+
     // Runs the game on a copy of its bundle that `edit` changed; the home is fresh, so the
     // copy's UI package is the one installed. Before launch().
     void useBundleCopy(const std::function<void(const fs::path&)>& edit) {

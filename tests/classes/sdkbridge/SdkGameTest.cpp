@@ -32,6 +32,7 @@ TEST_F(SdkGame, AScriptLogsInAGameAccountThroughTheLoginPageAndPays) {
     ASSERT_TRUE(framesUntil([] { return KxIOSAPI::getInitSDK() == 1; })) << console.printed();
     ASSERT_TRUE(framesUntil([&] { return shownPage() != nullptr && pageHas("#account"); })) << console.printed();
     ASSERT_TRUE(framesUntil([] { return KXWindow::sharedIns().isInSDK(); }));
+    ASSERT_TRUE(framesUntil([&] { return pageDrawn(); }));
 
     // The login page over the game: the composed screen differs from the game's own frame
     // where the page lies, and is written out as a screenshot.
@@ -118,10 +119,12 @@ TEST_F(DemoAfterLogin, ItsBannersShowWithTheirBackgroundIconAndCloseButton) {
     const auto welcome = KXTipsShowController::shareTSController()->tipsController()->tipsViewShowing();
     EXPECT_EQ(welcome->contentLabel()->text(), "demo, 欢迎回来");
     ASSERT_TRUE(framesUntil([] { return bannerUp(0) && !KXWindow::sharedIns().isInSDK(); })) << console.printed();
-    for (int frame = 0; frame < 30; ++frame)
-        shell->run(1);  // slid in
     const auto tip = KXTipsShowController::shareTSController()->tipsController()->tipsViewShowing();
-    ASSERT_EQ(tip->frame(), platform::ui::Rect(0, 0, 480, 50));
+    // Slid in across the top, fully shown.
+    ASSERT_TRUE(framesUntil([&] {
+        return tip->frame() == platform::ui::Rect(0, 0, 480, 50) &&
+               tip->alpha() == KXTipsController::kShownAlpha;
+    })) << tip->frame();
 
     const std::vector<uint8_t> shot = compositor.compose(*canvas.screen(), 1.5).readRGBA();
     std::string problem;

@@ -43,20 +43,19 @@ class OnTheLandscapeGame : public SdkGame {
     }
 
     // A tap as the desktop window hands one over: pressed and released at a point of the
-    // screen as shown, then a few frames for the page to see it.
-    void tap(Point shown) {
+    // screen as shown. A page gets it in its own time.
+    static void tap(Point shown) {
         platform::ui::Application& app = platform::ui::Application::shared();
         app.inject(platform::ui::TouchPhase::Began, shown);
         app.inject(platform::ui::TouchPhase::Ended, shown);
-        for (int frame = 0; frame < 3; ++frame)
-            shell->run(1);
     }
 
-    // The login page, up and taking touches.
+    // The login page, drawn, up and taking touches.
     void waitForTheLoginPage() {
         ASSERT_TRUE(framesUntil([&] { return shownPage() != nullptr && pageHas("#account"); }))
             << console.printed();
         ASSERT_TRUE(framesUntil([] { return KXWindow::sharedIns().isInSDK(); }));
+        ASSERT_TRUE(framesUntil([&] { return pageDrawn(); }));
     }
 
     // Has the page record where the mouse goes down on it, in its own coordinates.
@@ -139,8 +138,11 @@ TEST_F(OnTheLandscapeGame, EveryPointOfThePageAndItsBarsTakesItsOwnTapsAndTheGam
     const std::vector<double> xs = {60, 180, 300, 420, kShownWidth - 0.5};
     for (double x : xs)
         tap({x, 150});
-    const nlohmann::json presses = pagePresses();
-    ASSERT_TRUE(presses.is_array()) << presses;
+    nlohmann::json presses;
+    ASSERT_TRUE(framesUntil([&] {
+        presses = pagePresses();
+        return presses.is_array() && presses.size() >= xs.size();
+    })) << presses;
     ASSERT_EQ(presses.size(), xs.size()) << presses;
     for (std::size_t i = 0; i < xs.size(); ++i) {
         EXPECT_NEAR(presses[i][0].get<double>(), xs[i], 1) << presses;
@@ -183,8 +185,7 @@ TEST_F(OnTheLandscapeGame, APagesToastShowsNearTheBottomOfTheScreen) {
     // The loading view over the page: the whole screen dimmed, its panel in the middle.
     auto loading = std::make_shared<KXLoadingAlertView>("正在更新，请稍候...");
     loading->show();
-    shell->run(1);
-    ASSERT_TRUE(loading->alert().isVisible());
+    ASSERT_TRUE(framesUntil([&] { return loading->alert().isVisible(); }));
     platform::ui::View& panel = *loading->alert().contentView();
     ASSERT_NE(panel.window(), nullptr);
     EXPECT_EQ(shownBox(*panel.window()), Rect(0, 0, kShownWidth, kShownHeight));
@@ -192,7 +193,7 @@ TEST_F(OnTheLandscapeGame, APagesToastShowsNearTheBottomOfTheScreen) {
     EXPECT_NEAR(box.midX(), kShownWidth / 2, 1);
     EXPECT_NEAR(box.midY(), kShownHeight / 2, 1);
     loading->dismiss();
-    shell->run(1);
+    EXPECT_TRUE(framesUntil([&] { return !loading->alert().isVisible(); }));
 }
 
 TEST_F(OnTheLandscapeGame, ToastsShowOverTheGameAndOverTheLoginPageOfAFailedAutomaticLogin) {

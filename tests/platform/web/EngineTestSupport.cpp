@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ShownScale.h"
 #include "platform/ui/View.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace webtest {
 
@@ -76,9 +77,24 @@ void EngineTest::TearDown() {
     if (page_) page_->setDelegate(&delegate_);
 }
 
+GameFrames::GameFrames(std::function<void()> eachFrame) : eachFrame_(std::move(eachFrame)) {
+    timer_ = platform::RunLoop::main().scheduleTimer(platform::fromSeconds(1.0 / 60), true, [this] {
+        ++count_;
+        if (eachFrame_) eachFrame_();
+    });
+}
+
+GameFrames::~GameFrames() {
+    timer_.cancel();
+}
+
 bool EngineTest::waitFor(const std::function<bool()>& done, double seconds) {
     platform::OutsideWork engine;
     return platform::RunLoop::main().runUntil(done, platform::fromSeconds(seconds));
+}
+
+bool EngineTest::clockRunsUntil(const std::function<bool()>& done) {
+    return platform::RunLoop::main().runUntil(done, platform::fromSeconds(30));
 }
 
 std::optional<std::string> EngineTest::evaluate(const std::string& script) {
@@ -97,10 +113,7 @@ std::optional<std::string> EngineTest::evaluateIn(platform::web::WebView& page, 
 }
 
 bool EngineTest::pageAnswers(const std::string& script, const std::string& expected) {
-    for (int tries = 0; tries < 300; ++tries) {
-        if (evaluate(script) == expected) return true;
-    }
-    return false;
+    return testing_support::asksUntil([&] { return evaluate(script) == expected; });
 }
 
 std::string EngineTest::fileURL(const fs::path& path) {

@@ -1,7 +1,7 @@
 // The engine tests' shared ground: one engine page for the whole program (the engine's
-// processes start once), a delegate that records what the page tells it, a virtual clock,
-// and waits on the main run loop that end (the engine's own work is waited for in real time,
-// bounded).
+// processes start once), a delegate that records what the page tells it, a virtual clock, the
+// game's frames on it, and waits on the main run loop that end (the engine's own work is
+// waited for in real time, bounded).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/web/WebView.h"
 
@@ -42,6 +43,22 @@ struct RecordingDelegate : platform::web::WebViewDelegate {
     void clear() { *this = RecordingDelegate{}; }
 };
 
+// The game's frames as a headless run has them, while the object lives: a tick of the main run
+// loop's clock every 60th of a second, each counted and then handed to `eachFrame`.
+class GameFrames {
+  public:
+    explicit GameFrames(std::function<void()> eachFrame = {});
+    ~GameFrames();
+    GameFrames(const GameFrames&) = delete;
+    GameFrames& operator=(const GameFrames&) = delete;
+    int count() const { return count_; }
+
+  private:
+    std::function<void()> eachFrame_;
+    int count_ = 0;
+    platform::Timer timer_;
+};
+
 class EngineTest : public ::testing::Test {
   public:
     // The screen's pixels per point the pages are drawn at (the game's).
@@ -61,6 +78,9 @@ class EngineTest : public ::testing::Test {
     // its own: the page's scripts act in the engine's processes whenever they do, so the
     // run loop waits for them in real time (bounded) rather than jumping virtual time ahead.
     static bool waitFor(const std::function<bool()>& done, double seconds = 10);
+    // Runs the main run loop until `done` with its clock free to move (the game's frames come
+    // as they would), or until about thirty seconds of it have passed.
+    static bool clockRunsUntil(const std::function<bool()>& done);
     // The script's JSON answer in the program's page, or another; nullopt when it has none
     // (or none came).
     static std::optional<std::string> evaluate(const std::string& script);

@@ -8,14 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "EngineTestSupport.h"
+#include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/BitmapView.h"
 #include "platform/ui/View.h"
 #include "platform/web/WpeEngine.h"
 #include "tests/fixtures/ChildProcesses.h"
@@ -25,6 +29,16 @@ namespace webtest {
 namespace {
 
 using Loads = EngineTest;
+
+// Whether the page's view shows the colour (red, green, blue) in its middle.
+bool pageShows(platform::web::WebView& page, const std::array<int, 3>& colour) {
+    const auto* bitmap = dynamic_cast<const platform::ui::BitmapView*>(page.view().get());
+    if (bitmap == nullptr || bitmap->pixels().empty()) return false;
+    const size_t width = static_cast<size_t>(bitmap->pixelWidth());
+    const size_t height = static_cast<size_t>(bitmap->pixelHeight());
+    const uint8_t* bgra = &bitmap->pixels()[(height / 2 * width + width / 2) * 4];
+    return bgra[2] == colour[0] && bgra[1] == colour[1] && bgra[0] == colour[2];
+}
 
 TEST_F(Loads, TheEngineComesWithTheFirstPageOnly) {
     EXPECT_FALSE(engineWasLoadedBeforeThePage());
@@ -41,6 +55,22 @@ TEST_F(Loads, ALocalFileFinishesWithItsURL) {
     EXPECT_EQ(page().currentURL(), url);
     ASSERT_FALSE(delegate().progress.empty());
     EXPECT_EQ(delegate().progress.back(), 1.0);
+}
+
+// However long a local page takes to be drawn (here its script holds it up for longer than a
+// page of another host may hold the clock), its load holds the game's clock until it is drawn:
+// the game's first frame after the load shows it.
+TEST_F(Loads, ALocalPageHoldsTheClockUntilItIsDrawnHoweverLongItTakes) {
+    const std::array<int, 3> green = {20, 160, 90};
+    std::ofstream(folder() / "late.html") << "<html><head><script>for (var end = Date.now() + 1500; "
+                                             "Date.now() < end;) {}</script></head><body style='margin:0; "
+                                             "background:rgb(20,160,90)'></body></html>";
+    std::vector<bool> drawnAtFrame;
+    const GameFrames frames([&] { drawnAtFrame.push_back(pageShows(page(), green)); });
+    page().loadURL(fileURL(folder() / "late.html"), 10);
+    ASSERT_TRUE(clockRunsUntil([&] { return !drawnAtFrame.empty(); }));
+    EXPECT_TRUE(drawnAtFrame.front()) << "a frame came before the page was drawn";
+    EXPECT_TRUE(clockRunsUntil([] { return !delegate().finished.empty(); }));
 }
 
 TEST_F(Loads, ThePageIsLaidOutToItsViewsSize) {
@@ -132,9 +162,9 @@ TEST_F(Loads, AStoppedLoadHoldsNoTimeAndThePageGoesOn) {
             ASSERT_TRUE(waitFor([] { return !delegate().started.empty(); }));
         }
         page().stopLoading();
-        const auto from = platform::Clock::current().now();
-        platform::RunLoop::main().runFor(platform::fromSeconds(0.5));
-        EXPECT_EQ(platform::Clock::current().now() - from, platform::fromSeconds(0.5));
+        EXPECT_EQ(platform::OutsideWork::inFlight(), 0) << "the stopped load holds the clock";
+        const GameFrames frames;
+        EXPECT_TRUE(clockRunsUntil([&] { return frames.count() >= 30; }));
         EXPECT_TRUE(delegate().finished.empty());
         EXPECT_TRUE(delegate().changed.empty());
         for (const auto& [url, error] : delegate().failed)
@@ -147,7 +177,7 @@ TEST_F(Loads, AStoppedLoadHoldsNoTimeAndThePageGoesOn) {
 }
 
 // A page slow to come, whose host never answers or whose script runs on, holds the run loop's
-// clock a moment only: the game's time goes on while the page's work goes on.
+// clock a moment only: the game's frames go on while the page's work goes on.
 TEST_F(Loads, APageSlowToComeHoldsTheClockAMomentOnly) {
     const SilentServer silent;
     ASSERT_FALSE(silent.url().empty());
@@ -158,30 +188,23 @@ TEST_F(Loads, APageSlowToComeHoldsTheClockAMomentOnly) {
     slow->loadHTML("<html><body>slow</body></html>", "");
     ASSERT_TRUE(waitFor([&] { return !slowDelegate.finished.empty(); }));
     delegate().clear();
-    bool answered = false;
-    struct Case {
-        const char* label;
-        std::function<void()> begin;
-    } cases[] = {
-        {"a load whose host never answers", [&] { page().loadURL(silent.url(), 20); }},
-        {"a script that runs for seconds",
-         [&] {
-             slow->evaluateJavaScript("for (var end = Date.now() + 5000; Date.now() < end;) {} 1",
-                                      [&](std::optional<std::string>) { answered = true; });
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        c.begin();
-        const auto from = platform::Clock::current().now();
-        platform::RunLoop::main().runFor(platform::fromSeconds(2.5));
-        EXPECT_EQ(platform::Clock::current().now() - from, platform::fromSeconds(2.5));
-    }
-    // Still at work meanwhile.
+    const GameFrames frames;
+
+    // A second of the game's frames while the host still has not answered.
+    page().loadURL(silent.url(), 20);
+    const int beforeTheLoad = frames.count();
+    EXPECT_TRUE(clockRunsUntil([&] { return frames.count() >= beforeTheLoad + 60; }));
+    EXPECT_TRUE(page().isLoading());
     EXPECT_TRUE(delegate().failed.empty());
-    EXPECT_FALSE(answered);
     page().stopLoading();
-    EXPECT_TRUE(waitFor([&] { return answered; }));
+
+    // Frames while a script runs for seconds, before its answer.
+    std::optional<int> framesAtTheAnswer;
+    const int beforeTheScript = frames.count();
+    slow->evaluateJavaScript("for (var end = Date.now() + 5000; Date.now() < end;) {} 1",
+                             [&](std::optional<std::string>) { framesAtTheAnswer = frames.count(); });
+    ASSERT_TRUE(clockRunsUntil([&] { return framesAtTheAnswer.has_value(); }));
+    EXPECT_GT(*framesAtTheAnswer, beforeTheScript) << "the game's frames stood still for the script";
     slow->setDelegate(nullptr);
 }
 
@@ -206,17 +229,19 @@ TEST_F(Scripts, AnswersAsJsonOrNothing) {
 }
 
 TEST_F(Scripts, APageThatGoesWithAScriptUnderWayAnswersNoOneAndHoldsNoTime) {
+    // The program's page holds the clock no more (its last load is drawn).
+    ASSERT_TRUE(clockRunsUntil([] { return platform::OutsideWork::inFlight() == 0; }));
     auto second = platform::web::makeEngineWebView({});
     ASSERT_NE(second, nullptr);
     second->loadHTML("<html><body>second</body></html>", "");
     bool answered = false;
     second->evaluateJavaScript("1", [&](std::optional<std::string>) { answered = true; });
     second.reset();
-    // The first page still works, and virtual time moves again.
+    // The first page still works, and nothing holds virtual time any more.
     EXPECT_EQ(evaluate("2"), "2");
-    const auto before = platform::Clock::current().now();
-    platform::RunLoop::main().runFor(platform::fromSeconds(0.5));
-    EXPECT_EQ(platform::Clock::current().now() - before, platform::fromSeconds(0.5));
+    EXPECT_EQ(platform::OutsideWork::inFlight(), 0);
+    const GameFrames frames;
+    EXPECT_TRUE(clockRunsUntil([&] { return frames.count() >= 30; }));
     EXPECT_FALSE(answered);
 }
 
@@ -232,19 +257,73 @@ TEST_F(Scripts, TimersAnimationFramesAndCssAnimationsRunAsInAVisibleTab) {
 </style></head><body><div id=box></div><script>
 window.frames = 0;
 setTimeout(function () { window.fired = true; }, 400);
-(function frame() { window.frames++; requestAnimationFrame(frame); })();
+(function frame(at) {
+  if (window.frames++ === 1) window.firstFrameAt = at;
+  window.lastFrameAt = at;
+  requestAnimationFrame(frame);
+})();
 </script></body></html>)html");
         EXPECT_EQ(evaluate("[document.visibilityState, document.hidden, document.hasFocus()]"),
                   "[\"visible\",false,true]");
-        // A second of the run loop's time, virtual or real, is a second of the page's.
-        platform::RunLoop::main().runFor(platform::fromSeconds(1));
+        // A second of the game's frames, on the run loop's time, virtual or real, is at least a
+        // second of the page's.
+        const GameFrames frames;
+        ASSERT_TRUE(clockRunsUntil([&] { return frames.count() >= 60; }));
         EXPECT_EQ(evaluate("window.fired"), "true");
-        const int frames = std::stoi(evaluate("window.frames").value_or("0"));
-        EXPECT_GE(frames, 30) << "animation frames come about 60 times a second";
-        EXPECT_LE(frames, 75);
+        // Animation frames come, at most 60 a second of the page's time.
+        const int pageFrames = std::stoi(evaluate("window.frames").value_or("0"));
+        EXPECT_GE(pageFrames, 3) << "no animation frames";
+        const double spanMs = std::stod(evaluate("window.lastFrameAt - window.firstFrameAt").value_or("0"));
+        EXPECT_LE(pageFrames - 2, 60 * spanMs / 1000 + 2) << pageFrames << " frames in " << spanMs << " ms";
         EXPECT_EQ(evaluate("document.getAnimations().length"), "1");
         EXPECT_EQ(evaluate("document.getAnimations()[0].playState"), "\"running\"");
         EXPECT_EQ(evaluate("document.getAnimations()[0].currentTime > 500"), "true");
+    }
+}
+
+// Once a page is drawn its timers run beside the game's frames, whether its load goes on (a
+// picture its host has not sent yet) or has ended since with nothing more to draw (the host
+// gave up on the picture). The page tells when its 400 ms timer starts and when it fires.
+TEST_F(Scripts, OnceAPageIsDrawnItsTimersRunBesideTheGamesFrames) {
+    struct Case {
+        const char* label;
+        const char* timerStart;  // the page's script that calls `startTimer`
+        bool pictureGivenUpOnceDrawn;
+    };
+    const Case cases[] = {
+        {"while its load goes on",
+         "requestAnimationFrame(function () { requestAnimationFrame(startTimer); });", false},
+        {"from its load's end", "addEventListener('load', startTimer);", true},
+    };
+    const std::array<int, 3> violet = {120, 60, 200};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<SilentServer> pictureHost(std::in_place);
+        ASSERT_FALSE(pictureHost->url().empty());
+        std::ofstream(folder() / "timer.html")
+            << "<html><body style='margin:0; background:rgb(120,60,200)'><img style='display:none' src='"
+            << pictureHost->url() << "'><script>\n"
+            << "function tell(what) { window.webkit.messageHandlers.stageBridge.postMessage(what); }\n"
+            << "function startTimer() { tell('started'); setTimeout(function () { tell('fired'); }, 400); }\n"
+            << c.timerStart << "\n</script></body></html>";
+        delegate().clear();
+        // The frame each message had come by.
+        std::map<std::string, int> frameOf;
+        int frame = 0;
+        bool drawn = false;
+        const GameFrames frames([&] {
+            ++frame;
+            for (const std::string& message : delegate().messages)
+                frameOf.emplace(message, frame);
+            drawn = drawn || pageShows(page(), violet);
+        });
+        page().loadURL(fileURL(folder() / "timer.html"), 10);
+        ASSERT_TRUE(clockRunsUntil([&] { return drawn; }));
+        if (c.pictureGivenUpOnceDrawn) pictureHost.reset();
+        ASSERT_TRUE(clockRunsUntil([&] { return frameOf.count("\"fired\"") > 0; }));
+        ASSERT_EQ(frameOf.count("\"started\""), 1u);
+        EXPECT_GT(frameOf["\"fired\""], frameOf["\"started\""]) << "the game's frames stood still";
+        page().stopLoading();
     }
 }
 

@@ -35,6 +35,7 @@
 #include "sdk/web/KXTabBarController.h"
 #include "sdk/web/KXWebViewController.h"
 #include "sdk/web/KXWindow.h"
+#include "tests/platform/foundation/Waits.h"
 #include "tests/sdk/server/SdkServerTest.h"
 
 namespace {
@@ -110,8 +111,11 @@ class AccountPages : public sdktest::SdkServerTest {
         platform::OutsideWork engine;
         return platform::RunLoop::main().runUntil(done, platform::fromSeconds(10));
     }
-    // Lets the window's slides end (virtual time).
-    static void slide() { platform::RunLoop::main().runFor(platform::fromSeconds(KXWindow::kSlideSeconds + 0.1)); }
+    // Lets the window's slides end: their time passes on the virtual clock, however long the
+    // engine's work holds that still.
+    static void slide() {
+        ASSERT_TRUE(testing_support::clockMovesOn(platform::fromSeconds(KXWindow::kSlideSeconds + 0.1)));
+    }
 
     // The script's JSON answer in the page now shown; nullopt when none came.
     static std::optional<std::string> evaluate(const std::string& script) {
@@ -124,11 +128,11 @@ class AccountPages : public sdktest::SdkServerTest {
     }
     // Asks the page until the script answers `expected` (JSON); whether it did.
     static bool pageAnswers(const std::string& script, const std::string& expected) {
-        for (int tries = 0; tries < 300; ++tries) {
+        return testing_support::asksUntil([&] {
             if (evaluate(script) == expected) return true;
             platform::RunLoop::main().runOnce();
-        }
-        return false;
+            return false;
+        });
     }
     static std::string textOf(const std::string& id) {
         return "document.getElementById(" + quoted(id) + ").textContent";

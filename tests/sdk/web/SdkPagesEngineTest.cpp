@@ -60,6 +60,7 @@
 #include "tests/fixtures/ChildProcesses.h"
 #include "tests/fixtures/LoopbackServer.h"
 #include "tests/platform/foundation/TempDir.h"
+#include "tests/platform/foundation/Waits.h"
 #include "tests/sdk/tips/TipsTestImages.h"
 
 namespace {
@@ -131,18 +132,20 @@ const char* const kTurningBox = R"html(<style>
        animation: turn 0.5s linear infinite; }
 </style><div id=box></div>)html";
 
-// A page of the package with the turning box; askAndStayBusy calls a native action and then
-// keeps the page's script busy for a while, so that the answer waits in the engine meanwhile.
+// A page of the package with the turning box; askAndWait calls a native action (which keeps the
+// page parameter "asked") and then keeps the page's script busy until the address answers, so
+// that the native answer waits in the engine meanwhile.
 std::string turningPackagePage() {
     return std::string(
                R"html(<!doctype html><html><head><meta charset="utf-8"></head><body style="margin:0">)html") +
            kTurningBox + R"html(<script>
 window.answers = [];
-function askAndStayBusy(ms) {
-  window.stageBridge.exec('KXCommonService', 'getFeatureSwitch', [], function (reply) { window.answers.push(reply); });
-  location.hash = 'asked';
-  var end = Date.now() + ms;
-  while (Date.now() < end) {}
+function askAndWait(url) {
+  window.stageBridge.exec('KXCommonService', 'setPageParams', [{key: 'asked', value: true}],
+                          function (reply) { window.answers.push(reply); });
+  var request = new XMLHttpRequest();
+  request.open('GET', url, false);
+  try { request.send(); } catch (e) {}
 }
 </script></body></html>)html";
 }
@@ -245,8 +248,12 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         const fs::path project = bundle / "kxgame/ui/p1";
         writeText(project / "login/login.html", kLoginPage);
         writeText(project / "second/second.html", packagePage("rgb(255,255,0)", ""));
-        // Calls the bridge after 400 ms of its own clock.
-        writeText(project / "timer/timer.html", packagePage("rgb(0,255,255)", "setTimeout(ask, 400);"));
+        // Calls the bridge after 400 ms of its own clock, keeping the page parameter "timer".
+        writeText(project / "timer/timer.html",
+                  packagePage("rgb(0,255,255)",
+                              "setTimeout(function () { window.stageBridge.exec("
+                              "'KXCommonService', 'setPageParams', [{key: 'timer', value: true}], "
+                              "function (reply) { window.answers.push(reply); }); }, 400);"));
         writeText(project / "turning/turning.html", turningPackagePage());
         // Every shape of button: the login page's back-shaped left button and rect-shaped right
         // one raise events; the second page's back-shaped left one goes back and its plain right
@@ -289,7 +296,7 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         std::shared_ptr<KXWebViewController> page = KXWebViewController::current();
         if (!page || !page->webView()) return nullptr;
         if (!waitFor([&] { return page->committedURL() == loginURL(); })) return nullptr;
-        advance(0.6);
+        if (!windowReaches(KXWindow::kStatusShown)) return nullptr;
         return page;
     }
     std::string loginURL() const { return packageURL("login/login.html"); }
@@ -297,13 +304,22 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
         return "file://" + (home.path() / "Documents/kxgame/ui/p1" / page).string();
     }
 
-    // Moves virtual time on by `seconds` (the windows' slides run on it) once the engine's work
-    // under way is done: that work holds virtual time still, and on a busy machine it may take
-    // longer in real time than the whole span, after which a plain run would give up its wait.
+    // Moves virtual time on by `seconds` (the windows' slides run on it), however long the
+    // engine's work under way holds it still in real time.
     static void advance(double seconds) {
-        platform::RunLoop& loop = platform::RunLoop::main();
-        loop.runUntil([] { return platform::OutsideWork::inFlight() == 0; }, platform::fromSeconds(10));
-        loop.runFor(platform::fromSeconds(seconds));
+        ASSERT_TRUE(testing_support::clockMovesOn(platform::fromSeconds(seconds)));
+    }
+    // Runs the main run loop until the engine's work that holds its clock still (a page's load
+    // until it is drawn, a script) is done; whether it was.
+    static bool engineWorkEnds() {
+        return platform::RunLoop::main().runUntil([] { return platform::OutsideWork::inFlight() == 0; },
+                                                  platform::fromSeconds(60));
+    }
+    // Runs the main run loop, its clock free to move, until the overlay window has the status
+    // (its slides run on that clock); whether it came.
+    static bool windowReaches(int32_t status) {
+        return platform::RunLoop::main().runUntil(
+            [status] { return KXWindow::sharedIns().sdkStatus() == status; }, platform::fromSeconds(60));
     }
 
     // Runs the main run loop until `done` or about `seconds`; the engine's processes work in
@@ -324,10 +340,7 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
     }
     // Asks until the page answers `expected` (it acts on input in its own time).
     static bool pageAnswers(KXWebViewController& page, const std::string& script, const std::string& expected) {
-        for (int tries = 0; tries < 300; ++tries) {
-            if (evaluate(page, script) == expected) return true;
-        }
-        return false;
+        return testing_support::asksUntil([&] { return evaluate(page, script) == expected; });
     }
     // The white game, made on the phone's screen; then the device screen is shaped like the
     // game's again.
@@ -466,8 +479,7 @@ TEST_F(SdkPagesOnTheEngine, TheOverlayWindowSlidesUpOverTheGameWithThePageAndIts
     EXPECT_EQ(shelltest::whiteGamePixel(sliding, 300, top + 60), (std::vector<int>{255, 0, 0})) << "the page";
     write(sliding, "sdk-page-sliding-up.png");
 
-    advance(0.35);
-    ASSERT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusShown);
+    ASSERT_TRUE(windowReaches(KXWindow::kStatusShown));
     const std::vector<uint8_t> shown = compositor.compose(*view->screen(), 1.5).readRGBA();
     EXPECT_LT(shelltest::whiteGamePixel(shown, 400, 5)[0], 80) << "the navigation bar";
     EXPECT_EQ(shelltest::whiteGamePixel(shown, 20, 44 + 20), (std::vector<int>{0, 0, 255})) << "the page's box";
@@ -589,11 +601,14 @@ TEST_F(SdkPagesOnTheEngine, APagesTimerOf400MsCallsTheBridgeWithin60HeadlessFram
     KXWebViewController::webViewLoadURLStr(packageURL("timer/timer.html"));
     ASSERT_TRUE(waitFor([&] { return page->committedURL() == packageURL("timer/timer.html"); }));
 
-    // The game's frames, on the virtual clock as a headless run has them, while the page waits.
+    // The game's frames, on the virtual clock as a headless run has them, until the page's call
+    // comes: headless, the game's time runs no faster than the page's, on any machine.
     const uint64_t first = view->framesStarted();
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return view->framesStarted() >= first + 60; },
-                                                   platform::fromSeconds(10)));
-    EXPECT_EQ(evaluate(*page, "window.answers.length"), "1");
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(
+        [] { return !KXSharedInstance::sharedIns().pageParam("timer").is_null(); },
+        platform::fromSeconds(60)));
+    EXPECT_LE(view->framesStarted() - first, 60u);
+    EXPECT_TRUE(pageAnswers(*page, "window.answers.length", "1"));
     const std::optional<std::string> reply = evaluate(*page, "window.answers[0].success");
     EXPECT_EQ(reply, "true");
     view->stopAnimation();
@@ -665,8 +680,7 @@ class APageClosed : public SdkPagesOnTheEngine, public testing::WithParamInterfa
         if (closing == Closing::replacement)
             return KXWebViewController::showWebViewControllerWithStartPage(loginURL());
         window.dismissKXWindow();
-        EXPECT_TRUE(platform::RunLoop::main().runUntil(
-            [&] { return window.sdkStatus() == KXWindow::kStatusDismissed; }, platform::fromSeconds(5)));
+        EXPECT_TRUE(windowReaches(KXWindow::kStatusDismissed));
         return nullptr;
     }
 };
@@ -681,9 +695,15 @@ TEST_P(APageClosed, CrashesNothingIsLetGoByTheEngineAndTheNextPageIsServed) {
     server.server().Get("/loading.html", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(turningRemotePage(kSlowPicture), "text/html; charset=utf-8");
     });
+    // The picture, and the answer the busy page's script waits for, come once the server stops.
     server.server().Get("/slow.png", [&server](const httplib::Request&, httplib::Response& response) {
-        server.pause(std::chrono::seconds(10));
+        server.pause(std::chrono::minutes(5));
         response.set_content("", "image/png");
+    });
+    server.server().Get("/hold", [&server](const httplib::Request&, httplib::Response& response) {
+        server.pause(std::chrono::minutes(5));
+        response.set_header("Access-Control-Allow-Origin", "*");
+        response.set_content("", "text/plain");
     });
     ASSERT_TRUE(server.start());
     std::shared_ptr<KXWebViewController> page = openLoginPage();
@@ -714,12 +734,13 @@ TEST_P(APageClosed, CrashesNothingIsLetGoByTheEngineAndTheNextPageIsServed) {
             const std::string turning = packageURL("turning/turning.html");
             KXWebViewController::webViewLoadURLStr(turning);
             ASSERT_TRUE(waitFor([&] { return page->committedURL() == turning; }));
-            evaluate(*page, "setTimeout(function () { askAndStayBusy(2000); }, 0); 1");
-            ASSERT_TRUE(
-                waitFor([&] { return KXSharedInstance::sharedIns().currURLStr() == turning + "#asked"; }));
-            // The answer goes out on the next passes, while the page's script is still busy.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-            waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+            // Drawn, so that its load no longer holds the clock while its script waits.
+            ASSERT_TRUE(engineWorkEnds());
+            evaluate(*page, "setTimeout(function () { askAndWait(" +
+                                nlohmann::json(server.url("/hold")).dump() + "); }, 0); 1");
+            // The native action has run and sent its answer, which waits in the engine while the
+            // page's script waits for the server.
+            ASSERT_TRUE(waitFor([] { return !KXSharedInstance::sharedIns().pageParam("asked").is_null(); }));
             break;
         }
         case Moment::whileItsScriptLoops:
@@ -743,6 +764,7 @@ TEST_P(APageClosed, CrashesNothingIsLetGoByTheEngineAndTheNextPageIsServed) {
     const std::weak_ptr<KXWebViewController> closed = page;
     page.reset();
     const std::shared_ptr<KXWebViewController> next = close(c.closing);
+    server.stop();
     EXPECT_TRUE(closed.expired()) << "the overlay window keeps the closed page";
     // Once the engine owes the closed page nothing more, it lets its view go (and ends a
     // process that runs on), and pumps no more once no view is left.
