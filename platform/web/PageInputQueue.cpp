@@ -1,0 +1,60 @@
+#include "platform/web/PageInputQueue.h"
+
+namespace platform::web {
+
+bool PageInputQueue::mayGo(const Input& input) const {
+    if (owed_ == 0) return true;
+    if (copyOwed_ || input.clipboard != ClipboardUse::None) return false;
+    return input.kind == owedKind_;
+}
+
+void PageInputQueue::add(const Input& input, Clock::time_point now) {
+    waiting_.push_back(input);
+    drain(now);
+}
+
+void PageInputQueue::drain(Clock::time_point now) {
+    while (!waiting_.empty() && mayGo(waiting_.front())) {
+        const Input input = waiting_.front();
+        waiting_.pop_front();
+        send(input, now);
+    }
+}
+
+void PageInputQueue::send(const Input& input, Clock::time_point now) {
+    if (acknowledged(input)) {
+        if (owed_ == 0) lastTaken_ = now;
+        ++owed_;
+        owedKind_ = input.kind;
+    }
+    if (input.clipboard == ClipboardUse::Copy) copyOwed_ = true;
+    sink_.send(input);
+}
+
+void PageInputQueue::taken(Kind kind, Clock::time_point now) {
+    // A stray acknowledgement (of events given up on) is not counted against later ones.
+    if (owed_ == 0 || kind != owedKind_) return;
+    lastTaken_ = now;
+    if (--owed_ == 0) settle(now);
+}
+
+void PageInputQueue::settle(Clock::time_point now) {
+    if (copyOwed_) {
+        copyOwed_ = false;
+        sink_.copyTaken();
+    }
+    drain(now);
+}
+
+bool PageInputQueue::giveUpIfStalled(Clock::time_point now) {
+    if (owed_ == 0 || now - lastTaken_ < kLongestWait) return false;
+    forgetOwed(now);
+    return true;
+}
+
+void PageInputQueue::forgetOwed(Clock::time_point now) {
+    owed_ = 0;
+    settle(now);
+}
+
+}  // namespace platform::web

@@ -1,0 +1,103 @@
+// The order a page's input reaches the engine in: keys and pointer events never overtake one
+// another, a copy goes alone, and a page that takes nothing holds nothing for long.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/web/PageInputQueue.h"
+
+namespace {
+
+using platform::web::PageInputQueue;
+using Kind = PageInputQueue::Kind;
+using ClipboardUse = PageInputQueue::ClipboardUse;
+
+// Writes down what reaches the engine by name ("k1" is the key of time 1), and a copy taken.
+struct LoggingSink : PageInputQueue::Sink {
+    std::ostringstream log;
+    void send(const PageInputQueue::Input& input) override {
+        const char* name = input.clipboard == ClipboardUse::Copy    ? "c"
+                           : input.clipboard == ClipboardUse::Paste ? "v"
+                           : input.kind == Kind::Key                ? "k"
+                           : input.button                           ? "p"
+                                                                    : "m";
+        log << name << input.time << ' ';
+    }
+    void copyTaken() override { log << "copied "; }
+};
+
+// Runs the steps and answers the log: what went to the engine, among the steps that let it.
+// Steps: "k1" a key, "c1" a copy (or cut), "v1" a paste, "m1" a move, "p1" a button, each
+// added with that time; "K" and "P" the page took a key or a button; "+300" 300 ms pass
+// and the queue looks for a stall; "ended" the page's process ended. All but the added
+// events are written down as they come.
+std::string run(const std::string& steps) {
+    LoggingSink sink;
+    PageInputQueue queue(sink);
+    PageInputQueue::Clock::time_point now{};
+    std::istringstream in(steps);
+    for (std::string step; in >> step;) {
+        PageInputQueue::Input input;
+        switch (step[0]) {
+            case 'c':
+                input.clipboard = ClipboardUse::Copy;
+                break;
+            case 'v':
+                input.clipboard = ClipboardUse::Paste;
+                break;
+            case 'm':
+                input.kind = Kind::Pointer;
+                break;
+            case 'p':
+                input.kind = Kind::Pointer;
+                input.button = true;
+                break;
+            case 'k':
+                break;
+            default:
+                sink.log << step << ' ';
+                if (step == "K") queue.taken(Kind::Key, now);
+                if (step == "P") queue.taken(Kind::Pointer, now);
+                if (step == "ended") queue.forgetOwed(now);
+                if (step[0] == '+') {
+                    now += std::chrono::milliseconds(std::stoi(step.substr(1)));
+                    queue.giveUpIfStalled(now);
+                }
+                continue;
+        }
+        input.time = static_cast<uint32_t>(std::stoi(step.substr(1)));
+        queue.add(input, now);
+    }
+    std::string log = sink.log.str();
+    if (!log.empty()) log.pop_back();
+    return log;
+}
+
+TEST(PageInputQueueTest, EventsGoInTheOrderGivenAsThePageTakesThem) {
+    struct Case {
+        const char* what;
+        const char* steps;
+        const char* log;
+    } cases[] = {
+        {"keys go at once; a tap waits until every key is taken", "k1 k2 m3 p4 p5 K K", "k1 k2 K K m3 p4 p5"},
+        {"keys after a tap wait until its buttons are taken", "p1 p2 k3 P k4 P k5", "p1 p2 P P k3 k4 k5"},
+        {"a move waits behind keys but owes nothing", "k1 m2 K k3", "k1 K m2 k3"},
+        {"a paste waits for every earlier event, and nothing waits for it", "k1 p2 v3 k4 K P k5",
+         "k1 K p2 P v3 k4 k5"},
+        {"a copy goes alone", "k1 c2 k3 K K k4", "k1 K c2 K copied k3 k4"},
+        {"a copy waits for a tap before it", "p1 p2 c3 P P", "p1 p2 P P c3"},
+        {"what the page owes nothing for is not counted", "K k1 P p2 K", "K k1 P K p2"},
+        {"a page that takes nothing holds what waits a second", "k1 p2 +999 +1", "k1 +999 +1 p2"},
+        {"each key taken restarts that second", "k1 k2 p3 +600 K +600 +399 +1",
+         "k1 k2 +600 K +600 +399 +1 p3"},
+        {"acknowledgements late after the give-up count for nothing", "k1 p2 +1000 K k3 P",
+         "k1 +1000 p2 K P k3"},
+        {"a copy given up on still reaches the desktop", "c1 k2 +1000", "c1 +1000 copied k2"},
+        {"an ended process lets what waits go", "k1 p2 ended", "k1 ended p2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.steps), c.log) << c.what;
+}
+
+}  // namespace
