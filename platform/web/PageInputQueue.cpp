@@ -1,5 +1,7 @@
 #include "platform/web/PageInputQueue.h"
 
+#include <algorithm>
+
 namespace platform::web {
 
 bool PageInputQueue::mayGo(const Input& input) const {
@@ -23,7 +25,10 @@ void PageInputQueue::drain(Clock::time_point now) {
 
 void PageInputQueue::send(const Input& input, Clock::time_point now) {
     if (acknowledged(input)) {
-        if (owed_ == 0) lastTaken_ = now;
+        if (owed_ == 0) {
+            waited_ = {};
+            lastLook_ = now;
+        }
         ++owed_;
         owedKind_ = input.kind;
     }
@@ -34,7 +39,8 @@ void PageInputQueue::send(const Input& input, Clock::time_point now) {
 void PageInputQueue::taken(Kind kind, Clock::time_point now) {
     // A stray acknowledgement (of events given up on) is not counted against later ones.
     if (owed_ == 0 || kind != owedKind_) return;
-    lastTaken_ = now;
+    waited_ = {};
+    lastLook_ = now;
     if (--owed_ == 0) settle(now);
 }
 
@@ -47,7 +53,10 @@ void PageInputQueue::settle(Clock::time_point now) {
 }
 
 bool PageInputQueue::giveUpIfStalled(Clock::time_point now) {
-    if (owed_ == 0 || now - lastTaken_ < kLongestWait) return false;
+    if (owed_ == 0) return false;
+    waited_ += std::min<Clock::duration>(now - lastLook_, kLongestStep);
+    lastLook_ = now;
+    if (waited_ < kLongestWait) return false;
     forgetOwed(now);
     return true;
 }

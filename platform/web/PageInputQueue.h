@@ -14,7 +14,10 @@
 //
 // Nothing waits for ever: when the page has taken nothing for a while although it owes events
 // (a document without the acknowledging listener, a load between two documents, a web process
-// that ended or hangs), the count is given up and what waits goes on.
+// that ended or hangs), the count is given up and what waits goes on. The while is counted
+// from the owner's looks, each counting a short step at most: the page's events move on only
+// as this process hands them over, so a pause of this process's own (a long frame) is no
+// time the page had.
 //
 // Engine-neutral: the owner hands the events to the engine (Sink). Main thread only.
 #pragma once
@@ -29,7 +32,9 @@ class PageInputQueue {
   public:
     using Clock = std::chrono::steady_clock;
     // How long the page may take nothing, while it owes events, before the count is given up.
-    static constexpr auto kLongestWait = std::chrono::seconds(1);
+    static constexpr auto kLongestWait = std::chrono::seconds(2);
+    // The most one look counts towards that.
+    static constexpr auto kLongestStep = std::chrono::milliseconds(100);
 
     enum class Kind { Key, Pointer };
     enum class ClipboardUse { None, Copy, Paste };
@@ -62,7 +67,8 @@ class PageInputQueue {
     void add(const Input& input, Clock::time_point now);
     // The page took an event of this kind.
     void taken(Kind kind, Clock::time_point now);
-    // Gives the count up when the page has taken nothing for too long; whether it did.
+    // Looks whether the page has taken nothing for too long, and if so gives the count up;
+    // whether it did. The owner looks often (after each pump of the engine).
     bool giveUpIfStalled(Clock::time_point now);
     // The page will take nothing more that was sent (its process ended).
     void forgetOwed(Clock::time_point now);
@@ -86,8 +92,9 @@ class PageInputQueue {
     int owed_ = 0;
     Kind owedKind_ = Kind::Key;
     bool copyOwed_ = false;
-    // The last acknowledgement, or when the page began to owe events.
-    Clock::time_point lastTaken_;
+    // How long the page has taken nothing while it owed events, and the last look.
+    Clock::duration waited_{};
+    Clock::time_point lastLook_;
 };
 
 }  // namespace platform::web

@@ -2,6 +2,7 @@
 // another, a copy goes alone, and a page that takes nothing holds nothing for long.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -29,9 +30,10 @@ struct LoggingSink : PageInputQueue::Sink {
 
 // Runs the steps and answers the log: what went to the engine, among the steps that let it.
 // Steps: "k1" a key, "c1" a copy (or cut), "v1" a paste, "m1" a move, "p1" a button, each
-// added with that time; "K" and "P" the page took a key or a button; "+300" 300 ms pass
-// and the queue looks for a stall; "ended" the page's process ended. All but the added
-// events are written down as they come.
+// added with that time; "K" and "P" the page took a key or a button; "+300" 300 ms pass,
+// the owner looking for a stall every 10 ms; "busy300" the owner is busy 300 ms before it looks
+// again; "ended" the page's process ended. All but the added events are written down as they
+// come.
 std::string run(const std::string& steps) {
     LoggingSink sink;
     PageInputQueue queue(sink);
@@ -61,7 +63,13 @@ std::string run(const std::string& steps) {
                 if (step == "P") queue.taken(Kind::Pointer, now);
                 if (step == "ended") queue.forgetOwed(now);
                 if (step[0] == '+') {
-                    now += std::chrono::milliseconds(std::stoi(step.substr(1)));
+                    for (int left = std::stoi(step.substr(1)); left > 0; left -= 10) {
+                        now += std::chrono::milliseconds(std::min(left, 10));
+                        queue.giveUpIfStalled(now);
+                    }
+                }
+                if (step.starts_with("busy")) {
+                    now += std::chrono::milliseconds(std::stoi(step.substr(4)));
                     queue.giveUpIfStalled(now);
                 }
                 continue;
@@ -88,12 +96,14 @@ TEST(PageInputQueueTest, EventsGoInTheOrderGivenAsThePageTakesThem) {
         {"a copy goes alone", "k1 c2 k3 K K k4", "k1 K c2 K copied k3 k4"},
         {"a copy waits for a tap before it", "p1 p2 c3 P P", "p1 p2 P P c3"},
         {"what the page owes nothing for is not counted", "K k1 P p2 K", "K k1 P K p2"},
-        {"a page that takes nothing holds what waits a second", "k1 p2 +999 +1", "k1 +999 +1 p2"},
-        {"each key taken restarts that second", "k1 k2 p3 +600 K +600 +399 +1",
-         "k1 k2 +600 K +600 +399 +1 p3"},
-        {"acknowledgements late after the give-up count for nothing", "k1 p2 +1000 K k3 P",
-         "k1 +1000 p2 K P k3"},
-        {"a copy given up on still reaches the desktop", "c1 k2 +1000", "c1 +1000 copied k2"},
+        {"a page that takes nothing holds what waits two seconds", "k1 p2 +1990 +10", "k1 +1990 +10 p2"},
+        {"each key taken restarts those seconds", "k1 k2 p3 +600 K +1600 +390 +10",
+         "k1 k2 +600 K +1600 +390 +10 p3"},
+        {"a pause of the owner's counts a step at most", "k1 p2 busy5000 +1890 +10",
+         "k1 busy5000 +1890 +10 p2"},
+        {"acknowledgements late after the give-up count for nothing", "k1 p2 +2000 K k3 P",
+         "k1 +2000 p2 K P k3"},
+        {"a copy given up on still reaches the desktop", "c1 k2 +2000", "c1 +2000 copied k2"},
         {"an ended process lets what waits go", "k1 p2 ended", "k1 ended p2"},
     };
     for (const Case& c : cases)
