@@ -6,7 +6,7 @@ namespace platform::web {
 
 bool PageInputQueue::mayGo(const Input& input) const {
     if (owed_ == 0) return true;
-    if (copyOwed_ || input.clipboard != ClipboardUse::None) return false;
+    if (aloneOwed_ || goesAlone(input)) return false;
     return input.kind == owedKind_;
 }
 
@@ -16,11 +16,15 @@ void PageInputQueue::add(const Input& input, Clock::time_point now) {
 }
 
 void PageInputQueue::drain(Clock::time_point now) {
+    // Events added while one is sent are this loop's.
+    if (draining_) return;
+    draining_ = true;
     while (!waiting_.empty() && mayGo(waiting_.front())) {
         const Input input = waiting_.front();
         waiting_.pop_front();
         send(input, now);
     }
+    draining_ = false;
 }
 
 void PageInputQueue::send(const Input& input, Clock::time_point now) {
@@ -32,7 +36,10 @@ void PageInputQueue::send(const Input& input, Clock::time_point now) {
         ++owed_;
         owedKind_ = input.kind;
     }
-    if (input.clipboard == ClipboardUse::Copy) copyOwed_ = true;
+    if (goesAlone(input)) {
+        aloneOwed_ = true;
+        copyOwed_ = input.clipboard == ClipboardUse::Copy;
+    }
     sink_.send(input);
 }
 
@@ -45,6 +52,7 @@ void PageInputQueue::taken(Kind kind, Clock::time_point now) {
 }
 
 void PageInputQueue::settle(Clock::time_point now) {
+    aloneOwed_ = false;
     if (copyOwed_) {
         copyOwed_ = false;
         sink_.copyTaken();

@@ -6,11 +6,10 @@
 // not taken yet (they land in the field tapped) and a key overtakes the tap before it. Here an
 // event of the other kind than those the page still owes goes to the engine only once the
 // page has taken every earlier event: the page acknowledges each key and each button it takes
-// (a move is never acknowledged, and waits only behind keys). A copy or cut goes alone: it
-// waits for every earlier event, and every later one waits for it, so that the copied text is
-// on the desktop's clipboard before what follows. A paste, which the owner hands to the page
-// as an editing command of its own rather than as a key, waits for every earlier event; the
-// engine keeps what comes after it behind it.
+// (a move is never acknowledged, and waits only behind keys). A copy, cut or paste goes alone:
+// it waits for every earlier event, and every later one waits until the page took it, so that
+// the copied text is on the desktop's clipboard before what follows, and what follows a paste
+// comes after the pasted text.
 //
 // Nothing waits for ever: when the page has taken nothing for a while although it owes events
 // (a document without the acknowledging listener, a load between two documents, a web process
@@ -19,7 +18,9 @@
 // as this process hands them over, so a pause of this process's own (a long frame) is no
 // time the page had.
 //
-// Engine-neutral: the owner hands the events to the engine (Sink). Main thread only.
+// Engine-neutral: the owner hands the events to the engine (Sink), and may add events while
+// it hands one over (reading the desktop's clipboard runs the window's events): they wait
+// their turn. Main thread only.
 #pragma once
 
 #include <chrono>
@@ -79,9 +80,8 @@ class PageInputQueue {
     int owed() const { return owed_; }
 
   private:
-    static bool acknowledged(const Input& input) {
-        return input.kind == Kind::Key ? input.clipboard != ClipboardUse::Paste : input.button;
-    }
+    static bool acknowledged(const Input& input) { return input.kind == Kind::Key || input.button; }
+    static bool goesAlone(const Input& input) { return input.clipboard != ClipboardUse::None; }
     bool mayGo(const Input& input) const;
     void send(const Input& input, Clock::time_point now);
     void settle(Clock::time_point now);
@@ -91,7 +91,10 @@ class PageInputQueue {
     std::deque<Input> waiting_;
     int owed_ = 0;
     Kind owedKind_ = Kind::Key;
+    // An event that goes alone is owed, and whether it is a copy.
+    bool aloneOwed_ = false;
     bool copyOwed_ = false;
+    bool draining_ = false;
     // How long the page has taken nothing while it owed events, and the last look.
     Clock::duration waited_{};
     Clock::time_point lastLook_;

@@ -14,6 +14,16 @@ using Kind = PageInputQueue::Kind;
 constexpr const char* kKeyTaken = "key";
 constexpr const char* kPointerTaken = "pointer";
 
+// The engine's answer to the question put after a paste: the page took the paste.
+void onPasteTaken(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<WpeInput*>> input(static_cast<std::weak_ptr<WpeInput*>*>(data));
+    GError* error = nullptr;
+    wpe().webkit_web_view_can_execute_editing_command_finish(reinterpret_cast<WebKitWebView*>(source), result,
+                                                             &error);
+    if (error != nullptr) wpe().g_error_free(error);
+    if (const std::shared_ptr<WpeInput*> alive = input->lock()) (*alive)->taken(kKeyTaken);
+}
+
 }  // namespace
 
 std::string WpeInput::listenerScript() {
@@ -68,6 +78,8 @@ void WpeInput::send(const PageInputQueue::Input& input) {
         const std::string text = ui::Clipboard::text();
         if (!text.empty())
             wpe().webkit_web_view_execute_editing_command_with_argument(webView_, "InsertText", text.c_str());
+        wpe().webkit_web_view_can_execute_editing_command(webView_, "InsertText", nullptr, &onPasteTaken,
+                                                          new std::weak_ptr<WpeInput*>(self_));
         return;
     }
     if (input.clipboard == PageInputQueue::ClipboardUse::Copy) WpePasteboard::clear();

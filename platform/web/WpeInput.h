@@ -7,9 +7,12 @@
 // The clipboard: a copy or cut is the page's own (the engine's key bindings), and what it
 // copied goes from the engine's pasteboard to the desktop's clipboard (WpePasteboard). A paste
 // is not: the engine reads its pasteboard's UTF-8 text as Latin-1, garbling all but ASCII, so
-// the desktop's text is inserted with the page's own editing command instead.
+// the desktop's text is inserted with the page's editing command instead, not as a key; it
+// counts as taken once the engine answers a question put after it, so that what follows it
+// comes after the pasted text whatever the engine's own order of commands and keys.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/web/PageInputQueue.h"
@@ -27,7 +30,7 @@ class WpeInput final : private PageInputQueue::Sink {
     static std::string listenerScript();
 
     WpeInput(WebKitWebView* webView, wpe_view_backend* backend)
-        : webView_(webView), backend_(backend), queue_(*this) {}
+        : webView_(webView), backend_(backend), queue_(*this), self_(std::make_shared<WpeInput*>(this)) {}
 
     void add(const PageInputQueue::Input& input);
     // The listener's message: what the page took.
@@ -44,6 +47,8 @@ class WpeInput final : private PageInputQueue::Sink {
     WebKitWebView* webView_;
     wpe_view_backend* backend_;
     PageInputQueue queue_;
+    // Lets the engine's late answer about a paste find out the page is gone.
+    std::shared_ptr<WpeInput*> self_;
 };
 
 }  // namespace platform::web

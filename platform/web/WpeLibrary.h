@@ -49,6 +49,8 @@ namespace platform::web {
     X(webkit_web_view_backend_new)                                         \
     X(webkit_web_view_can_go_back)                                         \
     X(webkit_web_view_can_go_forward)                                      \
+    X(webkit_web_view_can_execute_editing_command)                         \
+    X(webkit_web_view_can_execute_editing_command_finish)                  \
     X(webkit_web_view_execute_editing_command_with_argument)               \
     X(webkit_web_view_get_back_forward_list)                               \
     X(webkit_web_view_get_estimated_load_progress)                         \

@@ -208,6 +208,11 @@ TEST_F(KeysOnTheLandscapeGame, TheFieldsTakeADesktopsEditingKeys) {
          "",
          "hello worldhello world",
          "hello world"},
+        {"keys typed after a paste come after it",
+         {end, paste, text("!"), paste, text("?")},
+         "hello worlddesktop!desktop?",
+         "",
+         "desktop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,6 +263,19 @@ TEST_F(KeysOnTheLandscapeGame, ThePageCopiesToAndPastesFromTheDesktopsClipboard)
     type("!");
     EXPECT_TRUE(valuesBecome({"account"}, {"帐号 one!"}));
     EXPECT_EQ(Clipboard::text(), "newer");
+
+    // Keys typed a moment (a frame) after a paste, as a player types, come after the pasted text.
+    Clipboard::setText("粘贴");
+    ASSERT_NO_FATAL_FAILURE(setValues("", ""));
+    tap(fields["account"]);
+    std::string pasted;
+    for (const char* key : {"1", "2", "3", "4", "5"}) {
+        press(SDLK_v, KMOD_LCTRL);
+        shell->run(1);
+        type(key);
+        pasted += std::string("粘贴") + key;
+    }
+    EXPECT_TRUE(valuesBecome({"account"}, {pasted}));
 }
 
 TEST_F(KeysOnTheLandscapeGame, KeysForAFrameThatCannotSayWhatItTookAreNotHeldLong) {
