@@ -45,6 +45,7 @@
 #include "platform/ui/DesktopUrlOpener.h"
 #include "platform/ui/ScreenAlertHost.h"
 #include "platform/ui/ScreenCompositor.h"
+#include "platform/ui/SdlClipboard.h"
 #include "platform/ui/SdlKeyboard.h"
 #include "platform/ui/ShownScale.h"
 #include "platform/ui/Window.h"
@@ -322,8 +323,10 @@ int runStage(int argc, char** argv) {
             platform::Console::log("stage: no window; running headless");
             options.headless = true;
         } else {
-            // The keyboard goes to a text-entry dialog, or else to the web page last touched.
+            // The keyboard goes to a text-entry dialog, or else to the web page last touched;
+            // pages copy to and paste from the desktop's clipboard.
             platform::ui::SdlKeyboard::watch();
+            platform::ui::SdlClipboard::install();
         }
     }
     long frames = options.frames.value_or(options.headless ? kDefaultHeadlessFrames : -1);

@@ -10,8 +10,17 @@ namespace platform::ui {
 
 class View;
 
-// Keys a view can be sent besides text.
-enum class Key { Backspace, Delete, Enter, Tab, Escape, Left, Right, Up, Down, Home, End };
+// Keys a view can be sent besides text. The letters are the editing shortcuts (select all,
+// copy, paste, cut): typed letters come as text.
+enum class Key { Backspace, Delete, Enter, Tab, Escape, Left, Right, Up, Down, Home, End, A, C, V, X };
+
+// The modifier keys held down with a key.
+struct KeyModifiers {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    friend bool operator==(const KeyModifiers&, const KeyModifiers&) = default;
+};
 
 // What a view that takes the keyboard does with it.
 class KeyInput {
@@ -19,7 +28,7 @@ class KeyInput {
     virtual ~KeyInput() = default;
     // Typed text, UTF-8.
     virtual void insertText(const std::string& text) = 0;
-    virtual void pressKey(Key key) = 0;
+    virtual void pressKey(Key key, KeyModifiers modifiers) = 0;
 };
 
 class KeyboardFocus {

@@ -24,7 +24,26 @@ int watchKeys(void*, SDL_Event* event) {
     return 1;
 }
 
-std::optional<Key> keyOf(SDL_Keycode code) {
+KeyModifiers modifiersOf(Uint16 mod) {
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0};
+}
+
+// The letters count only as the editing shortcuts, with Control: typed, they come as text.
+std::optional<Key> keyOf(SDL_Keycode code, const KeyModifiers& modifiers) {
+    if (modifiers.control) {
+        switch (code) {
+            case SDLK_a:
+                return Key::A;
+            case SDLK_c:
+                return Key::C;
+            case SDLK_v:
+                return Key::V;
+            case SDLK_x:
+                return Key::X;
+            default:
+                break;
+        }
+    }
     switch (code) {
         case SDLK_BACKSPACE:
             return Key::Backspace;
@@ -88,9 +107,10 @@ bool SdlKeyboard::handle(const SDL_Event& event, KeyInput& input) {
         return true;
     }
     if (event.type != SDL_KEYDOWN) return false;
-    const std::optional<Key> key = keyOf(event.key.keysym.sym);
+    const KeyModifiers modifiers = modifiersOf(event.key.keysym.mod);
+    const std::optional<Key> key = keyOf(event.key.keysym.sym, modifiers);
     if (!key) return false;
-    input.pressKey(*key);
+    input.pressKey(*key, modifiers);
     return true;
 }
 

@@ -32,6 +32,14 @@ WebKey webKeyOf(ui::Key key) {
             return WebKey::Home;
         case ui::Key::End:
             return WebKey::End;
+        case ui::Key::A:
+            return WebKey::A;
+        case ui::Key::C:
+            return WebKey::C;
+        case ui::Key::V:
+            return WebKey::V;
+        case ui::Key::X:
+            return WebKey::X;
     }
     return WebKey::Escape;
 }
@@ -77,8 +85,8 @@ void WebPageView::insertText(const std::string& text) {
     if (page_ != nullptr) page_->sendText(text);
 }
 
-void WebPageView::pressKey(ui::Key key) {
-    if (page_ != nullptr) page_->sendKey(webKeyOf(key));
+void WebPageView::pressKey(ui::Key key, ui::KeyModifiers modifiers) {
+    if (page_ != nullptr) page_->sendKey(webKeyOf(key), modifiers);
 }
 
 void WebPageView::didChangeBoundsSize() {

@@ -30,7 +30,7 @@ class WebPageView : public ui::BitmapView, public ui::KeyInput {
     void touchesCancelled(const ui::Touch& touch) override;
 
     void insertText(const std::string& text) override;
-    void pressKey(ui::Key key) override;
+    void pressKey(ui::Key key, ui::KeyModifiers modifiers) override;
 
   protected:
     void didChangeBoundsSize() override;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/KeyboardFocus.h"
+
 namespace platform::ui {
 class View;
 }
@@ -40,8 +42,8 @@ class WebViewDelegate {
     virtual void webViewDidReceiveBridgeMessage(const std::string& json) = 0;
 };
 
-// Keys a page can be sent besides text.
-enum class WebKey { Backspace, Delete, Enter, Tab, Escape, Left, Right, Up, Down, Home, End };
+// Keys a page can be sent besides text; the letters are the editing shortcuts, sent with Control.
+enum class WebKey { Backspace, Delete, Enter, Tab, Escape, Left, Right, Up, Down, Home, End, A, C, V, X };
 
 class WebView {
   public:
@@ -78,7 +80,7 @@ class WebView {
     virtual void sendPointer(double x, double y, bool pressed) = 0;
     virtual void sendPointerMove(double x, double y) = 0;
     virtual void sendText(const std::string& text) = 0;
-    virtual void sendKey(WebKey key) = 0;
+    virtual void sendKey(WebKey key, ui::KeyModifiers modifiers) = 0;
 };
 
 // What every page of a web view gets before its own scripts run, in the top frame only.

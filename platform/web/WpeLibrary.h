@@ -49,6 +49,9 @@ namespace platform::web {
     X(webkit_web_view_backend_new)                                         \
     X(webkit_web_view_can_go_back)                                         \
     X(webkit_web_view_can_go_forward)                                      \
+    X(webkit_web_view_can_execute_editing_command)                         \
+    X(webkit_web_view_can_execute_editing_command_finish)                  \
+    X(webkit_web_view_execute_editing_command_with_argument)               \
     X(webkit_web_view_get_back_forward_list)                               \
     X(webkit_web_view_get_estimated_load_progress)                         \
     X(webkit_web_view_get_type)                                            \
@@ -73,6 +76,10 @@ namespace platform::web {
     X(wpe_fdo_initialize_shm)                                              \
     X(wpe_fdo_shm_exported_buffer_get_shm_buffer)                          \
     X(wpe_loader_init)                                                     \
+    X(wpe_pasteboard_get_singleton)                                        \
+    X(wpe_pasteboard_get_string)                                           \
+    X(wpe_pasteboard_string_free)                                          \
+    X(wpe_pasteboard_write)                                                \
     X(wpe_unicode_to_key_code)                                             \
     X(wpe_view_backend_add_activity_state)                                 \
     X(wpe_view_backend_dispatch_keyboard_event)                            \

@@ -12,6 +12,7 @@
 #include "platform/web/WebPageView.h"
 #include "platform/web/WpeLibrary.h"
 #include "platform/web/WpeEngine.h"
+#include "platform/web/WpeInput.h"
 
 namespace platform::web {
 
@@ -114,6 +115,16 @@ uint32_t eventTime() {
         std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count());
 }
 
+// A pointer event at a point of the view, in the engine's pixels.
+PageInputQueue::Input pointerInput(double x, double y, double scale) {
+    PageInputQueue::Input input;
+    input.kind = PageInputQueue::Kind::Pointer;
+    input.time = eventTime();
+    input.x = static_cast<int>(std::lround(x * scale));
+    input.y = static_cast<int>(std::lround(y * scale));
+    return input;
+}
+
 uint32_t keyCodeOf(WebKey key) {
     switch (key) {
         case WebKey::Backspace:
@@ -138,8 +149,38 @@ uint32_t keyCodeOf(WebKey key) {
             return WPE_KEY_Home;
         case WebKey::End:
             return WPE_KEY_End;
+        case WebKey::A:
+            return WPE_KEY_a;
+        case WebKey::C:
+            return WPE_KEY_c;
+        case WebKey::V:
+            return WPE_KEY_v;
+        case WebKey::X:
+            return WPE_KEY_x;
     }
     return 0;
+}
+
+// The engine's own key bindings copy, cut and paste on these.
+PageInputQueue::ClipboardUse clipboardUseOf(WebKey key, const ui::KeyModifiers& modifiers) {
+    if (!modifiers.control || modifiers.alt) return PageInputQueue::ClipboardUse::None;
+    switch (key) {
+        case WebKey::C:
+        case WebKey::X:
+            return PageInputQueue::ClipboardUse::Copy;
+        case WebKey::V:
+            return PageInputQueue::ClipboardUse::Paste;
+        default:
+            return PageInputQueue::ClipboardUse::None;
+    }
+}
+
+uint32_t modifierMask(const ui::KeyModifiers& modifiers) {
+    uint32_t mask = 0;
+    if (modifiers.shift) mask |= wpe_input_keyboard_modifier_shift;
+    if (modifiers.control) mask |= wpe_input_keyboard_modifier_control;
+    if (modifiers.alt) mask |= wpe_input_keyboard_modifier_alt;
+    return mask;
 }
 
 // The code points of UTF-8 text; a broken sequence becomes U+FFFD.
@@ -229,14 +270,23 @@ void onProgressChanged(GObject*, GParamSpec*, gpointer data) {
     pageOf(data)->progressChanged();
 }
 
-void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// A message handler's message, when it is a string.
+std::optional<std::string> messageText(WebKitJavascriptResult* result) {
     JSCValue* value = wpe().webkit_javascript_result_get_js_value(result);
-    if (value == nullptr || !wpe().jsc_value_is_string(value)) return;
+    if (value == nullptr || !wpe().jsc_value_is_string(value)) return std::nullopt;
     gchar* text = wpe().jsc_value_to_string(value);
-    if (text == nullptr) return;
-    std::string json(text);
+    if (text == nullptr) return std::nullopt;
+    std::string copy(text);
     wpe().g_free(text);
-    pageOf(data)->bridgeMessage(json);
+    return copy;
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    if (std::optional<std::string> json = messageText(result)) pageOf(data)->bridgeMessage(*json);
+}
+
+void onInputTaken(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    if (std::optional<std::string> kind = messageText(result)) pageOf(data)->inputTaken(*kind);
 }
 
 void onDocumentDrawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
@@ -309,23 +359,26 @@ bool WpeWebView::build() {
         wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &onBackendGone, frameSink_);
 
     contentManager_ = wpe().webkit_user_content_manager_new();
+    // Our message handlers live in the bridge's world only; page scripts cannot reach them.
+    auto addHandler = [&](const std::string& handler, GCallback callback) {
+        wpe().webkit_user_content_manager_register_script_message_handler_in_world(contentManager_,
+                                                                                   handler.c_str(), kBridgeWorld);
+        connect(contentManager_, ("script-message-received::" + handler).c_str(), callback, this);
+    };
     const std::string& name = config_.bridgeMessageName;
-    wpe().webkit_user_content_manager_register_script_message_handler_in_world(contentManager_, name.c_str(),
-                                                                         kBridgeWorld);
-    const std::string signal = "script-message-received::" + name;
-    connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
-    wpe().webkit_user_content_manager_register_script_message_handler_in_world(contentManager_, kDrawnHandler,
-                                                                               kBridgeWorld);
-    const std::string drawnSignal = std::string("script-message-received::") + kDrawnHandler;
-    connect(contentManager_, drawnSignal.c_str(), G_CALLBACK(onDocumentDrawn), this);
-    auto addScript = [&](const std::string& source, const char* world) {
+    addHandler(name, G_CALLBACK(onScriptMessage));
+    addHandler(kDrawnHandler, G_CALLBACK(onDocumentDrawn));
+    // What the page takes of its input is told by a listener of ours in each of its frames.
+    addHandler(WpeInput::kTakenMessage, G_CALLBACK(onInputTaken));
+    auto addScript = [&](const std::string& source, const char* world,
+                         WebKitUserContentInjectedFrames frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME) {
         WebKitUserScript* script =
             world == nullptr
-                ? wpe().webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-                : wpe().webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                                   nullptr);
+                ? wpe().webkit_user_script_new(source.c_str(), frames,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                : wpe().webkit_user_script_new_for_world(source.c_str(), frames,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                         nullptr, nullptr);
         wpe().webkit_user_content_manager_add_script(contentManager_, script);
         wpe().webkit_user_script_unref(script);
     };
@@ -333,6 +386,7 @@ bool WpeWebView::build() {
     addScript(drawnScript(), kBridgeWorld);
     addScript(pageSideScript(name), nullptr);
     if (!config_.bridgeScript.empty()) addScript(config_.bridgeScript, nullptr);
+    addScript(WpeInput::listenerScript(), kBridgeWorld, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
 
     webView_ = reinterpret_cast<WebKitWebView*>(
         wpe().g_object_new(wpe().webkit_web_view_get_type(), "backend", backend, "user-content-manager", contentManager_, nullptr));
@@ -351,6 +405,7 @@ bool WpeWebView::build() {
     cancellable_ = wpe().g_cancellable_new();
 
     wpe_view_backend* view = wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+    input_ = std::make_unique<WpeInput>(webView_, view);
     wpe().wpe_view_backend_add_activity_state(
         view, wpe_view_activity_state_visible | wpe_view_activity_state_focused | wpe_view_activity_state_in_window);
 
@@ -617,6 +672,7 @@ void WpeWebView::bridgeMessage(const std::string& json) {
 
 void WpeWebView::processEnded() {
     Console::log("web: the page's web process ended");
+    input_->processEnded();
     const bool loadFailed = loadWork_ && !failed_;
     const std::string url = currentURL();
     endLoadWork();
@@ -670,6 +726,7 @@ bool WpeWebView::afterPump() {
         wpe().wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable_);
         did = true;
     }
+    did = input_->afterPump() || did;
     // Past its hold the load goes on without the clock.
     if (loadWork_ && now >= loadHoldEnd_) loadWork_->end();
     if (scriptWork_ && now >= scriptHoldEnd_) scriptWork_.reset();
@@ -729,46 +786,40 @@ void WpeWebView::scriptFinished() {
 }
 
 void WpeWebView::sendPointerMove(double x, double y) {
-    wpe_input_pointer_event event{};
-    event.type = wpe_input_pointer_event_type_motion;
-    event.time = eventTime();
-    event.x = static_cast<int>(std::lround(x * deviceScale_));
-    event.y = static_cast<int>(std::lround(y * deviceScale_));
-    event.modifiers = pressed_ ? wpe_input_pointer_modifier_button1 : 0;
-    wpe().wpe_view_backend_dispatch_pointer_event(wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
+    PageInputQueue::Input input = pointerInput(x, y, deviceScale_);
+    input.modifiers = pressed_ ? wpe_input_pointer_modifier_button1 : 0;
+    input_->add(input);
 }
 
 void WpeWebView::sendPointer(double x, double y, bool pressed) {
     pressed_ = pressed;
-    wpe_input_pointer_event event{};
-    event.type = wpe_input_pointer_event_type_button;
-    event.time = eventTime();
-    event.x = static_cast<int>(std::lround(x * deviceScale_));
-    event.y = static_cast<int>(std::lround(y * deviceScale_));
-    event.button = 1;
-    event.state = pressed ? 1 : 0;
-    event.modifiers = pressed ? wpe_input_pointer_modifier_button1 : 0;
-    wpe().wpe_view_backend_dispatch_pointer_event(wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_), &event);
+    PageInputQueue::Input input = pointerInput(x, y, deviceScale_);
+    input.button = true;
+    input.pressed = pressed;
+    input.modifiers = pressed ? wpe_input_pointer_modifier_button1 : 0;
+    input_->add(input);
 }
 
-void WpeWebView::keyEvent(uint32_t keyCode) {
-    wpe_view_backend* backend = wpe().wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
-    for (bool pressed : {true, false}) {
-        wpe_input_keyboard_event event{};
-        event.time = eventTime();
-        event.key_code = keyCode;
-        event.pressed = pressed;
-        wpe().wpe_view_backend_dispatch_keyboard_event(backend, &event);
-    }
+void WpeWebView::keyEvent(uint32_t keyCode, uint32_t modifiers, PageInputQueue::ClipboardUse clipboard) {
+    PageInputQueue::Input input;
+    input.time = eventTime();
+    input.keyCode = keyCode;
+    input.modifiers = modifiers;
+    input.clipboard = clipboard;
+    input_->add(input);
 }
 
 void WpeWebView::sendText(const std::string& text) {
     for (uint32_t point : codePoints(text))
-        keyEvent(wpe().wpe_unicode_to_key_code(point));
+        keyEvent(wpe().wpe_unicode_to_key_code(point), 0, PageInputQueue::ClipboardUse::None);
 }
 
-void WpeWebView::sendKey(WebKey key) {
-    keyEvent(keyCodeOf(key));
+void WpeWebView::sendKey(WebKey key, ui::KeyModifiers modifiers) {
+    keyEvent(keyCodeOf(key), modifierMask(modifiers), clipboardUseOf(key, modifiers));
+}
+
+void WpeWebView::inputTaken(const std::string& kind) {
+    input_->taken(kind);
 }
 
 }  // namespace platform::web

@@ -20,6 +20,9 @@
 // Navigation: the engine (2.38) does not say which frame a navigation is for, so every frame's
 // navigation is put to the delegate and a refused one is reported as a failed load.
 //
+// Input: keys and taps reach the page in the order they were given, and copy, cut and paste
+// go with the desktop's clipboard (WpeInput).
+//
 // Closing: the page unhooks itself from the engine at once, so no frame, script answer,
 // signal or input reaches it afterwards. The engine may hold the web view a little longer (for
 // the script answers it owes, and until its web process answered or was ended, see
@@ -44,6 +47,7 @@
 #include <string>
 
 #include "platform/foundation/OutsideWork.h"
+#include "platform/web/PageInputQueue.h"
 #include "platform/web/WebView.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -57,6 +61,7 @@ struct wpe_fdo_shm_exported_buffer;
 namespace platform::web {
 
 class WebPageView;
+class WpeInput;
 struct WpeFrameSink;
 
 class WpeWebView final : public WebView {
@@ -81,7 +86,7 @@ class WpeWebView final : public WebView {
     void sendPointer(double x, double y, bool pressed) override;
     void sendPointerMove(double x, double y) override;
     void sendText(const std::string& text) override;
-    void sendKey(WebKey key) override;
+    void sendKey(WebKey key, ui::KeyModifiers modifiers) override;
 
     // The engine's due work after a pump: the frame handed back, the load's time-out checked.
     // Whether it did anything.
@@ -97,6 +102,7 @@ class WpeWebView final : public WebView {
     void uriChanged();
     void progressChanged();
     void bridgeMessage(const std::string& json);
+    void inputTaken(const std::string& kind);
     void processEnded();
     void scriptFinished();
     void documentDrawn();
@@ -107,7 +113,7 @@ class WpeWebView final : public WebView {
     void resize(int width, int height);
     // Follows the screen's scale as shown.
     void updateDeviceScale();
-    void keyEvent(uint32_t keyCode);
+    void keyEvent(uint32_t keyCode, uint32_t modifiers, PageInputQueue::ClipboardUse clipboard);
     // A local page's load holds the clock until the page is drawn, another's a moment only.
     void beginLoadWork(bool localPage);
     void endLoadWork();
@@ -126,6 +132,8 @@ class WpeWebView final : public WebView {
     std::shared_ptr<WpeWebView*> self_;
     int width_ = 0, height_ = 0;
     double deviceScale_ = 1;
+    // Input goes to the engine in the order it was given.
+    std::unique_ptr<WpeInput> input_;
     bool pressed_ = false;
     bool frameToComplete_ = false;
     std::chrono::steady_clock::time_point lastFrameComplete_;

@@ -163,9 +163,75 @@ TEST(SdlKeyboard, TextBackspaceAndReturnReachTheTopDialog) {
 struct KeyView : View, KeyInput {
     std::vector<std::string> texts;
     std::vector<Key> keys;
+    std::vector<KeyModifiers> modifiers;
     void insertText(const std::string& text) override { texts.push_back(text); }
-    void pressKey(Key key) override { keys.push_back(key); }
+    void pressKey(Key key, KeyModifiers held) override {
+        keys.push_back(key);
+        modifiers.push_back(held);
+    }
 };
+
+SDL_Event keyDown(SDL_Keycode sym, Uint16 mod) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = sym;
+    key.key.keysym.mod = mod;
+    return key;
+}
+
+TEST(SdlKeyboard, AViewGetsTheEditingKeysWithTheirModifiers) {
+    constexpr KeyModifiers none, shift{.shift = true}, control{.control = true}, alt{.alt = true};
+    constexpr KeyModifiers shiftControl{.shift = true, .control = true};
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        bool taken;
+        Key key;
+        KeyModifiers modifiers;
+    } cases[] = {
+        {SDLK_a, KMOD_LCTRL, true, Key::A, control},
+        {SDLK_c, KMOD_RCTRL, true, Key::C, control},
+        {SDLK_x, KMOD_LCTRL, true, Key::X, control},
+        {SDLK_v, KMOD_LCTRL | KMOD_LSHIFT, true, Key::V, shiftControl},
+        {SDLK_LEFT, KMOD_LSHIFT, true, Key::Left, shift},
+        {SDLK_RIGHT, KMOD_LCTRL | KMOD_RSHIFT, true, Key::Right, shiftControl},
+        {SDLK_HOME, KMOD_RSHIFT, true, Key::Home, shift},
+        {SDLK_END, KMOD_LSHIFT | KMOD_NUM | KMOD_CAPS, true, Key::End, shift},
+        {SDLK_BACKSPACE, KMOD_LCTRL, true, Key::Backspace, control},
+        {SDLK_DELETE, KMOD_LALT, true, Key::Delete, alt},
+        {SDLK_UP, KMOD_NONE, true, Key::Up, none},
+        // Typed letters come as text; other shortcuts are not the page's.
+        {SDLK_a, KMOD_NONE, false, {}, {}},
+        {SDLK_a, KMOD_LSHIFT, false, {}, {}},
+        {SDLK_z, KMOD_LCTRL, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        KeyView view;
+        EXPECT_EQ(SdlKeyboard::handle(keyDown(c.sym, c.mod), view), c.taken) << SDL_GetKeyName(c.sym);
+        if (!c.taken) continue;
+        ASSERT_EQ(view.keys.size(), 1u);
+        EXPECT_EQ(view.keys[0], c.key) << SDL_GetKeyName(c.sym);
+        EXPECT_EQ(view.modifiers[0], c.modifiers) << SDL_GetKeyName(c.sym) << " " << c.mod;
+    }
+}
+
+TEST(SdlKeyboard, ModifiersLeaveADialogsTypingAsItWas) {
+    TextEntryHost host;
+    auto dialog = std::make_shared<FakeDialog>();
+    host.present(dialog);
+    dialog->field->becomeFirstResponder();
+    dialog->field->setText(u"abc");
+
+    EXPECT_FALSE(SdlKeyboard::handle(keyDown(SDLK_a, KMOD_LCTRL), host)) << "no select-all in a dialog";
+    EXPECT_FALSE(SdlKeyboard::handle(keyDown(SDLK_v, KMOD_LCTRL), host));
+    EXPECT_TRUE(SdlKeyboard::handle(keyDown(SDLK_BACKSPACE, KMOD_LCTRL), host));
+    EXPECT_EQ(dialog->field->text(), u"ab") << "one character, as without the modifier";
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "C");
+    EXPECT_TRUE(SdlKeyboard::handle(text, host));
+    EXPECT_EQ(dialog->field->text(), u"abC");
+}
 
 TEST(SdlKeyboard, KeysGoToTheTopDialogElseToTheShownViewWithTheKeyboard) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

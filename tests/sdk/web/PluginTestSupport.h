@@ -58,7 +58,7 @@ class RecordingWebView : public platform::web::WebView {
     void sendPointer(double, double, bool) override {}
     void sendPointerMove(double, double) override {}
     void sendText(const std::string&) override {}
-    void sendKey(platform::web::WebKey) override {}
+    void sendKey(platform::web::WebKey, platform::ui::KeyModifiers) override {}
 
   private:
     std::shared_ptr<platform::ui::View> view_ = std::make_shared<platform::ui::View>();
