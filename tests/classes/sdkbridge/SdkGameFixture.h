@@ -52,6 +52,7 @@
 #include "tests/fixtures/FakePassportServer.h"
 #include "tests/fixtures/FakeSdkServer.h"
 #include "tests/platform/foundation/TempDir.h"
+#include "tests/platform/foundation/Waits.h"
 #include "tests/sdk/SdkTestSupport.h"
 
 
@@ -141,10 +142,10 @@ class SdkGame : public shelltest::ShellTest {
         ShellTest::TearDown();
     }
 
-    // Runs frames until `done` holds; false after 20 seconds of real time. Work of the web
+    // Runs frames until `done` holds; whether it came. Work of the web
     // engine, the servers and the SDK's threads is done in real time meanwhile.
     bool framesUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + testing_support::kGiveUp;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             shell->run(1);

@@ -8,25 +8,42 @@
 #include <functional>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace testing_support {
 
+// How long a test waits for a state before it gives up. Every wait ends as soon as its state
+// holds; only a state that never comes reaches this, however busy the machine.
+inline constexpr std::chrono::minutes kGiveUp{1};
+
+// Runs the main run loop, its clock free to move (timers, slides and the game's frames come as
+// they would), until `done` holds; whether it did.
+inline bool loopUntil(const std::function<bool()>& done) {
+    return platform::RunLoop::main().runUntil(done, kGiveUp);
+}
+
+// Runs the main run loop until `done` holds, its virtual clock held still meanwhile: what `done`
+// waits for is done in other processes or threads, in real time. Whether it held.
+inline bool waitOutside(const std::function<bool()>& done) {
+    platform::OutsideWork outside;
+    return loopUntil(done);
+}
+
 // Runs the main run loop until its clock has moved `span` on, however long the work under way
-// holds it still meanwhile (a minute of real time at most); whether it did.
+// holds it still meanwhile; whether it did.
 inline bool clockMovesOn(platform::Duration span) {
     platform::RunLoop& loop = platform::RunLoop::main();
     bool reached = false;
     platform::Timer end = loop.scheduleTimer(span, false, [&reached] { reached = true; });
-    const bool moved = loop.runUntil([&reached] { return reached; }, std::chrono::minutes(1));
+    const bool moved = loop.runUntil([&reached] { return reached; }, kGiveUp);
     end.cancel();
     return moved;
 }
 
-// Asks until the answer holds (each asking may run the run loop), for ten seconds of real
-// time at most; whether it held.
+// Asks until the answer holds (each asking may run the run loop); whether it held.
 inline bool asksUntil(const std::function<bool()>& holds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + kGiveUp;
     do {
         if (holds()) return true;
     } while (std::chrono::steady_clock::now() < until);

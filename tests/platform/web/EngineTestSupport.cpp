@@ -88,15 +88,6 @@ GameFrames::~GameFrames() {
     timer_.cancel();
 }
 
-bool EngineTest::waitFor(const std::function<bool()>& done, double seconds) {
-    platform::OutsideWork engine;
-    return platform::RunLoop::main().runUntil(done, platform::fromSeconds(seconds));
-}
-
-bool EngineTest::clockRunsUntil(const std::function<bool()>& done) {
-    return platform::RunLoop::main().runUntil(done, platform::fromSeconds(30));
-}
-
 std::optional<std::string> EngineTest::evaluate(const std::string& script) {
     return evaluateIn(*page_, script);
 }

@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/web/WebView.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace webtest {
 
@@ -74,13 +75,13 @@ class EngineTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the main run loop until `done` or about `seconds`. The wait is outside work of
-    // its own: the page's scripts act in the engine's processes whenever they do, so the
-    // run loop waits for them in real time (bounded) rather than jumping virtual time ahead.
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10);
+    // Runs the main run loop until `done`. The wait is outside work of its own: the page's
+    // scripts act in the engine's processes whenever they do, so the run loop waits for them in
+    // real time rather than jumping virtual time ahead.
+    static bool waitFor(const std::function<bool()>& done) { return testing_support::waitOutside(done); }
     // Runs the main run loop until `done` with its clock free to move (the game's frames come
-    // as they would), or until about thirty seconds of it have passed.
-    static bool clockRunsUntil(const std::function<bool()>& done);
+    // as they would).
+    static bool clockRunsUntil(const std::function<bool()>& done) { return testing_support::loopUntil(done); }
     // The script's JSON answer in the program's page, or another; nullopt when it has none
     // (or none came).
     static std::optional<std::string> evaluate(const std::string& script);

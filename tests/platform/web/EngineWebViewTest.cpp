@@ -461,7 +461,7 @@ TEST_F(Closing, APageWhoseScriptNeverEndsGoesWithItsProcess) {
         const pid_t process = *running;
 
         looping.reset();
-        EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == 1 && !fixtures::processExists(process); }, 60))
+        EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == 1 && !fixtures::processExists(process); }))
             << WpeEngine::views() << " views, the process "
             << (fixtures::processExists(process) ? "runs" : "ended");
         EXPECT_FALSE(answered);
@@ -521,7 +521,7 @@ TEST_F(Closing, AProcessALivePageSharesIsNotEndedWithAClosedPage) {
     closing->evaluateJavaScript("var end = Date.now() + 3000; while (Date.now() < end) {} 1",
                                 [&](std::optional<std::string>) { answered = true; });
     closing.reset();
-    EXPECT_TRUE(waitFor([] { return WpeEngine::views() == 2; }, 60)) << WpeEngine::views() << " views";
+    EXPECT_TRUE(waitFor([] { return WpeEngine::views() == 2; })) << WpeEngine::views() << " views";
     EXPECT_FALSE(answered);
     EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"");
     EXPECT_TRUE(liveTold.failed.empty());

@@ -105,12 +105,9 @@ class AccountPages : public sdktest::SdkServerTest {
         const auto controller = KXWebViewController::current();
         return controller ? controller->webView() : nullptr;
     }
-    // Runs the main run loop until `done` or about ten seconds: the page's scripts act in the
-    // engine's processes in their own time, so they are waited for in real time (bounded).
-    static bool waitFor(const std::function<bool()>& done) {
-        platform::OutsideWork engine;
-        return platform::RunLoop::main().runUntil(done, platform::fromSeconds(10));
-    }
+    // Runs the main run loop until `done`: the page's scripts act in the engine's processes in
+    // their own time, so they are waited for in real time.
+    static bool waitFor(const std::function<bool()>& done) { return testing_support::waitOutside(done); }
     // Lets the window's slides end: their time passes on the virtual clock, however long the
     // engine's work holds that still.
     static void slide() {

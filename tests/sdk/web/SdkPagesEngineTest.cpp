@@ -312,22 +312,17 @@ class SdkPagesOnTheEngine : public shelltest::ShellTest {
     // Runs the main run loop until the engine's work that holds its clock still (a page's load
     // until it is drawn, a script) is done; whether it was.
     static bool engineWorkEnds() {
-        return platform::RunLoop::main().runUntil([] { return platform::OutsideWork::inFlight() == 0; },
-                                                  platform::fromSeconds(60));
+        return testing_support::loopUntil([] { return platform::OutsideWork::inFlight() == 0; });
     }
     // Runs the main run loop, its clock free to move, until the overlay window has the status
     // (its slides run on that clock); whether it came.
     static bool windowReaches(int32_t status) {
-        return platform::RunLoop::main().runUntil(
-            [status] { return KXWindow::sharedIns().sdkStatus() == status; }, platform::fromSeconds(60));
+        return testing_support::loopUntil([status] { return KXWindow::sharedIns().sdkStatus() == status; });
     }
 
-    // Runs the main run loop until `done` or about `seconds`; the engine's processes work in
-    // real time, so virtual time stands still meanwhile.
-    static bool waitFor(const std::function<bool()>& done, double seconds = 10) {
-        platform::OutsideWork engine;
-        return platform::RunLoop::main().runUntil(done, platform::fromSeconds(seconds));
-    }
+    // Runs the main run loop until `done`; the engine's processes work in real time, so
+    // virtual time stands still meanwhile.
+    static bool waitFor(const std::function<bool()>& done) { return testing_support::waitOutside(done); }
     static std::optional<std::string> evaluate(KXWebViewController& page, const std::string& script) {
         bool answered = false;
         std::optional<std::string> answer;
@@ -604,9 +599,8 @@ TEST_F(SdkPagesOnTheEngine, APagesTimerOf400MsCallsTheBridgeWithin60HeadlessFram
     // The game's frames, on the virtual clock as a headless run has them, until the page's call
     // comes: headless, the game's time runs no faster than the page's, on any machine.
     const uint64_t first = view->framesStarted();
-    ASSERT_TRUE(platform::RunLoop::main().runUntil(
-        [] { return !KXSharedInstance::sharedIns().pageParam("timer").is_null(); },
-        platform::fromSeconds(60)));
+    ASSERT_TRUE(
+        testing_support::loopUntil([] { return !KXSharedInstance::sharedIns().pageParam("timer").is_null(); }));
     EXPECT_LE(view->framesStarted() - first, 60u);
     EXPECT_TRUE(pageAnswers(*page, "window.answers.length", "1"));
     const std::optional<std::string> reply = evaluate(*page, "window.answers[0].success");
@@ -768,7 +762,7 @@ TEST_P(APageClosed, CrashesNothingIsLetGoByTheEngineAndTheNextPageIsServed) {
     EXPECT_TRUE(closed.expired()) << "the overlay window keeps the closed page";
     // Once the engine owes the closed page nothing more, it lets its view go (and ends a
     // process that runs on), and pumps no more once no view is left.
-    EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == (next ? 1 : 0); }, 60))
+    EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == (next ? 1 : 0); }))
         << WpeEngine::views() << " views";
     if (!next) {
         EXPECT_FALSE(WpeEngine::pumping());

@@ -37,6 +37,7 @@
 #include "sdk/web/KXWindow.h"
 #include "tests/fixtures/ScriptedWebView.h"
 #include "tests/platform/foundation/HostileFiles.h"
+#include "tests/platform/foundation/Waits.h"
 #include "tests/sdk/SdkTestSupport.h"
 #include "tests/sdk/tips/TipsTestImages.h"
 
@@ -597,8 +598,10 @@ TEST_F(WebViewControllerTest, AnUpdateReadyWhenAPageAppearsIsAppliedAndThePageRe
         KXPageSources::install(sources);
         auto controller = show("main/login/index.html");
         // The apply runs on a thread of its own; it is quick.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (c.applies && *applied == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        testing_support::asksUntil([&] {
+            std::this_thread::yield();
+            return !c.applies || *applied != 0;
+        });
         settle();
         EXPECT_EQ(*applied, c.applies ? 1 : 0);
         EXPECT_EQ(page->stopCount(), c.applies ? 1 : 0);
