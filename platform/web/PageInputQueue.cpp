@@ -28,27 +28,47 @@ void PageInputQueue::drain(Clock::time_point now) {
 }
 
 void PageInputQueue::send(const Input& input, Clock::time_point now) {
-    if (acknowledged(input)) {
-        if (owed_ == 0) {
-            waited_ = {};
-            lastLook_ = now;
-        }
-        ++owed_;
-        owedKind_ = input.kind;
+    const Question first = lastNumber_ + 1;
+    lastNumber_ += engineEvents(input);
+    sent_.push_back({first, lastNumber_});
+    if (owed_ == 0) {
+        waited_ = {};
+        lastLook_ = now;
     }
+    ++owed_;
+    owedKind_ = input.kind;
     if (goesAlone(input)) {
         aloneOwed_ = true;
         copyOwed_ = input.clipboard == ClipboardUse::Copy;
     }
     sink_.send(input);
+    // With no question out, every earlier event was handled, so this one is in the process's
+    // hands now; otherwise it is asked about in its turn.
+    if (!asked_) ask(first);
 }
 
-void PageInputQueue::taken(Kind kind, Clock::time_point now) {
-    // A stray acknowledgement (of events given up on) is not counted against later ones.
-    if (owed_ == 0 || kind != owedKind_) return;
+void PageInputQueue::ask(Question question) {
+    // Set first: the answer may come at once.
+    asked_ = question;
+    sink_.ask(question);
+}
+
+void PageInputQueue::answered(Question question, Clock::time_point now) {
+    // An answer about what a process that ended was sent tells nothing.
+    if (asked_ != question) return;
+    asked_.reset();
+    bool owedHandled = false;
+    while (!sent_.empty() && sent_.front().last <= question) {
+        owedHandled = owedHandled || sent_.front().owed;
+        if (sent_.front().owed) --owed_;
+        sent_.pop_front();
+    }
+    // The engine's next event is in the process's hands by now.
+    if (!sent_.empty()) ask(question + 1);
+    if (!owedHandled) return;
     waited_ = {};
     lastLook_ = now;
-    if (--owed_ == 0) settle(now);
+    if (owed_ == 0) settle(now);
 }
 
 void PageInputQueue::settle(Clock::time_point now) {
@@ -65,11 +85,16 @@ bool PageInputQueue::giveUpIfStalled(Clock::time_point now) {
     waited_ += std::min<Clock::duration>(now - lastLook_, kLongestStep);
     lastLook_ = now;
     if (waited_ < kLongestWait) return false;
-    forgetOwed(now);
+    for (Sent& sent : sent_)
+        sent.owed = false;
+    owed_ = 0;
+    settle(now);
     return true;
 }
 
 void PageInputQueue::forgetOwed(Clock::time_point now) {
+    sent_.clear();
+    asked_.reset();
     owed_ = 0;
     settle(now);
 }

@@ -1,38 +1,51 @@
 // A page's input on its way to the engine, in the order it was given.
 //
 // The engine keeps a page's keys in order among themselves, and its pointer events among
-// themselves, handing each kind to the page's process an event at a time as the page takes
-// the one before; but it keeps the two kinds apart, so a tap overtakes the keys the page has
-// not taken yet (they land in the field tapped) and a key overtakes the tap before it. Here an
-// event of the other kind than those the page still owes goes to the engine only once the
-// page has taken every earlier event: the page acknowledges each key and each button it takes
-// (a move is never acknowledged, and waits only behind keys). A copy, cut or paste goes alone:
-// it waits for every earlier event, and every later one waits until the page took it, so that
-// the copied text is on the desktop's clipboard before what follows, and what follows a paste
-// comes after the pasted text.
+// themselves, handing each kind to the page's process an event at a time as the process
+// handles the one before; but it keeps the two kinds apart, so a tap overtakes the keys the
+// page has not handled yet (they land in the field tapped) and a key overtakes the tap before
+// it. Here an event of the other kind than those the page still owes goes to the engine only
+// once the page's process has handled every earlier event. A copy, cut or paste goes alone: it
+// waits for every earlier event, and every later one waits until it was handled, so that the
+// copied text is on the desktop's clipboard before what follows, and what follows a paste comes
+// after the pasted text.
 //
-// Nothing waits for ever: when the page has taken nothing for a while although it owes events
-// (a document without the acknowledging listener, a load between two documents, a web process
-// that ended or hangs), the count is given up and what waits goes on. The while is counted
-// from the owner's looks, each counting a short step at most: the page's events move on only
-// as this process hands them over, so a pause of this process's own (a long frame) is no
-// time the page had.
+// What the process has handled is learnt from questions put to it after the events, whatever
+// the page does with them (a tap on a disabled button, a cancelled pointer event, a frame
+// whose scripts are off): the process answers in the order it was sent things, so an answer
+// comes after every event it had been handed before the question. An event may still wait in
+// the engine behind the one of its kind the process is handling; the engine hands it over as
+// the process tells it that one is done, which comes before the answer to a question put after
+// that one. So one question is out at a time, each put after the oldest event not yet known
+// handled: its answer says that event was handled and the next one is in the process's hands,
+// and the next question is put after it. A key goes to the engine as two events, pressed and
+// released, each asked about in turn. Answers are told by the event they were put after, so a
+// late answer is never counted for a newer event.
 //
-// Engine-neutral: the owner hands the events to the engine (Sink), and may add events while
-// it hands one over (reading the desktop's clipboard runs the window's events): they wait
-// their turn. Main thread only.
+// Nothing waits for ever: when the process has handled nothing for a while although the page
+// owes events (a long script, a process that hangs), they are let go and what waits goes on;
+// the questions still say in turn which events were handled, and the events let go no longer
+// hold anything back. The while is counted from the owner's looks, each counting a short step
+// at most: the page's events move on only as this process hands them over, so a pause of this
+// process's own (a long frame) is no time the page had. A process that ended answers nothing
+// more about what it was sent.
+//
+// Engine-neutral: the owner hands the events and the questions to the engine (Sink), and may
+// add events while it hands one over (reading the desktop's clipboard runs the window's
+// events): they wait their turn. Main thread only.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace platform::web {
 
 class PageInputQueue {
   public:
     using Clock = std::chrono::steady_clock;
-    // How long the page may take nothing, while it owes events, before the count is given up.
+    // How long the page may handle nothing, while it owes events, before they are let go.
     static constexpr auto kLongestWait = std::chrono::seconds(2);
     // The most one look counts towards that.
     static constexpr auto kLongestStep = std::chrono::milliseconds(100);
@@ -54,48 +67,70 @@ class PageInputQueue {
         uint32_t time = 0;
     };
 
+    // Which question an answer is to: the number of the engine's event it was put after.
+    using Question = uint64_t;
+
     class Sink {
       public:
         virtual ~Sink() = default;
         // Hands the event to the engine.
         virtual void send(const Input& input) = 0;
-        // A copy or cut was taken (or given up waiting for).
+        // Puts a question to the page's process after what was handed over; its answer,
+        // whenever it comes (at once when there is no process), goes to `answered`.
+        virtual void ask(Question question) = 0;
+        // A copy or cut was handled (or let go).
         virtual void copyTaken() = 0;
     };
 
     explicit PageInputQueue(Sink& sink) : sink_(sink) {}
 
     void add(const Input& input, Clock::time_point now);
-    // The page took an event of this kind.
-    void taken(Kind kind, Clock::time_point now);
-    // Looks whether the page has taken nothing for too long, and if so gives the count up;
+    // The page's process answered a question.
+    void answered(Question question, Clock::time_point now);
+    // Looks whether the page has handled nothing for too long, and if so lets what it owes go;
     // whether it did. The owner looks often (after each pump of the engine).
     bool giveUpIfStalled(Clock::time_point now);
-    // The page will take nothing more that was sent (its process ended).
+    // The page's process ended: it handles nothing more that was sent, nor answers for it.
     void forgetOwed(Clock::time_point now);
 
     // Events not yet handed to the engine.
     std::size_t waiting() const { return waiting_.size(); }
-    // Events handed to the engine and not yet taken.
+    // Events handed to the engine, not known handled and not let go.
     int owed() const { return owed_; }
 
   private:
-    static bool acknowledged(const Input& input) { return input.kind == Kind::Key || input.button; }
+    // An event handed to the engine and not yet known handled: the numbers of the engine's
+    // events it went as.
+    struct Sent {
+        Question first = 0, last = 0;
+        // Still holds later events of the other kind back (not let go).
+        bool owed = true;
+    };
+
     static bool goesAlone(const Input& input) { return input.clipboard != ClipboardUse::None; }
+    // A key goes pressed and released; a paste (a command) and a pointer event as one.
+    static int engineEvents(const Input& input) {
+        return input.kind == Kind::Key && input.clipboard != ClipboardUse::Paste ? 2 : 1;
+    }
     bool mayGo(const Input& input) const;
     void send(const Input& input, Clock::time_point now);
+    void ask(Question question);
     void settle(Clock::time_point now);
     void drain(Clock::time_point now);
 
     Sink& sink_;
     std::deque<Input> waiting_;
+    std::deque<Sent> sent_;
+    Question lastNumber_ = 0;
+    // The question out, if any.
+    std::optional<Question> asked_;
     int owed_ = 0;
     Kind owedKind_ = Kind::Key;
     // An event that goes alone is owed, and whether it is a copy.
     bool aloneOwed_ = false;
     bool copyOwed_ = false;
     bool draining_ = false;
-    // How long the page has taken nothing while it owed events, and the last look.
+    // How long the page has handled nothing while it owed events, and the last look.
     Clock::duration waited_{};
     Clock::time_point lastLook_;
 };

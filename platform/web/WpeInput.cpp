@@ -1,5 +1,6 @@
 #include "platform/web/WpeInput.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/web/WpeLibrary.h"
 #include "platform/web/WpePasteboard.h"
@@ -11,50 +12,38 @@ namespace {
 using Clock = PageInputQueue::Clock;
 using Kind = PageInputQueue::Kind;
 
-constexpr const char* kKeyTaken = "key";
-constexpr const char* kPointerTaken = "pointer";
+// The editing command whose check is the question: any command does, this one is always known.
+constexpr const char* kQuestionCommand = "Copy";
 
-// The engine's answer to the question put after a paste: the page took the paste.
-void onPasteTaken(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::weak_ptr<WpeInput*>> input(static_cast<std::weak_ptr<WpeInput*>*>(data));
+struct PendingQuestion {
+    std::weak_ptr<WpeInput*> input;
+    PageInputQueue::Question question;
+};
+
+// The process's answer (or the engine's, when there is no process or it ended).
+void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingQuestion> pending(static_cast<PendingQuestion*>(data));
     GError* error = nullptr;
     wpe().webkit_web_view_can_execute_editing_command_finish(reinterpret_cast<WebKitWebView*>(source), result,
                                                              &error);
     if (error != nullptr) wpe().g_error_free(error);
-    if (const std::shared_ptr<WpeInput*> alive = input->lock()) (*alive)->taken(kKeyTaken);
+    if (const std::shared_ptr<WpeInput*> alive = pending->input.lock()) (*alive)->answered(pending->question);
 }
 
 }  // namespace
-
-std::string WpeInput::listenerScript() {
-    auto acknowledging = [](const char* event, const char* kind) {
-        return std::string("  window.addEventListener('") + event + "', acknowledge('" + kind +
-               "'), true);\n";
-    };
-    return std::string(
-               "(function () {\n"
-               "  var handlers = window.webkit && window.webkit.messageHandlers;\n"
-               "  var taken = handlers && handlers['") +
-           kTakenMessage + "'];\n" +
-           "  if (!taken) return;\n"
-           "  function acknowledge(kind) {\n"
-           "    return function (event) { if (event.isTrusted) taken.postMessage(kind); };\n"
-           "  }\n" +
-           acknowledging("keyup", kKeyTaken) + acknowledging("mousedown", kPointerTaken) +
-           acknowledging("mouseup", kPointerTaken) + "})();\n";
-}
 
 void WpeInput::add(const PageInputQueue::Input& input) {
     queue_.add(input, Clock::now());
 }
 
-void WpeInput::taken(const std::string& kind) {
-    if (kind == kKeyTaken) queue_.taken(Kind::Key, Clock::now());
-    if (kind == kPointerTaken) queue_.taken(Kind::Pointer, Clock::now());
+void WpeInput::answered(PageInputQueue::Question question) {
+    queue_.answered(question, Clock::now());
 }
 
 bool WpeInput::afterPump() {
-    return queue_.giveUpIfStalled(Clock::now());
+    if (!queue_.giveUpIfStalled(Clock::now())) return false;
+    Console::log(kLetGoLine);
+    return true;
 }
 
 void WpeInput::processEnded() {
@@ -78,8 +67,6 @@ void WpeInput::send(const PageInputQueue::Input& input) {
         const std::string text = ui::Clipboard::text();
         if (!text.empty())
             wpe().webkit_web_view_execute_editing_command_with_argument(webView_, "InsertText", text.c_str());
-        wpe().webkit_web_view_can_execute_editing_command(webView_, "InsertText", nullptr, &onPasteTaken,
-                                                          new std::weak_ptr<WpeInput*>(self_));
         return;
     }
     if (input.clipboard == PageInputQueue::ClipboardUse::Copy) WpePasteboard::clear();
@@ -91,6 +78,11 @@ void WpeInput::send(const PageInputQueue::Input& input) {
         event.modifiers = input.modifiers;
         wpe().wpe_view_backend_dispatch_keyboard_event(backend_, &event);
     }
+}
+
+void WpeInput::ask(PageInputQueue::Question question) {
+    wpe().webkit_web_view_can_execute_editing_command(webView_, kQuestionCommand, nullptr, &onAnswered,
+                                                      new PendingQuestion{self_, question});
 }
 
 void WpeInput::copyTaken() {

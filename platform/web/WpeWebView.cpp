@@ -285,10 +285,6 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     if (std::optional<std::string> json = messageText(result)) pageOf(data)->bridgeMessage(*json);
 }
 
-void onInputTaken(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    if (std::optional<std::string> kind = messageText(result)) pageOf(data)->inputTaken(*kind);
-}
-
 void onDocumentDrawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
     pageOf(data)->documentDrawn();
 }
@@ -368,10 +364,8 @@ bool WpeWebView::build() {
     const std::string& name = config_.bridgeMessageName;
     addHandler(name, G_CALLBACK(onScriptMessage));
     addHandler(kDrawnHandler, G_CALLBACK(onDocumentDrawn));
-    // What the page takes of its input is told by a listener of ours in each of its frames.
-    addHandler(WpeInput::kTakenMessage, G_CALLBACK(onInputTaken));
-    auto addScript = [&](const std::string& source, const char* world,
-                         WebKitUserContentInjectedFrames frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME) {
+    auto addScript = [&](const std::string& source, const char* world) {
+        constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
         WebKitUserScript* script =
             world == nullptr
                 ? wpe().webkit_user_script_new(source.c_str(), frames,
@@ -386,7 +380,6 @@ bool WpeWebView::build() {
     addScript(drawnScript(), kBridgeWorld);
     addScript(pageSideScript(name), nullptr);
     if (!config_.bridgeScript.empty()) addScript(config_.bridgeScript, nullptr);
-    addScript(WpeInput::listenerScript(), kBridgeWorld, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
 
     webView_ = reinterpret_cast<WebKitWebView*>(
         wpe().g_object_new(wpe().webkit_web_view_get_type(), "backend", backend, "user-content-manager", contentManager_, nullptr));
@@ -816,10 +809,6 @@ void WpeWebView::sendText(const std::string& text) {
 
 void WpeWebView::sendKey(WebKey key, ui::KeyModifiers modifiers) {
     keyEvent(keyCodeOf(key), modifierMask(modifiers), clipboardUseOf(key, modifiers));
-}
-
-void WpeWebView::inputTaken(const std::string& kind) {
-    input_->taken(kind);
 }
 
 }  // namespace platform::web

@@ -102,7 +102,6 @@ class WpeWebView final : public WebView {
     void uriChanged();
     void progressChanged();
     void bridgeMessage(const std::string& json);
-    void inputTaken(const std::string& kind);
     void processEnded();
     void scriptFinished();
     void documentDrawn();

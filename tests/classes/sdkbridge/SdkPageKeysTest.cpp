@@ -11,6 +11,7 @@
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/SdlKeyboard.h"
+#include "platform/web/WpeInput.h"
 
 namespace {
 
@@ -302,6 +303,50 @@ TEST_F(KeysOnTheLandscapeGame, KeysForAFrameThatCannotSayWhatItTookAreNotHeldLon
     EXPECT_TRUE(valuesBecome({"account"}, {"def"}));
     EXPECT_EQ(evaluate("document.querySelector('iframe').contentDocument.getElementById('inner').value"),
               "\"abc\"");
+    // None of it waited for the page to say what it took.
+    EXPECT_FALSE(console.contains(platform::web::WpeInput::kLetGoLine)) << console.printed();
+}
+
+TEST_F(KeysOnTheLandscapeGame, KeysAfterATapThePageNeverSeesAreNotHeld) {
+    SHELL_REQUIRE_GL();
+    if (IsSkipped()) return;
+    // Places whose taps reach no listener as a mouse press: a disabled button (as a form's
+    // submit before its fields are filled), an element that cancels its pointer events (as
+    // touch-style page code does), and one that listens to nothing; and a log of the keys the
+    // page gets, wherever its focus goes.
+    ASSERT_EQ(evaluate("window.keysSeen = '';"
+                       "window.addEventListener('keydown', function (e) { keysSeen += e.key; }, true);"
+                       "function place(element, id, left) {"
+                       "  element.id = id;"
+                       "  element.style.cssText = 'position:fixed;top:4px;width:40px;height:24px;z-index:9;left:' + left + 'px';"
+                       "  document.body.appendChild(element);"
+                       "}"
+                       "var off = document.createElement('button');"
+                       "off.disabled = true;"
+                       "place(off, 'off', 4);"
+                       "var cancelling = document.createElement('div');"
+                       "cancelling.addEventListener('pointerdown', function (e) { e.preventDefault(); });"
+                       "place(cancelling, 'cancelling', 60);"
+                       "place(document.createElement('div'), 'plain', 116); 'placed'"),
+              "\"placed\"");
+    std::map<std::string, Point> places;
+    for (const char* id : {"off", "cancelling", "plain"})
+        ASSERT_NO_FATAL_FAILURE(places[id] =
+                                    middleOnScreen("document.getElementById('" + std::string(id) + "')"));
+    console.clear();
+    tap(fields["account"]);
+    type("ab");
+    tap(places["off"]);
+    type("cd");
+    tap(places["cancelling"]);
+    type("ef");
+    tap(places["plain"]);
+    type("gh");
+    std::optional<std::string> seen;
+    EXPECT_TRUE(framesUntil([&] { return (seen = evaluate("keysSeen")) == "\"abcdefgh\""; }))
+        << seen.value_or("no answer");
+    // No key after a tap waited for the page to say it took the tap.
+    EXPECT_FALSE(console.contains(platform::web::WpeInput::kLetGoLine)) << console.printed();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The order a page's input reaches the engine in: keys and pointer events never overtake one
-// another, a copy or paste goes alone, and a page that takes nothing holds nothing for long.
+// another, a copy or paste goes alone, what the page's process handled is learnt from its
+// answers in turn, and a page that handles nothing holds nothing for long.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -18,10 +20,13 @@ using ClipboardUse = PageInputQueue::ClipboardUse;
 
 // Writes down what reaches the engine by name ("k1" is the key of time 1), and a copy taken.
 // While it hands an event over it may first do what it was told to (as reading the desktop's
-// clipboard runs the window's events, which may add events).
+// clipboard runs the window's events, which may add events). The questions put to the page's
+// process wait for their answers in turn, or are answered at once (as with no process).
 struct LoggingSink : PageInputQueue::Sink {
     std::ostringstream log;
     std::function<void()> whileSending;
+    std::deque<PageInputQueue::Question> questions;
+    std::function<void(PageInputQueue::Question)> answerAtOnce;
     void send(const PageInputQueue::Input& input) override {
         if (whileSending) std::exchange(whileSending, nullptr)();
         const char* name = input.clipboard == ClipboardUse::Copy    ? "c"
@@ -31,15 +36,25 @@ struct LoggingSink : PageInputQueue::Sink {
                                                                     : "m";
         log << name << input.time << ' ';
     }
+    void ask(PageInputQueue::Question question) override {
+        if (answerAtOnce) {
+            answerAtOnce(question);
+        } else {
+            questions.push_back(question);
+        }
+    }
     void copyTaken() override { log << "copied "; }
 };
 
 // Runs the steps and answers the log: what went to the engine, among the steps that let it.
 // Steps: "k1" a key, "c1" a copy (or cut), "v1" a paste, "m1" a move, "p1" a button, each
-// added with that time; "K" and "P" the page took a key or a button; "+300" 300 ms pass,
-// the owner looking for a stall every 10 ms; "busy300" the owner is busy 300 ms before it looks
-// again; "ended" the page's process ended; "v1>k2" the paste v1, while which is handed over
-// the key k2 is added. All but the added events are written down as they come.
+// added with that time; "A" the process answers the oldest question it was asked, "A3" three
+// in turn (a key is asked about twice: pressed and released); "+300" 300 ms pass, the owner
+// looking for a stall every 10 ms; "busy300" the owner is busy 300 ms before it looks again;
+// "ended" the page's process ended (its questions are still answered, as the engine answers
+// them when the process goes); "noprocess" from then on questions are answered at once;
+// "v1>k2" the paste v1, while which is handed over the key k2 is added. All but the added
+// events are written down as they come.
 std::string run(const std::string& steps) {
     LoggingSink sink;
     PageInputQueue queue(sink);
@@ -78,8 +93,16 @@ std::string run(const std::string& steps) {
         }
         if (add(step)) continue;
         sink.log << step << ' ';
-        if (step == "K") queue.taken(Kind::Key, now);
-        if (step == "P") queue.taken(Kind::Pointer, now);
+        if (step[0] == 'A') {
+            for (int left = step.size() > 1 ? std::stoi(step.substr(1)) : 1; left > 0; --left) {
+                if (sink.questions.empty()) break;
+                const PageInputQueue::Question question = sink.questions.front();
+                sink.questions.pop_front();
+                queue.answered(question, now);
+            }
+        }
+        if (step == "noprocess")
+            sink.answerAtOnce = [&](PageInputQueue::Question question) { queue.answered(question, now); };
         if (step == "ended") queue.forgetOwed(now);
         if (step[0] == '+') {
             for (int left = std::stoi(step.substr(1)); left > 0; left -= 10) {
@@ -97,30 +120,35 @@ std::string run(const std::string& steps) {
     return log;
 }
 
-TEST(PageInputQueueTest, EventsGoInTheOrderGivenAsThePageTakesThem) {
+TEST(PageInputQueueTest, EventsGoInTheOrderGivenAsThePageHandlesThem) {
     struct Case {
         const char* what;
         const char* steps;
         const char* log;
     } cases[] = {
-        {"keys go at once; a tap waits until every key is taken", "k1 k2 m3 p4 p5 K K", "k1 k2 K K m3 p4 p5"},
-        {"keys after a tap wait until its buttons are taken", "p1 p2 k3 P k4 P k5", "p1 p2 P P k3 k4 k5"},
-        {"a move waits behind keys but owes nothing", "k1 m2 K k3", "k1 K m2 k3"},
-        {"a paste goes alone", "k1 p2 v3 k4 K P K k5", "k1 K p2 P v3 K k4 k5"},
-        {"a key added while a paste is handed over waits its turn", "k1 K v2>k3 K", "k1 K v2 K k3"},
+        {"keys go at once; a tap waits until every key was handled, pressed and released",
+         "k1 k2 m3 p4 p5 A3 A", "k1 k2 A3 A m3 p4 p5"},
+        {"keys after a tap wait until its buttons were handled", "p1 p2 k3 A k4 A k5", "p1 p2 A A k3 k4 k5"},
+        {"a move is a pointer event as a button is", "k1 m2 A2 k3 A", "k1 A2 m2 A k3"},
+        {"a paste goes alone", "k1 p2 v3 k4 A2 A A k5", "k1 A2 p2 A v3 A k4 k5"},
+        {"a key added while a paste is handed over waits its turn", "k1 A2 v2>k3 A", "k1 A2 v2 A k3"},
         {"a key added while a key is handed over goes after it", "k1>k2", "k1 k2"},
-        {"a copy goes alone", "k1 c2 k3 K K k4", "k1 K c2 K copied k3 k4"},
-        {"a copy waits for a tap before it", "p1 p2 c3 P P", "p1 p2 P P c3"},
-        {"what the page owes nothing for is not counted", "K k1 P p2 K", "K k1 P K p2"},
-        {"a page that takes nothing holds what waits two seconds", "k1 p2 +1990 +10", "k1 +1990 +10 p2"},
-        {"each key taken restarts those seconds", "k1 k2 p3 +600 K +1600 +390 +10",
-         "k1 k2 +600 K +1600 +390 +10 p3"},
+        {"a copy goes alone", "k1 c2 k3 A2 A2 k4", "k1 A2 c2 A2 copied k3 k4"},
+        {"a copy waits for a tap before it", "p1 p2 c3 A A", "p1 p2 A A c3"},
+        {"answers that come at once let everything go", "noprocess k1 p2 c3 k4 v5 m6",
+         "noprocess k1 p2 c3 copied k4 v5 m6"},
+        {"a page that handles nothing holds what waits two seconds", "k1 p2 +1990 +10", "k1 +1990 +10 p2"},
+        {"each event handled restarts those seconds", "k1 k2 p3 +600 A2 +1600 +390 +10",
+         "k1 k2 +600 A2 +1600 +390 +10 p3"},
         {"a pause of the owner's counts a step at most", "k1 p2 busy5000 +1890 +10",
          "k1 busy5000 +1890 +10 p2"},
-        {"acknowledgements late after the give-up count for nothing", "k1 p2 +2000 K k3 P",
-         "k1 +2000 p2 K P k3"},
-        {"a copy given up on still reaches the desktop", "c1 k2 +2000", "c1 +2000 copied k2"},
-        {"an ended process lets what waits go", "k1 p2 ended", "k1 ended p2"},
+        {"the late answers about a key let go count for none typed after it", "k1 +2000 k2 A2 p3 A2",
+         "k1 +2000 k2 A2 A2 p3"},
+        {"the late answers about a key let go count for no tap let go with it", "k1 p2 +2000 A2 k3 A",
+         "k1 +2000 p2 A2 A k3"},
+        {"a copy let go still reaches the desktop", "c1 k2 +2000", "c1 +2000 copied k2"},
+        {"an ended process lets what waits go, and its answers count for nothing sent since",
+         "k1 p2 ended A k3 A", "k1 ended p2 A A k3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.steps), c.log) << c.what;
