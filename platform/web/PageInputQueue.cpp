@@ -88,6 +88,9 @@ bool PageInputQueue::giveUpIfStalled(Clock::time_point now) {
     for (Sent& sent : sent_)
         sent.owed = false;
     owed_ = 0;
+    // The question out may never be answered (the page moved to another process before it
+    // answered): it is put again, and the first answer counts.
+    if (asked_) sink_.ask(*asked_);
     settle(now);
     return true;
 }

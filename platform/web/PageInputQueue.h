@@ -25,10 +25,12 @@
 // Nothing waits for ever: when the process has handled nothing for a while although the page
 // owes events (a long script, a process that hangs), they are let go and what waits goes on;
 // the questions still say in turn which events were handled, and the events let go no longer
-// hold anything back. The while is counted from the owner's looks, each counting a short step
-// at most: the page's events move on only as this process hands them over, so a pause of this
-// process's own (a long frame) is no time the page had. A process that ended answers nothing
-// more about what it was sent.
+// hold anything back. The question out is put again then, in case its answer never comes (the
+// page moved to another process meanwhile); the first answer about an event counts. The while
+// is counted from the owner's looks, each counting a short step at most: the page's events
+// move on only as this process hands them over, so a pause of this process's own (a long
+// frame) is no time the page had. A process that ended answers nothing more about what it was
+// sent.
 //
 // Engine-neutral: the owner hands the events and the questions to the engine (Sink), and may
 // add events while it hands one over (reading the desktop's clipboard runs the window's

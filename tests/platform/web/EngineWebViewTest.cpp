@@ -16,12 +16,16 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include <signal.h>
+
 #include "EngineTestSupport.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/OutsideWork.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/BitmapView.h"
 #include "platform/ui/View.h"
 #include "platform/web/WpeEngine.h"
+#include "platform/web/WpeInput.h"
 #include "tests/fixtures/ChildProcesses.h"
 #include "tests/fixtures/LoopbackServer.h"
 
@@ -561,6 +565,53 @@ TEST_F(Policy, ALoadThatGetsNoAnswerTimesOut) {
     ASSERT_FALSE(delegate().failed.empty());
     EXPECT_EQ(delegate().failed.back(), std::make_pair(silent.url(), std::string("the load timed out")));
     EXPECT_TRUE(delegate().finished.empty());
+}
+
+using Input = EngineTest;
+
+// A page owes input to a process that hangs (a script that loops without end) and then ends:
+// what the page owes is let go after a while rather than held, and once the page has a process
+// again its keys and taps go as they are given, nothing held by what the ended one never
+// answered.
+TEST_F(Input, AProcessThatHangsAndEndsOwingInputHoldsNothingAfterIt) {
+    platform::ConsoleCapture console;
+    // A field along the page's top; the keys the page gets, whichever element has the focus.
+    const std::string typing =
+        "<html><body style='margin:0'><input id=field style='position:absolute;left:0;top:0;width:300px;height:40px'>"
+        "<script>window.keysSeen = '';"
+        "addEventListener('keydown', function (e) {"
+        "  keysSeen += e.key;"
+        "  if (e.key === '!') setTimeout(function () { for (;;) {} }, 0);"
+        "}, true);</script></body></html>";
+    auto tapField = [] {
+        page().sendPointer(20, 20, true);
+        page().sendPointer(20, 20, false);
+    };
+    const auto before = fixtures::childProcessorTimes(kWebProcess);
+    loadPage("hangs.html", typing);
+    tapField();
+    page().sendText("ab!");
+    const std::optional<pid_t> hung =
+        fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2), 60);
+    ASSERT_TRUE(hung.has_value()) << "no process of the engine's runs the page's loop";
+    page().sendText("cd");
+    tapField();
+    page().sendText("ef");
+    EXPECT_TRUE(waitFor([&] { return console.contains(platform::web::WpeInput::kLetGoLine); }))
+        << console.printed();
+
+    ASSERT_EQ(::kill(*hung, SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return console.contains("web: the page's web process ended"); }))
+        << console.printed();
+    console.clear();
+    loadPage("after.html", typing);
+    tapField();
+    page().sendText("gh");
+    tapField();
+    page().sendText("ij");
+    EXPECT_TRUE(pageAnswers("keysSeen + ' ' + document.getElementById('field').value", "\"ghij ghij\""))
+        << evaluate("keysSeen").value_or("no answer");
+    EXPECT_FALSE(console.contains(platform::web::WpeInput::kLetGoLine)) << console.printed();
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ struct LoggingSink : PageInputQueue::Sink {
 // added with that time; "A" the process answers the oldest question it was asked, "A3" three
 // in turn (a key is asked about twice: pressed and released); "+300" 300 ms pass, the owner
 // looking for a stall every 10 ms; "busy300" the owner is busy 300 ms before it looks again;
-// "ended" the page's process ended (its questions are still answered, as the engine answers
+// "lost" the oldest question is never answered; "ended" the page's process ended (its questions are still answered, as the engine answers
 // them when the process goes); "noprocess" from then on questions are answered at once;
 // "v1>k2" the paste v1, while which is handed over the key k2 is added. All but the added
 // events are written down as they come.
@@ -101,6 +101,7 @@ std::string run(const std::string& steps) {
                 queue.answered(question, now);
             }
         }
+        if (step == "lost" && !sink.questions.empty()) sink.questions.pop_front();
         if (step == "noprocess")
             sink.answerAtOnce = [&](PageInputQueue::Question question) { queue.answered(question, now); };
         if (step == "ended") queue.forgetOwed(now);
@@ -142,10 +143,12 @@ TEST(PageInputQueueTest, EventsGoInTheOrderGivenAsThePageHandlesThem) {
          "k1 k2 +600 A2 +1600 +390 +10 p3"},
         {"a pause of the owner's counts a step at most", "k1 p2 busy5000 +1890 +10",
          "k1 busy5000 +1890 +10 p2"},
-        {"the late answers about a key let go count for none typed after it", "k1 +2000 k2 A2 p3 A2",
-         "k1 +2000 k2 A2 A2 p3"},
-        {"the late answers about a key let go count for no tap let go with it", "k1 p2 +2000 A2 k3 A",
-         "k1 +2000 p2 A2 A k3"},
+        {"the late answers about a key let go count for none typed after it", "k1 +2000 k2 A3 p3 A2",
+         "k1 +2000 k2 A3 A2 p3"},
+        {"the late answers about a key let go count for no tap let go with it", "k1 p2 +2000 A3 k3 A",
+         "k1 +2000 p2 A3 A k3"},
+        {"a question never answered is put again when what it held is let go", "k1 p2 +2000 lost A2 k3 A",
+         "k1 +2000 p2 lost A2 A k3"},
         {"a copy let go still reaches the desktop", "c1 k2 +2000", "c1 +2000 copied k2"},
         {"an ended process lets what waits go, and its answers count for nothing sent since",
          "k1 p2 ended A k3 A", "k1 ended p2 A A k3"},
