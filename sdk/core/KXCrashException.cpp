@@ -5,6 +5,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -47,8 +48,10 @@ char g_folder[1024];          // the error log folder, with a trailing '/'
 char g_executable[1024];      // this program's path, for finding its own frames
 long g_utcOffsetSeconds = 0;  // local time minus UTC
 std::atomic<bool> g_caching{false};
-std::atomic<bool> g_crashing{false};     // the first crashing thread writes the log's line
-std::atomic<bool> g_logLineDone{false};  // ... and says here when it has
+// The first crashing thread writes the log's line (its kernel thread id here, 0 before any)...
+std::atomic<pid_t> g_writer{0};
+// ... and says here when it has, and its console line too: only then may another end the process.
+std::atomic<bool> g_writerDone{false};
 
 // The account id and network type, double-buffered so a refresh never tears a read.
 struct Context {
@@ -258,18 +261,30 @@ void appendRegisters(Text& text, const void* context) {
 #endif
 }
 
-// A thread that ends while the first crashing thread writes the log's line lets it finish, so
-// that ending the process neither cuts the line nor loses it. A while at most: the process must
-// end even when that thread is stuck, say on a lock the waiting thread holds.
-void letTheLogLineFinish() {
+// A thread that ends while the first crashing thread writes its lines lets it finish, so that
+// ending the process neither cuts them nor loses them. A while at most: the process must end even
+// when that thread is stuck, say on a lock the waiting thread holds. Only async-signal-safe calls.
+void letTheWriterFinish() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const time_t deadline = now.tv_sec + kLogLineWaitSeconds;
-    const timespec step{0, 1000000};
-    while (g_crashing.load() && !g_logLineDone.load() && now.tv_sec < deadline) {
-        nanosleep(&step, nullptr);
+    while (g_writer.load() != 0 && !g_writerDone.load() && now.tv_sec < deadline) {
+        poll(nullptr, 0, 1);
         clock_gettime(CLOCK_MONOTONIC, &now);
     }
+}
+
+// Whether the calling thread writes the log's line, which the first crashing thread does when it
+// may (`mayWrite`). Any other first lets the writer finish; but the writer itself, crashing again
+// in its own crash path (a fault in the frame search, a signal while it writes), goes straight
+// on: no one else can finish its lines.
+bool takeTheLogLine(bool mayWrite) {
+    const pid_t self = gettid();
+    pid_t writer = 0;
+    if (mayWrite && g_writer.compare_exchange_strong(writer, self)) return true;
+    if (!mayWrite) writer = g_writer.load();
+    if (writer != self) letTheWriterFinish();
+    return false;
 }
 
 void restoreDefaults() {
@@ -285,14 +300,13 @@ void onFatalSignal(int sig, siginfo_t*, void* context) {
     writeAll(STDERR_FILENO, kNote, sizeof kNote - 1);
     restoreDefaults();
     g_caching.store(false);
-    if (!g_crashing.exchange(true)) {
+    // Its console line is said above.
+    if (takeTheLogLine(true)) {
         Text message{g_message, sizeof g_message};
         appendRegisters(message, context);
         appendCallStack(message);
         writeFatalLine("Signal Handler", "Signal Handler", "Crash Unknow Signal Error", message.data);
-        g_logLineDone.store(true);
-    } else {
-        letTheLogLineFinish();
+        g_writerDone.store(true);
     }
     // Blocked while the handler runs: delivered with the default action once it returns.
     raise(sig);
@@ -369,19 +383,28 @@ void onTerminate() {
     const auto [name, reason] = exceptionNameAndReason();
     std::string cls;
     std::string method;
-    if (g_caching.load() && !g_crashing.exchange(true)) {
-        findApplicationFrame(cls, method);
-        const std::string message = name + ":" + reason;
+    const bool writer = takeTheLogLine(g_caching.load());
+    if (writer) {
+        // Out of memory, the line goes without the frame: what escapes a terminate handler
+        // ends the process with no line at all.
+        try {
+            findApplicationFrame(cls, method);
+        } catch (...) {
+            cls.clear();
+            method.clear();
+        }
+        Text message{g_message, sizeof g_message};
+        message.put(name.c_str());
+        message.put(':');
+        message.put(reason.c_str());
         // Another thread may hold the log's lock, or this thread may have failed inside a
         // write: write alongside it rather than wait.
         std::unique_lock lock(KXLogController::writeMutex(), std::try_to_lock);
-        writeFatalLine(cls.c_str(), method.c_str(), "Crash Unknow Exception Error", message.c_str());
-        g_logLineDone.store(true);
-    } else {
-        letTheLogLineFinish();
+        writeFatalLine(cls.c_str(), method.c_str(), "Crash Unknow Exception Error", message.data);
     }
     // With crash logs off too: the process never ends without a word.
     sayUncaught(name, reason, cls, method);
+    if (writer) g_writerDone.store(true);
     std::abort();
 }
 
@@ -399,9 +422,11 @@ void prepareFolder() {
     tm local{};
     localtime_r(&now, &local);
     g_utcOffsetSeconds = local.tm_gmtoff;
-    // The first backtrace loads the unwinder; do it here, not in a handler.
+    // The first backtrace loads the unwinder, and the log's lock is made on first use: do both
+    // here, not in a handler.
     void* warmUp[2];
     backtrace(warmUp, 2);
+    (void)KXLogController::writeMutex();
 }
 
 }  // namespace
@@ -446,8 +471,8 @@ void KXCrashException::cacheSignals() {
     sigprocmask(SIG_BLOCK, nullptr, &action.sa_mask);
     for (int sig : kSignals)
         sigaction(sig, &action, nullptr);
-    g_crashing.store(false);
-    g_logLineDone.store(false);
+    g_writer.store(0);
+    g_writerDone.store(false);
     g_caching.store(true);
     std::set_terminate(onTerminate);
 }

@@ -110,15 +110,9 @@ TEST(CrashLine, WithoutCrashLogsTheStartThreadsExceptionIsOnlySaid) {
 }
 
 // Threads that end at once each write their console line whole, none with another's letters in
-// it, and the first of them writes the error log's line whole before any of them ends the
-// process.
+// it, and the first of them writes the error log's line whole, and its console line, before any
+// of them ends the process. The ending is a race: it is run many times.
 TEST(CrashLine, ThreadsEndingAtOnceEachWriteTheirLineWhole) {
-    testing_support::TempDir home;
-    const ProbeRun run = runProbe(home.path(), "threads");
-    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
-    EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
-    EXPECT_EQ(run.err.find('\0'), std::string::npos) << "no line holds the end of another";
-
     // The reason of the thread whose letter starts the text, or "" when the text is not one.
     const auto reasonIn = [](std::string_view text) -> std::string {
         if (text.empty()) return {};
@@ -126,31 +120,76 @@ TEST(CrashLine, ThreadsEndingAtOnceEachWriteTheirLineWhole) {
         return text.front() >= 'a' && text.front() <= 'h' && text.starts_with(reason) ? reason : "";
     };
     const std::string prefix = "uncaught exception std::runtime_error: ";
-    std::set<char> said;
-    std::istringstream err(run.err);
-    for (std::string line; std::getline(err, line);) {
-        if (line.find("uncaught exception") == std::string::npos) continue;
-        SCOPED_TRACE(line.substr(0, 80) + "...");
-        ASSERT_TRUE(line.starts_with(prefix));
-        const std::string_view rest = std::string_view(line).substr(prefix.size());
-        const std::string reason = reasonIn(rest);
-        ASSERT_FALSE(reason.empty()) << "a reason made of another thread's letters too";
-        // After the reason, the first thread's line may name the frame it found.
-        EXPECT_TRUE(rest.size() == reason.size() || rest.substr(reason.size()).starts_with(" in "));
-        EXPECT_TRUE(said.insert(reason.front()).second) << "said twice";
-    }
-    EXPECT_FALSE(said.empty()) << run.err;
+    constexpr int kRuns = 25;
+    for (int i = 0; i < kRuns && !HasFailure(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        testing_support::TempDir home;
+        const ProbeRun run = runProbe(home.path(), "threads");
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
+        EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
+        EXPECT_EQ(run.err.find('\0'), std::string::npos) << "no line holds the end of another";
 
-    platform::UserDefaults::setStandardHome(home.path());
-    const std::vector<std::string> lines = sdktest::logLines("error");
-    ASSERT_EQ(lines.size(), 1u);
-    const std::vector<std::string> f = sdktest::logFields(lines[0]);
-    ASSERT_EQ(f.size(), 8u);
-    EXPECT_EQ(f[5], "Crash Unknow Exception Error");
-    const std::string_view message = f[7];
-    ASSERT_TRUE(message.starts_with("std::runtime_error:"));
-    const std::string_view reason = message.substr(std::string_view("std::runtime_error:").size());
-    EXPECT_EQ(reasonIn(reason), reason) << "the log's line is one thread's, whole";
+        std::set<char> said;
+        std::istringstream err(run.err);
+        for (std::string line; std::getline(err, line);) {
+            if (line.find("uncaught exception") == std::string::npos) continue;
+            SCOPED_TRACE(line.substr(0, 80) + "...");
+            ASSERT_TRUE(line.starts_with(prefix));
+            const std::string_view rest = std::string_view(line).substr(prefix.size());
+            const std::string reason = reasonIn(rest);
+            ASSERT_FALSE(reason.empty()) << "a reason made of another thread's letters too";
+            // After the reason, the first thread's line may name the frame it found.
+            EXPECT_TRUE(rest.size() == reason.size() || rest.substr(reason.size()).starts_with(" in "));
+            EXPECT_TRUE(said.insert(reason.front()).second) << "said twice";
+        }
+
+        platform::UserDefaults::setStandardHome(home.path());
+        const std::vector<std::string> lines = sdktest::logLines("error");
+        ASSERT_EQ(lines.size(), 1u);
+        const std::vector<std::string> f = sdktest::logFields(lines[0]);
+        ASSERT_EQ(f.size(), 8u);
+        EXPECT_EQ(f[5], "Crash Unknow Exception Error");
+        const std::string_view message = f[7];
+        ASSERT_TRUE(message.starts_with("std::runtime_error:"));
+        const std::string_view reason = message.substr(std::string_view("std::runtime_error:").size());
+        ASSERT_EQ(reasonIn(reason), reason) << "the log's line is one thread's, whole";
+        EXPECT_TRUE(said.contains(reason.front())) << "the thread of the log's line said nothing:\n" << run.err;
+    }
+}
+
+// The thread writing the log's line fails again in its own crash path, in the frame search: a
+// fatal signal there ends the process without that thread waiting for the line only it could
+// finish (the probe ends with status 3 when it finds it waiting); out of memory there, the lines
+// go without the frame.
+TEST(CrashLine, TheWritersOwnFaultInItsCrashPathEndsWithoutWaiting) {
+    const std::string reason(5000, 'r');
+    struct Case {
+        const char* mode;
+        int signal;
+        std::string said;
+        std::vector<std::string> logged;  // the log's line's class, method and message
+    };
+    const Case cases[] = {
+        {"again-signal", SIGSEGV, "in mySignalHandler\n", {}},
+        {"again-memory", SIGABRT, "uncaught exception std::runtime_error: rrrrrrrrrr",
+         {"", "", "std::runtime_error:" + reason}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        testing_support::TempDir home;
+        const ProbeRun run = runProbe(home.path(), c.mode);
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
+        EXPECT_EQ(WTERMSIG(run.status), c.signal) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+
+        if (c.logged.empty()) continue;
+        platform::UserDefaults::setStandardHome(home.path());
+        const std::vector<std::string> lines = sdktest::logLines("error");
+        ASSERT_EQ(lines.size(), 1u);
+        const std::vector<std::string> f = sdktest::logFields(lines[0]);
+        ASSERT_EQ(f.size(), 8u);
+        EXPECT_EQ(std::vector<std::string>({f[1], f[2], f[7]}), c.logged);
+    }
 }
 
 }  // namespace
