@@ -88,8 +88,8 @@ const char* const kUsage =
     "  --screenshot FILE    write the last presented frame as a PNG file\n"
     "  --help               this text\n"
     "\n"
-    "In a window the left mouse button (or a finger) is the touch; losing the focus, minimising and\n"
-    "restoring the window pause and resume the game as leaving and returning to the app would.\n"
+    "In a window the left mouse button (or a finger) is the touch. Minimising the window pauses the\n"
+    "game as leaving the app would, and restoring it resumes it; losing the focus does neither.\n"
     "Script output (print, println) goes to standard output, engine diagnostics to standard error.\n";
 
 // The usage, then the mistake, so that the mistake is the last line on the terminal.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -201,6 +202,11 @@ void followTheViews() {
 
 bool WpeEngine::start() {
     static const bool started = [] {
+        // Nothing here uses the desktop's accessibility bus. An empty address keeps the engine
+        // from looking for one as it starts a web process (which, on a desktop without one,
+        // said "Could not determine the accessibility bus address" on every run) and its web
+        // processes from connecting; an address the user set is kept.
+        setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
         if (WpeLibrary::load() == nullptr) return false;
         if (!wpe().wpe_loader_init("libWPEBackend-fdo-1.0.so.1")) {
             Console::log("web: the engine's backend (libWPEBackend-fdo-1.0.so.1) cannot be loaded");

@@ -259,6 +259,25 @@ TEST_F(StageTest, ALoginPageLinkedFromOutsideTheBundleIsNeverShown) {
     EXPECT_EQ(magentaPixels(shot), 0u) << "the outside page shows";
 }
 
+// The demo's login page, the run's first page, starts the web engine and its processes; nothing of
+// the program uses the desktop's accessibility bus, so no line about one comes where there is none
+// (no session bus and no address given, as on a server).
+TEST_F(StageTest, TheFirstPageOpensWithoutALineAboutTheAccessibilityBus) {
+    const std::unique_ptr<fixtures::FakeSdkServer> server = startDemoServer();
+    ASSERT_TRUE(server);
+    nlohmann::json settings = nlohmann::json::parse(slurp(dir / "settings.json"));
+    settings["sdk"]["log"] = {{"console", true}};
+    std::ofstream(dir / "settings.json") << settings.dump();
+    const StageRun run = stage("--settings '" + (dir / "settings.json").string() + "' --headless --frames 300",
+                               "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "
+                               "-u AT_SPI_BUS_ADDRESS -u WEBKIT_A11Y_BUS_ADDRESS");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t loaded = run.err.find("URL变化:file://");
+    ASSERT_NE(loaded, std::string::npos) << "no page was loaded\n" << run.err;
+    EXPECT_NE(run.err.find("/account/login.html", loaded), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("accessibility bus"), std::string::npos) << run.err;
+}
+
 // The same tree whose login page is its own but whose script "account/sdk.js" is a link to a
 // script outside the bundle (which would paint the page magenta, with the page's bridge at its
 // hand): no page of the tree that the installation refused is loaded, so the outside script
