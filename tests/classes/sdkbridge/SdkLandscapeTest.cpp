@@ -8,7 +8,6 @@
 #include <GLES/gl.h>
 
 #include <cmath>
-#include <iostream>
 
 #include "classes/shell/BaseView.h"
 #include "platform/ui/BitmapView.h"
@@ -424,32 +423,34 @@ TEST_F(OverTheOneColourGame, ThePagesPlaceIsOpaqueFromTheSlidesFirstStep) {
     ASSERT_TRUE(framesUntil([] { return KXWindow::sharedIns().sdkStatus() == KXWindow::kStatusPresenting; }))
         << console.printed();
 
-    // Each step of the slide, the animation clock moved on a 60th of a second at a time.
-    int stepsBeforeTheFirstFrame = 0;
-    while (KXWindow::sharedIns().sdkStatus() == KXWindow::kStatusPresenting) {
+    // The page's place on the composed screen, wherever the page is; what is checked counts as
+    // before or after the page's first frame, when the place is on the screen.
+    int checkedBeforeTheFirstFrame = 0, checkedAfterIt = 0;
+    const auto checkThePagesPlace = [&] {
         const bool drawn = pageDrawn();
         const Rect place = pagesPlace();
         const std::vector<uint8_t> shot = compositor.compose(*shell->canvas().screen(), 1.5).readRGBA();
         EXPECT_EQ(gameShowingIn(shot, 1.5, place), "")
             << "the page at " << place << (drawn ? ", drawn" : ", before its first frame");
-        if (!drawn && place.minY() < kShownHeight) ++stepsBeforeTheFirstFrame;
+        if (place.minY() < kShownHeight) ++(drawn ? checkedAfterIt : checkedBeforeTheFirstFrame);
+    };
+    // Each step of the slide, the animation clock moved on a 60th of a second at a time.
+    while (KXWindow::sharedIns().sdkStatus() == KXWindow::kStatusPresenting) {
+        checkThePagesPlace();
         clock.advance(platform::fromSeconds(1.0 / 60));
         platform::RunLoop::main().runOnce();
     }
     ASSERT_EQ(KXWindow::sharedIns().sdkStatus(), KXWindow::kStatusShown);
-    std::cout << "[          ] " << stepsBeforeTheFirstFrame
-              << " steps of the slide shown before the page's first frame\n";
-
-    // Up, before and after the page's first frame.
-    for (bool waitForTheFrame : {false, true}) {
-        if (waitForTheFrame) {
-            ASSERT_TRUE(framesUntil(pageDrawn)) << console.printed();
-        }
-        const std::vector<uint8_t> shot = compositor.compose(*shell->canvas().screen(), 1.5).readRGBA();
-        EXPECT_EQ(pagesPlace(), Rect(0, 0, kShownWidth, kShownHeight));
-        EXPECT_EQ(gameShowingIn(shot, 1.5, pagesPlace()), "")
-            << (pageDrawn() ? "drawn" : "before its first frame");
-    }
+    // Up, and once the page has drawn its first frame.
+    EXPECT_EQ(pagesPlace(), Rect(0, 0, kShownWidth, kShownHeight));
+    checkThePagesPlace();
+    ASSERT_TRUE(framesUntil(pageDrawn)) << console.printed();
+    EXPECT_EQ(pagesPlace(), Rect(0, 0, kShownWidth, kShownHeight));
+    checkThePagesPlace();
+    // The page's process starts and loads it while the slide runs: its first steps show the
+    // page's place with nothing of the page drawn yet.
+    EXPECT_GT(checkedBeforeTheFirstFrame, 0) << "no step was checked before the page's first frame";
+    EXPECT_GT(checkedAfterIt, 0);
 }
 
 TEST_F(OverTheOneColourGame, NoRowOfTheGameShowsBetweenThePageAndItsTabBarAtAnyScale) {

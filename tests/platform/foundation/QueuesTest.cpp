@@ -15,6 +15,7 @@
 #include "platform/foundation/TaskGroup.h"
 #include "platform/foundation/ThreadPool.h"
 #include "platform/foundation/VirtualClock.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(SerialQueue, TaskMayDestroyItsOwnQueue) {
         finished.set_value();
     });
     queued.set_value();
-    ASSERT_EQ(finishedDone.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(finishedDone.wait_for(testing_support::kGiveUp), std::future_status::ready);
     EXPECT_TRUE(laterTaskRan);
 }
 
@@ -114,7 +115,8 @@ TEST(ThreadPool, RunsTasksConcurrentlyOnItsThreads) {
                 ++started;
                 allStarted.notify_all();
                 // Only possible when every task runs at the same time.
-                if (allStarted.wait_for(lock, 30s, [&] { return started == kThreads; })) ++metEveryone;
+                if (allStarted.wait_for(lock, testing_support::kGiveUp, [&] { return started == kThreads; }))
+                    ++metEveryone;
             });
         }
     }  // the destructor waits for the tasks
@@ -136,7 +138,7 @@ TEST(TaskGroup, NotifyRunsOnTheChosenQueueWhenTheLastTaskLeaves) {
         doneWhenNotified = done;
         notifiedOn = std::this_thread::get_id();
     });
-    EXPECT_TRUE(loop.runUntil([&] { return doneWhenNotified != -1; }, 30s));
+    EXPECT_TRUE(loop.runUntil([&] { return doneWhenNotified != -1; }, testing_support::kGiveUp));
     EXPECT_EQ(doneWhenNotified, 20);
     EXPECT_EQ(notifiedOn, std::this_thread::get_id());
     EXPECT_EQ(group.pending(), 0);

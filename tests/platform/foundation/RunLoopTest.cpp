@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SerialQueue.h"
 #include "platform/foundation/VirtualClock.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace {
 
@@ -460,7 +461,7 @@ TEST(RunLoopThreads, PostsFromSeveralThreadsRunInFifoOrderPerThread) {
             }
         });
     }
-    EXPECT_TRUE(loop.runUntil([&] { return total == kThreads * kPostsEach; }, 30s));
+    EXPECT_TRUE(loop.runUntil([&] { return total == kThreads * kPostsEach; }, testing_support::kGiveUp));
     for (auto& poster : posters)
         poster.join();
     for (int t = 0; t < kThreads; ++t) {
@@ -486,7 +487,7 @@ TEST(RunLoopThreads, TimerScheduledFromAnotherThreadWakesAWaitingLoop) {
     Timer farAway = loop.scheduleTimer(1h, false, [] {});
     std::thread scheduler([&] { loop.scheduleTimer(0s, false, [&] { fired = true; }); });
     // The loop is asleep until the far timer; the new one must cut that short.
-    EXPECT_TRUE(loop.runUntil([&] { return fired.load(); }, 30s));
+    EXPECT_TRUE(loop.runUntil([&] { return fired.load(); }, testing_support::kGiveUp));
     scheduler.join();
     farAway.cancel();
 }
@@ -496,7 +497,7 @@ TEST(RunLoopThreads, MainLoopTakesPostsFromAnyQueue) {
     platform::SerialQueue queue("poster");
     std::thread::id ranOn;
     queue.async([&] { main.post([&] { ranOn = std::this_thread::get_id(); }); });
-    EXPECT_TRUE(main.runUntil([&] { return ranOn != std::thread::id(); }, 30s));
+    EXPECT_TRUE(main.runUntil([&] { return ranOn != std::thread::id(); }, testing_support::kGiveUp));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     main.discardAll();
 }

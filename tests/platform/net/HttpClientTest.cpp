@@ -17,6 +17,7 @@
 #include "platform/net/HttpClient.h"
 #include "tests/fixtures/LoopbackServer.h"
 #include "tests/fixtures/RecordingPoster.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace {
 
@@ -162,9 +163,9 @@ TEST_F(HttpClientTest, ASendOnceRequestIsNeverSentAgainAfterAConnectionDies) {
         std::optional<HttpResponse> warmUp, answer;
         client.start(HttpRequest::post(server.url("/echo"), bytesOf("keep")),
                      [&](HttpResponse response) { warmUp = std::move(response); });
-        EXPECT_TRUE(mainQueue.runUntil([&] { return warmUp.has_value(); }, 5s));
+        EXPECT_TRUE(mainQueue.runUntil([&] { return warmUp.has_value(); }));
         client.start(std::move(request), [&](HttpResponse response) { answer = std::move(response); });
-        EXPECT_TRUE(mainQueue.runUntil([&] { return answer.has_value(); }, 5s));
+        EXPECT_TRUE(mainQueue.runUntil([&] { return answer.has_value(); }));
         return answer.value_or(HttpResponse());
     };
     struct Case {
@@ -398,12 +399,10 @@ TEST_F(HttpClientTest, CompletionsArePostedInOrderAndRunOnlyWhereThePosterRunsTh
     client.start(HttpRequest::post(server.url("/echo"), bytesOf("body")), record("third"));
 
     // Nothing runs until the main queue is run, although the replies arrive meanwhile.
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (mainQueue.posted() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(mainQueue.waitUntilPosted(2));
     EXPECT_TRUE(order.empty());
 
-    ASSERT_TRUE(mainQueue.runUntil([&] { return order.size() == 3; }, 5s));
+    ASSERT_TRUE(mainQueue.runUntil([&] { return order.size() == 3; }));
     EXPECT_EQ(order.back(), "first:slow");  // delivered as they finished, the slow one last
     EXPECT_TRUE((order[0] == "second:hello" && order[1] == "third:body") ||
                 (order[0] == "third:body" && order[1] == "second:hello"));
@@ -419,7 +418,7 @@ TEST_F(HttpClientTest, AsyncFailuresArriveThroughThePosterToo) {
     client.start(HttpRequest::get("http://127.0.0.1:" + std::to_string(fixtures::unusedLoopbackPort()) + "/"),
                  record);
     client.start(HttpRequest::get(""), record);
-    ASSERT_TRUE(mainQueue.runUntil([&] { return errors.size() == 3; }, 5s));
+    ASSERT_TRUE(mainQueue.runUntil([&] { return errors.size() == 3; }));
     EXPECT_NE(std::find(errors.begin(), errors.end(), HttpError::RefusedScheme), errors.end());
     EXPECT_NE(std::find(errors.begin(), errors.end(), HttpError::ConnectFailed), errors.end());
     EXPECT_NE(std::find(errors.begin(), errors.end(), HttpError::InvalidRequest), errors.end());
@@ -442,7 +441,7 @@ TEST(HttpClient, EmptyAddressesAreRefusedWithoutLoadingLibcurl) {
                  [&](HttpResponse response) { started.push_back(std::move(response)); });
     client.start(HttpRequest::get(""), [&](HttpResponse) { FAIL() << "a cancelled request completed"; })
         .cancel();
-    ASSERT_TRUE(mainQueue.runUntil([&] { return mainQueue.posted() == 2 && !started.empty(); }, 5s));
+    ASSERT_TRUE(mainQueue.runUntil([&] { return mainQueue.posted() == 2 && !started.empty(); }));
     mainQueue.runPending();
     EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(started.front().error, HttpError::InvalidRequest);
@@ -463,9 +462,7 @@ TEST_F(HttpClientTest, CancelledRequestNeverCompletes) {
 
     // Cancelled after the reply was posted, before the main queue ran it.
     platform::HttpTask quick = client.start(HttpRequest::get(server.url("/hello")), count);
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (mainQueue.posted() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(mainQueue.waitUntilPosted(2));
     ASSERT_EQ(mainQueue.posted(), 2u);
     quick.cancel();
 
@@ -474,7 +471,7 @@ TEST_F(HttpClientTest, CancelledRequestNeverCompletes) {
 
     // The client goes on serving others, and cancelling a finished or empty handle is harmless.
     client.start(HttpRequest::get(server.url("/hello")), count);
-    ASSERT_TRUE(mainQueue.runUntil([&] { return completions == 1; }, 5s));
+    ASSERT_TRUE(mainQueue.runUntil([&] { return completions == 1; }));
     quick.cancel();
     platform::HttpTask().cancel();
 }
@@ -492,7 +489,7 @@ TEST_F(HttpClientTest, ManyConcurrentRequestsEachCompleteOnceWithTheirOwnReply) 
                          ++done;
                      });
     }
-    ASSERT_TRUE(mainQueue.runUntil([&] { return done == kRequests; }, 20s));
+    ASSERT_TRUE(mainQueue.runUntil([&] { return done == kRequests; }));
     for (int i = 0; i < kRequests; ++i) {
         EXPECT_EQ(completions[i], 1) << i;
         EXPECT_EQ(bodies[i], std::to_string(i));
@@ -515,7 +512,7 @@ TEST_F(HttpClientTest, RequestsStartedFromManyThreadsAllComplete) {
     }
     for (auto& thread : threads)
         thread.join();
-    ASSERT_TRUE(mainQueue.runUntil([&] { return done == 40; }, 20s));
+    ASSERT_TRUE(mainQueue.runUntil([&] { return done == 40; }));
 }
 
 TEST_F(HttpClientTest, SynchronousRequestsFromSeveralThreadsAtOnce) {
@@ -552,7 +549,7 @@ TEST(HttpClient, ShutdownPostsCancelledToRequestsStillRunning) {
     auto started = std::chrono::steady_clock::now();
     client.reset();  // with the server still pausing
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    ASSERT_TRUE(mainQueue.runUntil([&] { return responses.size() == 1; }, 2s));
+    ASSERT_TRUE(mainQueue.runUntil([&] { return responses.size() == 1; }));
     EXPECT_EQ(responses[0].error, HttpError::Cancelled);
 }
 
@@ -572,9 +569,9 @@ TEST_F(HttpClientTest, RunLoopOnTheVirtualClockWaitsForAReplyInFlight) {
     loopClient.start(HttpRequest::get(server.url("/slow?n=200")),
                      [&](HttpResponse response) { body = text(response.body); });
     const auto startedAt = clock.now();
-    EXPECT_TRUE(loop.runUntil([&] { return !body.empty(); }, platform::fromSeconds(60)));
+    EXPECT_TRUE(loop.runUntil([&] { return !body.empty(); }, testing_support::kGiveUp));
     EXPECT_EQ(body, "slow");
-    EXPECT_LT(clock.now() - startedAt, platform::fromSeconds(60));
+    EXPECT_LT(clock.now() - startedAt, testing_support::kGiveUp);
 }
 
 }  // namespace

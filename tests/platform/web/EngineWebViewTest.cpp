@@ -460,7 +460,7 @@ TEST_F(Closing, APageWhoseScriptNeverEndsGoesWithItsProcess) {
         // The page's process has used two seconds of the processor since (a process's start and
         // a page's load take a fraction of that).
         const std::optional<pid_t> running =
-            fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2), 60);
+            fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2));
         ASSERT_TRUE(running.has_value()) << "no process of the engine's runs the page's script";
         const pid_t process = *running;
 
@@ -592,7 +592,7 @@ TEST_F(Input, AProcessThatHangsAndEndsOwingInputHoldsNothingAfterIt) {
     tapField();
     page().sendText("ab!");
     const std::optional<pid_t> hung =
-        fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2), 60);
+        fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2));
     ASSERT_TRUE(hung.has_value()) << "no process of the engine's runs the page's loop";
     page().sendText("cd");
     tapField();

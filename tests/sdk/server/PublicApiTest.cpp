@@ -22,6 +22,7 @@
 #include "sdk/core/VIDuvuVez.h"
 #include "sdk/core/VIDuvuVezHooks.h"
 #include "tests/sdk/server/SdkServerTest.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ TEST_F(PublicApi, UpdateWaitFollowsTheStatesAndFramesDoNotReenter) {
                 inFrame = false;
             },
             platform::RunLoop::Reentry::blocked);
-        platform::RunLoop::main().runUntil([&] { return !rec->pages.empty(); }, std::chrono::seconds(5));
+        platform::RunLoop::main().runUntil([&] { return !rec->pages.empty(); }, testing_support::kGiveUp);
         frameTimer.cancel();
 
         EXPECT_FALSE(nested) << "a frame ran inside the wait";

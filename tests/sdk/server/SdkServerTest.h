@@ -20,6 +20,7 @@
 #include "tests/platform/foundation/TempDir.h"
 #include "tests/sdk/SdkTestSupport.h"
 #include "tools/packparams/PackagedParams.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace sdktest {
 
@@ -69,7 +70,7 @@ class SdkServerTest : public SdkTest {
 
     // Turns the main run loop until the condition holds (network answers arrive in real time).
     bool pumpUntil(const std::function<bool()>& done) {
-        return platform::RunLoop::main().runUntil(done, std::chrono::seconds(20));
+        return platform::RunLoop::main().runUntil(done, testing_support::kGiveUp);
     }
 
     fixtures::FakeSdkServer server{testKeys()};

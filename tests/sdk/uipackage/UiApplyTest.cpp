@@ -12,6 +12,7 @@
 #include "sdk/uipackage/KXUiUpdateTaskDao.h"
 #include "tests/fixtures/ZipBuilder.h"
 #include "tests/sdk/uipackage/UiPackageTest.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST_F(UiApplyTest, TwoAppliesAtOnceApplyOnceAndTheSecondLeavesTheStateAlone) {
     EXPECT_EQ(applied, 1);
     // Off the main thread the end of the apply is posted there, and "applied" comes last.
     platform::RunLoop::main().runUntil([] { return KXSharedInstance::sharedIns().uiUpdateState() == 5; },
-                                       std::chrono::seconds(5));
+                                       testing_support::kGiveUp);
     EXPECT_EQ(KXSharedInstance::sharedIns().uiUpdateState(), 5);
     EXPECT_EQ(uiEntries(), std::vector<std::string>{"p1"});
     EXPECT_EQ(readText(installed("main/index.html")), "<html>v2</html>");

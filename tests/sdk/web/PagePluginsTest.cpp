@@ -21,6 +21,7 @@
 #include "sdk/web/KXPagePlugins.h"
 #include "tests/sdk/server/SdkServerTest.h"
 #include "tests/sdk/web/PluginTestSupport.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ TEST_F(PagePluginsTest, ServiceCallsReachTheirOwnCallbacksInWhateverOrderTheyEnd
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     server.setHandler("slow.service", [released](const fixtures::SdkEnvelope&) {
-        released.wait_for(std::chrono::seconds(10));
+        released.wait_for(testing_support::kGiveUp);
         return SdkReply::success({{"which", "slow"}});
     });
     server.setHandler("fast.service", [](const fixtures::SdkEnvelope& e) {

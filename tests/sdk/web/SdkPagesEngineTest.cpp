@@ -748,7 +748,7 @@ TEST_P(APageClosed, CrashesNothingIsLetGoByTheEngineAndTheNextPageIsServed) {
             }
             // The page's process has used two seconds of the processor since: it runs the loop.
             const std::optional<pid_t> process =
-                fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2), 60);
+                fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2));
             ASSERT_TRUE(process.has_value()) << "no process of the engine's runs the page's loop";
             looping = *process;
             break;

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -597,11 +596,8 @@ TEST_F(WebViewControllerTest, AnUpdateReadyWhenAPageAppearsIsAppliedAndThePageRe
         };
         KXPageSources::install(sources);
         auto controller = show("main/login/index.html");
-        // The apply runs on a thread of its own; it is quick.
-        testing_support::asksUntil([&] {
-            std::this_thread::yield();
-            return !c.applies || *applied != 0;
-        });
+        // The apply runs on a thread of its own, and hands its end to the main thread.
+        ASSERT_TRUE(testing_support::loopUntil([&] { return !c.applies || *applied != 0; }));
         settle();
         EXPECT_EQ(*applied, c.applies ? 1 : 0);
         EXPECT_EQ(page->stopCount(), c.applies ? 1 : 0);
@@ -630,8 +626,7 @@ TEST_F(WebViewControllerTest, ThePageReloadsAsSoonAsItsApplyHasEnded) {
     KXWebViewController::showWebViewControllerWithStartPage("main/login/index.html");
     page = ScriptedWebView::last();
     const platform::Duration before = platform::Clock::current().now();
-    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return page->loads().size() == 2; },
-                                                   platform::fromSeconds(10)));
+    EXPECT_TRUE(testing_support::loopUntil([&] { return page->loads().size() == 2; }));
     EXPECT_EQ(platform::Clock::current().now(), before);
     ASSERT_EQ(page->loads().size(), 2u);
     EXPECT_EQ(page->loads().back().url, pageURL("main/login/index.html"));

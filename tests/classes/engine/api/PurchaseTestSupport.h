@@ -34,6 +34,7 @@
 #include "platform/ui/View.h"
 #include "tests/fixtures/LoopbackServer.h"
 #include "tests/platform/foundation/TempDir.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace purchase_testing {
 
@@ -162,7 +163,7 @@ class PurchaseFixture : public ::testing::Test {
 
     // Runs the main run loop until done holds (real time while requests are under way).
     bool pumpUntil(const std::function<bool()>& done) {
-        return platform::RunLoop::main().runUntil(done, std::chrono::seconds(20));
+        return platform::RunLoop::main().runUntil(done, testing_support::kGiveUp);
     }
     // Runs what is queued now and what it queues in turn, without moving the clock.
     void pumpPending() {

@@ -16,6 +16,7 @@
 #include "platform/foundation/Console.h"
 #include "tests/classes/engine/res/MapFixture.h"
 #include "tests/fixtures/LoopbackServer.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST_F(StreamedMapThreadTest, BufferMapFetchesAndShowsItsAreasWhileTheViewMoves)
     auto map = std::make_shared<Map>();
     map->initCacheMap(0, 0, areas.fetch({{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}));
     const int end = 8 * kAreaW - 96 - 480;  // the window's last start is column 5
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::kGiveUp;
     int frames = 0;
     while (!(map->mapOffX == end && map->mapInfo->curBufferStartCol == 5) &&
            std::chrono::steady_clock::now() < deadline) {
