@@ -90,7 +90,7 @@ TEST(BundleInfo, ReadsStringsOfTheTopDictionary) {
     ASSERT_TRUE(testing_support::makeFifo(bundle / "Info.plist"));
     platform::ConsoleCapture console;
     std::optional<std::string> identifier = "stale";
-    ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), bundle.path(), [&] {
+    ASSERT_TRUE(testing_support::endsUnblocked(bundle.path(), [&] {
         identifier = platform::BundleInfo::stringValue(bundle.path(), "CFBundleIdentifier");
     }));
     EXPECT_EQ(identifier, std::nullopt);

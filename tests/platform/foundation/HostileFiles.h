@@ -12,6 +12,8 @@
 #include <future>
 #include <string>
 
+#include "tests/platform/foundation/Waits.h"
+
 namespace testing_support {
 
 inline bool makeFifo(const std::filesystem::path& path) {
@@ -27,13 +29,13 @@ inline bool makeSparseFile(const std::filesystem::path& path, off_t size) {
     return sized;
 }
 
-// Runs the work; true when it ends within the time. When it does not, each FIFO in the
-// folder is opened for writing and closed, so that a reader blocked on one goes on (the work
-// is then waited for), and the answer is false.
+// Runs the work; true when it ends within the tests' one bound (a read blocked on a FIFO never
+// ends). When it does not, each FIFO in the folder is opened for writing and closed, so that a
+// reader blocked on one goes on (the work is then waited for), and the answer is false.
 template <class Work>
-bool endsWithin(std::chrono::seconds time, const std::filesystem::path& folder, Work work) {
+bool endsUnblocked(const std::filesystem::path& folder, Work work) {
     auto done = std::async(std::launch::async, std::move(work));
-    if (done.wait_for(time) == std::future_status::ready) return true;
+    if (done.wait_for(kGiveUp) == std::future_status::ready) return true;
     for (int round = 0;
          round < 100 && done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++round) {
         std::error_code error;

@@ -53,7 +53,7 @@ TEST(RegularFileTest, ReadsRegularFilesWithinTheirKindsCapAndRefusesTheRest) {
         std::string bytes = "stale";
         FileProblem problem;
         bool read = false;
-        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir.path(), [&] {
+        ASSERT_TRUE(testing_support::endsUnblocked(dir.path(), [&] {
             read = platform::readWholeFile(c.file, c.kind, bytes, problem);
         })) << "the read hung";
         EXPECT_EQ(problem.reason, c.reason);
@@ -79,7 +79,7 @@ TEST(RegularFileTest, OpeningForPiecesRefusesWhatIsNotARegularFileWithoutBlockin
     testing_support::makeSparseFile(dir / "big", off_t{1} << 33);  // any size: no cap here
     FileProblem problem;
     platform::OpenedFile opened;
-    ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir.path(), [&] {
+    ASSERT_TRUE(testing_support::endsUnblocked(dir.path(), [&] {
         opened = platform::openRegularFile(dir / "fifo", problem);
     }));
     EXPECT_FALSE(opened.fd.valid());

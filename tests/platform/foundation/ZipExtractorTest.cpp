@@ -188,7 +188,7 @@ TEST_F(ZipExtractorTest, SomethingThatIsNotAZipArchiveDoesNotOpen) {
     std::filesystem::remove(archive());
     ASSERT_TRUE(testing_support::makeFifo(archive()));
     platform::ZipResult result;
-    ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir_.path(),
+    ASSERT_TRUE(testing_support::endsUnblocked(dir_.path(),
                                             [&] { result = platform::verifyZip(archive()); }));
     EXPECT_EQ(result.error, ZipError::CannotOpen);
 }

@@ -83,7 +83,7 @@ TEST(BridgeSettingsTest, AFileThatDoesNotReadGivesNothingAndSaysWhy) {
     for (const std::filesystem::path& file : {fifo, bundle / "zero.json"}) {
         console.clear();
         BridgeSettings settings;
-        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), bundle.path(),
+        ASSERT_TRUE(testing_support::endsUnblocked(bundle.path(),
                                                 [&] { settings = BridgeSettings::load(file); }));
         EXPECT_TRUE(settings.plugins.empty());
         EXPECT_EQ(console.lines(),

@@ -332,7 +332,7 @@ TEST_F(RmsTest, ADamagedDatabaseFileIsReportedNotFatal) {
         std::filesystem::create_directories(file().parent_path());
         c.plant();
         std::shared_ptr<Rms> store;
-        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), home_.path(),
+        ASSERT_TRUE(testing_support::endsUnblocked(home_.path(),
                                                 [&] { store = Rms::openRms("save"); }));
         EXPECT_EQ(store, nullptr);
         EXPECT_FALSE(Rms::isRmsExist("save"));

@@ -129,7 +129,7 @@ TEST(Font, FontFilesCanBeNamedInTheSettings) {
             nlohmann::json{{"fonts", {{"primary", liberation}, {"fallback", (dir / "font.ttf").string()}}}});
         platform::ConsoleCapture capture;
         platform::PlatformFont::setFontFiles("", "");
-        ASSERT_TRUE(testing_support::endsWithin(std::chrono::seconds(20), dir.path(),
+        ASSERT_TRUE(testing_support::endsUnblocked(dir.path(),
                                                 [] { Font::FontWithSize(45); }));
         EXPECT_TRUE(capture.contains("cannot load"));
     }
