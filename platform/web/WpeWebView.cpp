@@ -447,6 +447,7 @@ std::shared_ptr<ui::View> WpeWebView::view() {
 // --- Loads.
 
 void WpeWebView::beginLoadWork(bool localPage) {
+    WpeEngine::loadBegins(this);
     ownLoadPending_ = true;
     stoppedURL_.clear();
     loadWork_.emplace();
@@ -493,6 +494,7 @@ void WpeWebView::stopLoading() {
     // never heard of again, and the engine reports the cancellation of one under way itself.
     // A finished page's wait for its first frame goes on.
     if (!frameDeadline_) endLoadWork();
+    WpeEngine::loadEnds(this);
 }
 
 void WpeWebView::reload() {
@@ -563,10 +565,12 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
             if (!allowed) {
                 wpe().webkit_policy_decision_ignore(decision);
                 endLoadWork();
+                WpeEngine::loadEnds(this);
                 if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load was refused");
                 return true;
             }
             wpe().webkit_policy_decision_use(decision);
+            WpeEngine::loadBegins(this);
             decidedURL_ = url;
             return true;
         }
@@ -610,6 +614,7 @@ void WpeWebView::loadChanged(int event) {
         case WEBKIT_LOAD_REDIRECTED:
             break;
         case WEBKIT_LOAD_COMMITTED:
+            WpeEngine::loadEnds(this);
             provisional_ = false;
             committedURL_ = url;
             commitDeadline_.reset();
@@ -641,6 +646,8 @@ void WpeWebView::loadFailed(const char* uri, const char* message, bool cancelled
         return;
     }
     failed_ = true;
+    // A load replaced by another is cancelled once the other is under way.
+    if (!cancelled) WpeEngine::loadEnds(this);
     const std::string url = uri != nullptr ? uri : "";
     std::string error = message != nullptr ? message : "";
     if (cancelled && error.empty()) error = "the load was cancelled";
@@ -676,6 +683,7 @@ void WpeWebView::processEnded() {
     const bool loadFailed = loadWork_ && !failed_;
     const std::string url = currentURL();
     endLoadWork();
+    WpeEngine::loadEnds(this);
     // Last: the delegate may close the page.
     if (loadFailed && delegate_ != nullptr)
         delegate_->webViewDidFailLoad(url, "the page's web process ended");
@@ -745,6 +753,7 @@ bool WpeWebView::afterPump() {
         timedOut_ = true;
         failed_ = true;
         endLoadWork();
+        WpeEngine::loadEnds(this);
         wpe().webkit_web_view_stop_loading(webView_);
         if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load timed out");
         did = true;
