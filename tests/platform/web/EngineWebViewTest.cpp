@@ -611,7 +611,7 @@ TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsL
     closing->evaluateJavaScript(
         "var asked = 0;"
         "for (;;) {"
-        "  if (Date.now() - asked < 20) continue;"
+        "  if (Date.now() - asked < 100) continue;"
         "  asked = Date.now();"
         "  var request = new XMLHttpRequest(); request.open('GET', '/ends', false); request.send();"
         "  if (request.responseText === 'yes') break;"
@@ -643,6 +643,103 @@ TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsL
     EXPECT_EQ(live->currentURL(), kept);
     EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"") << "the page did not come back as it was left";
     EXPECT_TRUE(waitFor([] { return WpeEngine::views() == 2; })) << WpeEngine::views() << " views";
+}
+
+// A page whose timer starts a loop that never ends, and the process that runs it.
+struct LoopingPage {
+    RecordingDelegate told;
+    std::unique_ptr<platform::web::WebView> page = platform::web::makeEngineWebView({});
+    std::optional<pid_t> process;
+
+    LoopingPage() {
+        const auto before = fixtures::childProcessorTimes(kWebProcess);
+        if (!page) return;
+        page->setDelegate(&told);
+        page->loadHTML("<html><body>looping<script>setTimeout(function () { for (;;) {} }, 0);</script></body></html>", "");
+        if (testing_support::waitOutside([&] { return !told.finished.empty(); }))
+            process = fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(1), 60);
+    }
+};
+
+// A live page's load that never commits (it may be one into the closed page's process) keeps
+// that process from being ended for a while only, and goes on undisturbed.
+TEST_F(Closing, ALivePagesLoadThatNeverCommitsHoldsAClosedPagesProcessAWhileOnly) {
+    using platform::web::WpeEngine;
+    const SilentServer silent;
+    ASSERT_FALSE(silent.url().empty());
+    std::ofstream(folder() / "base.html")
+        << "<html><body>base<iframe onload=\"window.framed = (window.framed || 0) + 1\"></iframe></body></html>";
+    std::ofstream(folder() / "sub.html") << "<html><body>sub</body></html>";
+    struct Case {
+        const char* label;
+        std::function<void(platform::web::WebView&, RecordingDelegate&)> beginLoad;  // returns once it began
+    };
+    const Case cases[] = {
+        {"one waiting on a host that never answers",
+         [&](platform::web::WebView& live, RecordingDelegate& told) {
+             live.loadURL(silent.url(), 0);
+             ASSERT_TRUE(waitFor([&] { return !told.started.empty(); }));
+         }},
+        {"one of a sub-frame, whose load the engine does not report",
+         [](platform::web::WebView& live, RecordingDelegate&) {
+             ASSERT_EQ(evaluateIn(live, "document.querySelector('iframe').src = 'sub.html'; 1"), "1");
+             ASSERT_TRUE(testing_support::asksUntil([&] { return evaluateIn(live, "window.framed") == "2"; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
+        LoopingPage looping;
+        ASSERT_TRUE(looping.process.has_value()) << "no process of the engine's runs the page's script";
+        RecordingDelegate liveTold;
+        auto live = platform::web::makeEngineWebView({});
+        ASSERT_NE(live, nullptr);
+        live->setDelegate(&liveTold);
+        ASSERT_TRUE(loadIn(*live, liveTold, fileURL(folder() / "base.html")));
+        liveTold.clear();
+        c.beginLoad(*live, liveTold);
+        if (HasFatalFailure()) return;
+
+        looping.page.reset();
+        EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == 2 && !fixtures::processExists(*looping.process); }))
+            << WpeEngine::views() << " views";
+        EXPECT_TRUE(liveTold.failed.empty());
+        EXPECT_TRUE(liveTold.finished.empty());
+        EXPECT_EQ(evaluateIn(*live, "document.body.firstChild.textContent"), "\"base\"");
+    }
+}
+
+// A live page whose own process never answers may be in the closed page's process, which is
+// kept while the live page lives; once it goes, both processes are ended.
+TEST_F(Closing, ALivePageThatNeverAnswersKeepsAClosedPagesProcessUntilItGoes) {
+    using platform::web::WpeEngine;
+    ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
+    LoopingPage closed;
+    ASSERT_TRUE(closed.process.has_value()) << "no process of the engine's runs the page's script";
+    const pid_t process = *closed.process;
+    RecordingDelegate liveTold;
+    auto live = platform::web::makeEngineWebView({});
+    ASSERT_NE(live, nullptr);
+    live->setDelegate(&liveTold);
+    std::ofstream(folder() / "hung.html") << "<html><body>hung</body></html>";
+    ASSERT_TRUE(loadIn(*live, liveTold, fileURL(folder() / "hung.html")));
+    live->evaluateJavaScript("for (;;) {} 1", {});
+
+    const auto spun = [&] {
+        const auto times = fixtures::childProcessorTimes(kWebProcess);
+        const auto found = times.find(process);
+        return found != times.end() ? found->second : std::chrono::milliseconds(-1);
+    };
+    const auto atClose = spun();
+    closed.page.reset();
+    // Well past the engine's wait for the closed page's answer, its process still runs.
+    EXPECT_TRUE(waitFor([&] { return spun() - atClose >= std::chrono::seconds(2); }))
+        << "the closed page's process " << (fixtures::processExists(process) ? "does not run" : "was ended");
+
+    live.reset();
+    EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == 1 && !fixtures::processExists(process); }))
+        << WpeEngine::views() << " views";
+    EXPECT_EQ(evaluate("1"), "1");
 }
 
 using Policy = EngineTest;
