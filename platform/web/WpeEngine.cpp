@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,27 @@ constexpr int kMostDispatchesPerPump = 64;
 // messages, its timers) do not wake the run loop.
 constexpr auto kPumpInterval = std::chrono::milliseconds(4);
 
-std::vector<WpeWebView*>& livePages() {
-    static std::vector<WpeWebView*> pages;
+// A live page, and what the engine knows of its loads: a load may take it into another web
+// process (one that holds a page kept for going back, a closed page's among them), so its answer
+// about a closed page's process counts only if asked since its last load began or committed.
+struct LivePage {
+    WpeWebView* page = nullptr;
+    // Counts the page's load events (a load begun, committed or ended otherwise).
+    uint64_t loadEvents = 0;
+    // When the load under way began; none while none is.
+    std::optional<std::chrono::steady_clock::time_point> loadBegan;
+};
+
+std::vector<LivePage>& livePages() {
+    static std::vector<LivePage> pages;
     return pages;
+}
+
+LivePage* livePage(WpeWebView* page) {
+    auto& pages = livePages();
+    const auto found =
+        std::find_if(pages.begin(), pages.end(), [page](const LivePage& live) { return live.page == page; });
+    return found != pages.end() ? &*found : nullptr;
 }
 
 // The engine's views not let go yet, the live pages' and those the engine still holds.
@@ -36,6 +55,20 @@ int liveViews = 0;
 // that never ends: many times what a process at rest takes, on a busy machine too. A closed
 // page whose process was merely slow loses nothing when it is ended.
 constexpr auto kClosedPageGrace = std::chrono::seconds(1);
+// How long a live page's load that has not committed keeps a closed page's process from being
+// ended. A load into that process cannot go on while the process runs the script, but the engine
+// does not say which process a load goes to, and some loads never end (one of a sub-frame, whose
+// load events the engine does not report; one waiting on a host that never answers): past this,
+// the load is taken to be elsewhere and the page is asked.
+constexpr auto kLongestLoadHold = std::chrono::seconds(10);
+
+// A question put to a live page about a closed page's process.
+struct Question {
+    WebKitWebView* webView = nullptr;
+    uint64_t id = 0;
+    uint64_t loadEvents = 0;  // the page's when it was asked
+    bool answered = false;
+};
 
 // A closed page's web view, kept until its web process answered or was ended.
 struct ClosedView {
@@ -45,10 +78,8 @@ struct ClosedView {
     bool asked = false;
     bool answered = false;
     std::chrono::steady_clock::time_point deadline;
-    // The live pages' web views asked after the grace time, and those that answered while
-    // this process still had not.
-    std::vector<WebKitWebView*> livePagesAsked;
-    std::vector<WebKitWebView*> livePagesAnswered;
+    // The last question put to each live page after the grace time.
+    std::vector<Question> livePagesAsked;
 };
 
 std::vector<ClosedView>& closedViews() {
@@ -57,6 +88,7 @@ std::vector<ClosedView>& closedViews() {
 }
 
 uint64_t lastClosedViewId = 0;
+uint64_t lastQuestionId = 0;
 
 ClosedView* closedView(uint64_t id) {
     auto& views = closedViews();
@@ -65,15 +97,15 @@ ClosedView* closedView(uint64_t id) {
     return found != views.end() ? &*found : nullptr;
 }
 
-bool contains(const std::vector<WebKitWebView*>& views, WebKitWebView* webView) {
-    return std::find(views.begin(), views.end(), webView) != views.end();
+Question* questionTo(ClosedView& closed, WebKitWebView* webView) {
+    auto& asked = closed.livePagesAsked;
+    const auto found = std::find_if(asked.begin(), asked.end(),
+                                    [webView](const Question& question) { return question.webView == webView; });
+    return found != asked.end() ? &*found : nullptr;
 }
 
-void erase(std::vector<WebKitWebView*>& views, WebKitWebView* webView) {
-    views.erase(std::remove(views.begin(), views.end(), webView), views.end());
-}
-
-// The scripts the engine asks with carry the closed view's id (it may be gone by the answer).
+// The scripts the engine asks with carry the closed view's or the question's id (either may be
+// gone by the answer).
 gpointer keyOf(uint64_t id) {
     return reinterpret_cast<gpointer>(static_cast<uintptr_t>(id));
 }
@@ -101,10 +133,11 @@ void onClosedViewAnswered(GObject* source, GAsyncResult* result, gpointer key) {
 
 void onLivePageAnswered(GObject* source, GAsyncResult* result, gpointer key) {
     finishAnswer(source, result);
-    ClosedView* closed = closedView(idOf(key));
-    auto* webView = reinterpret_cast<WebKitWebView*>(source);
-    if (closed != nullptr && !closed->answered && contains(closed->livePagesAsked, webView))
-        closed->livePagesAnswered.push_back(webView);
+    for (ClosedView& closed : closedViews()) {
+        for (Question& question : closed.livePagesAsked) {
+            if (question.id == idOf(key)) question.answered = true;
+        }
+    }
 }
 
 // Whether the web view was ever given anything to load: one that was not runs no script, and
@@ -113,25 +146,35 @@ bool loadedAnything(WebKitWebView* webView) {
     return wpe().webkit_web_view_get_uri(webView) != nullptr;
 }
 
-// Whether every live page answered while the closed view's process had not.
-bool noLivePageShares(const ClosedView& closed) {
-    return std::all_of(livePages().begin(), livePages().end(), [&](WpeWebView* page) {
-        return contains(closed.livePagesAnswered, page->engineView());
-    });
+bool loadUnderWay(const LivePage& live, std::chrono::steady_clock::time_point now) {
+    return live.loadBegan && now - *live.loadBegan < kLongestLoadHold;
 }
 
-// Notes the live pages not asked yet about the closed view's process, to be asked.
-void askLivePages(ClosedView& closed, std::vector<std::pair<WebKitWebView*, uint64_t>>& toAsk) {
-    for (WpeWebView* page : livePages()) {
-        WebKitWebView* webView = page->engineView();
-        if (contains(closed.livePagesAsked, webView)) continue;
-        closed.livePagesAsked.push_back(webView);
-        if (loadedAnything(webView)) {
-            toAsk.emplace_back(webView, closed.id);
-        } else {
-            closed.livePagesAnswered.push_back(webView);
+// Whether every live page answered, while the closed view's process had not, a question put
+// since its last load event and has no load under way since: a process answers in order, so
+// none of them is in that process. Notes the live pages to be asked (again), once any load of
+// theirs is over. A page that never loaded anything is in no process until it loads.
+bool noLivePageShares(ClosedView& closed, std::chrono::steady_clock::time_point now,
+                      std::vector<std::pair<WebKitWebView*, uint64_t>>& toAsk) {
+    bool none = true;
+    for (const LivePage& live : livePages()) {
+        WebKitWebView* webView = live.page->engineView();
+        if (loadUnderWay(live, now)) {
+            none = false;
+            continue;
         }
+        if (!loadedAnything(webView)) continue;
+        Question* question = questionTo(closed, webView);
+        if (question != nullptr && question->loadEvents == live.loadEvents) {
+            none = none && question->answered;
+            continue;
+        }
+        if (question == nullptr) question = &closed.livePagesAsked.emplace_back();
+        *question = Question{webView, ++lastQuestionId, live.loadEvents, false};
+        toAsk.emplace_back(webView, question->id);
+        none = false;
     }
+    return none;
 }
 
 // Asks the processes of newly closed views, asks the live pages about those past their grace
@@ -151,11 +194,10 @@ bool settleClosedViews() {
             toAsk.push_back(closed);
             closed.contentManager = nullptr;
             ++it;
-        } else if (closed.answered || (now >= closed.deadline && noLivePageShares(closed))) {
+        } else if (closed.answered || (now >= closed.deadline && noLivePageShares(closed, now, livePagesToAsk))) {
             done.push_back(std::move(closed));
             it = views.erase(it);
         } else {
-            if (now >= closed.deadline) askLivePages(closed, livePagesToAsk);
             ++it;
         }
     }
@@ -166,8 +208,8 @@ bool settleClosedViews() {
         wpe().webkit_web_view_stop_loading(closed.webView);
         ask(closed.webView, &onClosedViewAnswered, closed.id);
     }
-    for (const auto& [webView, id] : livePagesToAsk)
-        ask(webView, &onLivePageAnswered, id);
+    for (const auto& [webView, question] : livePagesToAsk)
+        ask(webView, &onLivePageAnswered, question);
     for (const ClosedView& closed : done) {
         if (!closed.answered) {
             Console::log("web: a closed page's web process did not answer and is ended");
@@ -222,19 +264,40 @@ bool WpeEngine::start() {
 }
 
 void WpeEngine::add(WpeWebView* page) {
-    livePages().push_back(page);
+    LivePage live;
+    live.page = page;
+    livePages().push_back(live);
     followTheViews();
 }
 
 void WpeEngine::remove(WpeWebView* page) {
     auto& pages = livePages();
-    pages.erase(std::remove(pages.begin(), pages.end(), page), pages.end());
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [page](const LivePage& live) { return live.page == page; }),
+                pages.end());
     // Its web view may be freed and another page's made in its place.
     for (ClosedView& closed : closedViews()) {
-        erase(closed.livePagesAsked, page->engineView());
-        erase(closed.livePagesAnswered, page->engineView());
+        auto& asked = closed.livePagesAsked;
+        asked.erase(std::remove_if(asked.begin(), asked.end(),
+                                   [page](const Question& question) { return question.webView == page->engineView(); }),
+                    asked.end());
     }
     followTheViews();
+}
+
+void WpeEngine::loadBegins(WpeWebView* page) {
+    LivePage* live = livePage(page);
+    if (live == nullptr) return;
+    ++live->loadEvents;
+    // A load begun while another is under way goes on from when that one began.
+    const auto now = std::chrono::steady_clock::now();
+    if (!loadUnderWay(*live, now)) live->loadBegan = now;
+}
+
+void WpeEngine::loadEnds(WpeWebView* page) {
+    LivePage* live = livePage(page);
+    if (live == nullptr) return;
+    ++live->loadEvents;
+    live->loadBegan.reset();
 }
 
 void WpeEngine::viewMade() {
@@ -279,10 +342,11 @@ bool WpeEngine::pump() {
     for (int i = 0; i < kMostDispatchesPerPump && wpe().g_main_context_iteration(nullptr, FALSE); ++i)
         dispatched = true;
     // A copy: a page's work may end another page (a delegate destroying it).
-    const std::vector<WpeWebView*> pages = livePages();
+    std::vector<WpeWebView*> pages;
+    for (const LivePage& live : livePages())
+        pages.push_back(live.page);
     for (WpeWebView* page : pages) {
-        if (std::find(livePages().begin(), livePages().end(), page) != livePages().end())
-            dispatched = page->afterPump() || dispatched;
+        if (livePage(page) != nullptr) dispatched = page->afterPump() || dispatched;
     }
     return dispatched;
 }

@@ -43,9 +43,18 @@ class WpeEngine {
     // the owner's script is under way, the web view held) for good, so it is ended; the script
     // answers it owed come, as failures, to no one. Two web views can share a process (one
     // goes to a site whose process holds a page the other left, kept for going back, and the
-    // other goes back there), so a process is ended only once every live page has answered a
-    // script sent after the closed page's: a process answers in order, so none is in it.
+    // other goes back there, or goes to that site again), so a process is ended only once every
+    // live page has answered a script sent after the closed page's: a process answers in order,
+    // so none is in it. A load can take a page into the process, so a page's answer counts only
+    // if it was asked since its last load began or committed and no load of its is under way; a
+    // load that does not commit for long is taken to be elsewhere (it may never commit). A live
+    // page whose own process never answers keeps the process until that page goes.
     static void release(WebKitWebView* webView, WebKitUserContentManager* contentManager);
+    // A load of a live page's was asked for or let through, or started: the page may be on its
+    // way to another web process. Or its load committed or ended otherwise (failed, refused,
+    // stopped, its process gone): it is in one process again.
+    static void loadBegins(WpeWebView* page);
+    static void loadEnds(WpeWebView* page);
     // Dispatches what is due in the engine's main context; whether anything was.
     static bool pump();
 };

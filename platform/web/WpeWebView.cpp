@@ -440,6 +440,7 @@ std::shared_ptr<ui::View> WpeWebView::view() {
 // --- Loads.
 
 void WpeWebView::beginLoadWork(bool localPage) {
+    WpeEngine::loadBegins(this);
     ownLoadPending_ = true;
     stoppedURL_.clear();
     loadWork_.emplace();
@@ -486,6 +487,7 @@ void WpeWebView::stopLoading() {
     // never heard of again, and the engine reports the cancellation of one under way itself.
     // A finished page's wait for its first frame goes on.
     if (!frameDeadline_) endLoadWork();
+    WpeEngine::loadEnds(this);
 }
 
 void WpeWebView::reload() {
@@ -556,10 +558,12 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
             if (!allowed) {
                 wpe().webkit_policy_decision_ignore(decision);
                 endLoadWork();
+                WpeEngine::loadEnds(this);
                 if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load was refused");
                 return true;
             }
             wpe().webkit_policy_decision_use(decision);
+            WpeEngine::loadBegins(this);
             decidedURL_ = url;
             return true;
         }
@@ -603,6 +607,7 @@ void WpeWebView::loadChanged(int event) {
         case WEBKIT_LOAD_REDIRECTED:
             break;
         case WEBKIT_LOAD_COMMITTED:
+            WpeEngine::loadEnds(this);
             provisional_ = false;
             committedURL_ = url;
             commitDeadline_.reset();
@@ -634,6 +639,8 @@ void WpeWebView::loadFailed(const char* uri, const char* message, bool cancelled
         return;
     }
     failed_ = true;
+    // A load replaced by another is cancelled once the other is under way.
+    if (!cancelled) WpeEngine::loadEnds(this);
     const std::string url = uri != nullptr ? uri : "";
     std::string error = message != nullptr ? message : "";
     if (cancelled && error.empty()) error = "the load was cancelled";
@@ -669,6 +676,7 @@ void WpeWebView::processEnded() {
     const bool loadFailed = loadWork_ && !failed_;
     const std::string url = currentURL();
     endLoadWork();
+    WpeEngine::loadEnds(this);
     // Last: the delegate may close the page.
     if (loadFailed && delegate_ != nullptr)
         delegate_->webViewDidFailLoad(url, "the page's web process ended");
@@ -738,6 +746,7 @@ bool WpeWebView::afterPump() {
         timedOut_ = true;
         failed_ = true;
         endLoadWork();
+        WpeEngine::loadEnds(this);
         wpe().webkit_web_view_stop_loading(webView_);
         if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load timed out");
         did = true;

@@ -10,9 +10,11 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -372,7 +374,59 @@ TEST_F(Urls, ALinkToAnotherPageIsALoadAndBackReturnsToTheFirst) {
     EXPECT_TRUE(delegate().changed.empty()) << "loads are not URL changes";
 }
 
-using Closing = EngineTest;
+class Closing : public EngineTest {
+  protected:
+    // Loads the URL in the page and waits for the load to finish there.
+    static bool loadIn(platform::web::WebView& page, RecordingDelegate& told, const std::string& url) {
+        const size_t finished = told.finished.size();
+        page.loadURL(url, 10);
+        return waitFor([&] { return told.finished.size() > finished; }) && page.currentURL() == url;
+    }
+
+    // Two pages that come to share a web process: `closing` goes to the server's site and on, which
+    // keeps the site's page in its process for going back; `live` goes to the site, into that
+    // process, and `closing` goes back there. The server answers `/<name>.html` with a page that
+    // shows the name.
+    struct SharedProcess {
+        RecordingDelegate closingTold, liveTold;
+        std::unique_ptr<platform::web::WebView> closing, live;
+
+        SharedProcess(fixtures::LoopbackServer& server, const std::filesystem::path& folder) {
+            server.server().Get(R"(/(\w+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
+                response.set_content("<html><body>" + request.matches[1].str() + "</body></html>", "text/html");
+            });
+            for (const std::string name : {"left", "local", "own"})
+                std::ofstream(folder / (name + ".html")) << "<html><body>" << name << "</body></html>";
+        }
+
+        // Makes the pages; whether they were made and share a process.
+        bool build(fixtures::LoopbackServer& server, const std::filesystem::path& folder) {
+            closing = platform::web::makeEngineWebView({});
+            live = platform::web::makeEngineWebView({});
+            if (!closing || !live) return false;
+            closing->setDelegate(&closingTold);
+            live->setDelegate(&liveTold);
+            if (!loadIn(*closing, closingTold, fileURL(folder / "left.html")) ||
+                !loadIn(*closing, closingTold, server.url("/first.html")) ||
+                !loadIn(*closing, closingTold, fileURL(folder / "local.html")) ||
+                !loadIn(*live, liveTold, fileURL(folder / "own.html")) ||
+                !loadIn(*live, liveTold, server.url("/second.html")))
+                return false;
+            const size_t finished = closingTold.finished.size();
+            closing->goBack();
+            if (!waitFor([&] { return closingTold.finished.size() > finished; }) ||
+                closing->currentURL() != server.url("/first.html"))
+                return false;
+            // In one process, the live page's script runs only once the other's has ended.
+            std::optional<std::string> busyUntil, ranAt;
+            closing->evaluateJavaScript("var end = Date.now() + 300; while (Date.now() < end) {} end",
+                                        [&](std::optional<std::string> json) { busyUntil = std::move(json); });
+            ranAt = evaluateIn(*live, "Date.now()");
+            if (!waitFor([&] { return busyUntil.has_value(); }) || !ranAt || !busyUntil) return false;
+            return std::stoll(*ranAt) >= std::stoll(*busyUntil);
+        }
+    };
+};
 
 // The engine's web processes, as this process's children are named.
 constexpr const char* kWebProcess = "WPEWebProcess";
@@ -482,41 +536,11 @@ TEST_F(Closing, APageWhoseScriptNeverEndsGoesWithItsProcess) {
 TEST_F(Closing, AProcessALivePageSharesIsNotEndedWithAClosedPage) {
     using platform::web::WpeEngine;
     fixtures::LoopbackServer server;
-    server.server().Get(R"(/(\w+)\.html)", [](const httplib::Request& request, httplib::Response& response) {
-        response.set_content("<html><body>" + request.matches[1].str() + "</body></html>", "text/html");
-    });
+    SharedProcess pages(server, folder());
     ASSERT_TRUE(server.start());
-    for (const std::string name : {"left", "local", "own"})
-        std::ofstream(folder() / (name + ".html")) << "<html><body>" << name << "</body></html>";
     ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
-    RecordingDelegate closingTold, liveTold;
-    auto closing = platform::web::makeEngineWebView({});
-    auto live = platform::web::makeEngineWebView({});
-    ASSERT_TRUE(closing && live);
-    closing->setDelegate(&closingTold);
-    live->setDelegate(&liveTold);
-    const auto load = [](platform::web::WebView& page, RecordingDelegate& told, const std::string& url) {
-        const size_t finished = told.finished.size();
-        page.loadURL(url, 10);
-        return waitFor([&] { return told.finished.size() > finished; }) && page.currentURL() == url;
-    };
-    ASSERT_TRUE(load(*closing, closingTold, fileURL(folder() / "left.html")));
-    ASSERT_TRUE(load(*closing, closingTold, server.url("/first.html")));
-    ASSERT_TRUE(load(*closing, closingTold, fileURL(folder() / "local.html")));
-    ASSERT_TRUE(load(*live, liveTold, fileURL(folder() / "own.html")));
-    ASSERT_TRUE(load(*live, liveTold, server.url("/second.html")));
-    const size_t finished = closingTold.finished.size();
-    closing->goBack();
-    ASSERT_TRUE(waitFor([&] { return closingTold.finished.size() > finished; }));
-    ASSERT_EQ(closing->currentURL(), server.url("/first.html"));
-    // In one process, the live page's script runs only once the other's has ended.
-    std::optional<std::string> busyUntil, ranAt;
-    closing->evaluateJavaScript("var end = Date.now() + 300; while (Date.now() < end) {} end",
-                                [&](std::optional<std::string> json) { busyUntil = std::move(json); });
-    ranAt = evaluateIn(*live, "Date.now()");
-    ASSERT_TRUE(waitFor([&] { return busyUntil.has_value(); }));
-    ASSERT_TRUE(ranAt.has_value());
-    ASSERT_GE(std::stoll(*ranAt), std::stoll(*busyUntil)) << "the two pages are not in one process";
+    ASSERT_TRUE(pages.build(server, folder())) << "the two pages are not in one process";
+    auto& [closingTold, liveTold, closing, live] = pages;
     ASSERT_EQ(evaluateIn(*live, "window.mark = 'kept'"), "\"kept\"");
 
     // Closed with a script of three seconds under way: longer than the engine waits for a
@@ -529,7 +553,197 @@ TEST_F(Closing, AProcessALivePageSharesIsNotEndedWithAClosedPage) {
     EXPECT_FALSE(answered);
     EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"");
     EXPECT_TRUE(liveTold.failed.empty());
-    EXPECT_TRUE(load(*live, liveTold, server.url("/third.html")));
+    EXPECT_TRUE(loadIn(*live, liveTold, server.url("/third.html")));
+}
+
+// A gate that handlers of the server wait on until the test opens it (or ends).
+class Gate {
+  public:
+    ~Gate() { open(); }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    bool isOpen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
+    void waitOpen() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// A live page that answered the engine's question about a closed page's process and then goes
+// into that process (back to its page kept there) keeps its load: it counts as answered only
+// once asked again after the load, which waits for the process; the closed page's script ends,
+// and the page comes back as it was left.
+TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsLoad) {
+    using platform::web::WpeEngine;
+    fixtures::LoopbackServer server;
+    SharedProcess pages(server, folder());
+    // The closed page's script runs until `scriptEnds` opens; the program's page waits in a
+    // request until `programPageFree` opens, and so answers the engine only then.
+    Gate scriptEnds, programPageFree;
+    server.server().Get("/ends", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(scriptEnds.isOpen() ? "yes" : "no", "text/plain");
+    });
+    server.server().Get("/held", [&](const httplib::Request&, httplib::Response& response) {
+        programPageFree.waitOpen();
+        response.set_header("Access-Control-Allow-Origin", "*");
+        response.set_content("free", "text/plain");
+    });
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
+    loadPage("program.html", "<html><body>program</body></html>");
+    ASSERT_TRUE(pages.build(server, folder())) << "the two pages are not in one process";
+    auto& [closingTold, liveTold, closing, live] = pages;
+    const std::string kept = live->currentURL();
+    ASSERT_EQ(evaluateIn(*live, "window.mark = 'kept'"), "\"kept\"");
+    const size_t back = liveTold.finished.size();
+    live->goBack();
+    ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > back; }));
+
+    // The closed page's script spins, asking the server now and then whether to end.
+    const auto before = fixtures::childProcessorTimes(kWebProcess);
+    closing->evaluateJavaScript(
+        "var asked = 0;"
+        "for (;;) {"
+        "  if (Date.now() - asked < 100) continue;"
+        "  asked = Date.now();"
+        "  var request = new XMLHttpRequest(); request.open('GET', '/ends', false); request.send();"
+        "  if (request.responseText === 'yes') break;"
+        "} 1",
+        {});
+    std::optional<std::string> held;
+    page().evaluateJavaScript(
+        "var request = new XMLHttpRequest(); request.open('GET', " + nlohmann::json(server.url("/held")).dump() +
+            ", false); request.send(); request.responseText",
+        [&](std::optional<std::string> json) { held = std::move(json); });
+    ASSERT_EQ(evaluateIn(*live, "document.body.textContent"), "\"own\"") << "the live page is in the closed one's process";
+    closing.reset();
+    // The closed page's process has spun for longer than the engine waits for its answer, so the
+    // live pages are asked; the live page's answers to two scripts put after that have come, so
+    // its answer to the engine's question has.
+    ASSERT_TRUE(fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::milliseconds(1500)));
+    ASSERT_TRUE(evaluateIn(*live, "1").has_value());
+    ASSERT_TRUE(evaluateIn(*live, "2").has_value());
+
+    const size_t finished = liveTold.finished.size();
+    live->goForward();
+    // The program's page answers; then the closed page's script ends.
+    programPageFree.open();
+    ASSERT_TRUE(waitFor([&] { return held.has_value(); }));
+    ASSERT_EQ(evaluate("3"), "3");
+    scriptEnds.open();
+    ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > finished || !liveTold.failed.empty(); }));
+    EXPECT_TRUE(liveTold.failed.empty()) << liveTold.failed.front().second;
+    EXPECT_EQ(live->currentURL(), kept);
+    EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"") << "the page did not come back as it was left";
+    EXPECT_TRUE(waitFor([] { return WpeEngine::views() == 2; })) << WpeEngine::views() << " views";
+}
+
+// A page whose timer starts a loop that never ends, and the process that runs it.
+struct LoopingPage {
+    RecordingDelegate told;
+    std::unique_ptr<platform::web::WebView> page = platform::web::makeEngineWebView({});
+    std::optional<pid_t> process;
+
+    LoopingPage() {
+        const auto before = fixtures::childProcessorTimes(kWebProcess);
+        if (!page) return;
+        page->setDelegate(&told);
+        page->loadHTML("<html><body>looping<script>setTimeout(function () { for (;;) {} }, 0);</script></body></html>", "");
+        if (testing_support::waitOutside([&] { return !told.finished.empty(); }))
+            process = fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(1));
+    }
+};
+
+// A live page's load that never commits (it may be one into the closed page's process) keeps
+// that process from being ended for a while only, and goes on undisturbed.
+TEST_F(Closing, ALivePagesLoadThatNeverCommitsHoldsAClosedPagesProcessAWhileOnly) {
+    using platform::web::WpeEngine;
+    const SilentServer silent;
+    ASSERT_FALSE(silent.url().empty());
+    std::ofstream(folder() / "base.html")
+        << "<html><body>base<iframe onload=\"window.framed = (window.framed || 0) + 1\"></iframe></body></html>";
+    std::ofstream(folder() / "sub.html") << "<html><body>sub</body></html>";
+    struct Case {
+        const char* label;
+        std::function<void(platform::web::WebView&, RecordingDelegate&)> beginLoad;  // returns once it began
+    };
+    const Case cases[] = {
+        {"one waiting on a host that never answers",
+         [&](platform::web::WebView& live, RecordingDelegate& told) {
+             live.loadURL(silent.url(), 0);
+             ASSERT_TRUE(waitFor([&] { return !told.started.empty(); }));
+         }},
+        {"one of a sub-frame, whose load the engine does not report",
+         [](platform::web::WebView& live, RecordingDelegate&) {
+             ASSERT_EQ(evaluateIn(live, "document.querySelector('iframe').src = 'sub.html'; 1"), "1");
+             ASSERT_TRUE(testing_support::asksUntil([&] { return evaluateIn(live, "window.framed") == "2"; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
+        LoopingPage looping;
+        ASSERT_TRUE(looping.process.has_value()) << "no process of the engine's runs the page's script";
+        RecordingDelegate liveTold;
+        auto live = platform::web::makeEngineWebView({});
+        ASSERT_NE(live, nullptr);
+        live->setDelegate(&liveTold);
+        ASSERT_TRUE(loadIn(*live, liveTold, fileURL(folder() / "base.html")));
+        liveTold.clear();
+        c.beginLoad(*live, liveTold);
+        if (HasFatalFailure()) return;
+
+        looping.page.reset();
+        EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == 2 && !fixtures::processExists(*looping.process); }))
+            << WpeEngine::views() << " views";
+        EXPECT_TRUE(liveTold.failed.empty());
+        EXPECT_TRUE(liveTold.finished.empty());
+        EXPECT_EQ(evaluateIn(*live, "document.body.firstChild.textContent"), "\"base\"");
+    }
+}
+
+// A live page whose own process never answers may be in the closed page's process, which is
+// kept while the live page lives; once it goes, both processes are ended.
+TEST_F(Closing, ALivePageThatNeverAnswersKeepsAClosedPagesProcessUntilItGoes) {
+    using platform::web::WpeEngine;
+    ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
+    LoopingPage closed;
+    ASSERT_TRUE(closed.process.has_value()) << "no process of the engine's runs the page's script";
+    const pid_t process = *closed.process;
+    RecordingDelegate liveTold;
+    auto live = platform::web::makeEngineWebView({});
+    ASSERT_NE(live, nullptr);
+    live->setDelegate(&liveTold);
+    std::ofstream(folder() / "hung.html") << "<html><body>hung</body></html>";
+    ASSERT_TRUE(loadIn(*live, liveTold, fileURL(folder() / "hung.html")));
+    live->evaluateJavaScript("for (;;) {} 1", {});
+
+    const auto spun = [&] {
+        const auto times = fixtures::childProcessorTimes(kWebProcess);
+        const auto found = times.find(process);
+        return found != times.end() ? found->second : std::chrono::milliseconds(-1);
+    };
+    const auto atClose = spun();
+    closed.page.reset();
+    // Well past the engine's wait for the closed page's answer, its process still runs.
+    EXPECT_TRUE(waitFor([&] { return spun() - atClose >= std::chrono::seconds(2); }))
+        << "the closed page's process " << (fixtures::processExists(process) ? "does not run" : "was ended");
+
+    live.reset();
+    EXPECT_TRUE(waitFor([&] { return WpeEngine::views() == 1 && !fixtures::processExists(process); }))
+        << WpeEngine::views() << " views";
+    EXPECT_EQ(evaluate("1"), "1");
 }
 
 using Policy = EngineTest;
