@@ -15,6 +15,7 @@
 #include "tests/classes/engine/graphics/PngWriter.h"
 #include "tests/classes/engine/res/ResFixture.h"
 #include "tools/resbuild/ResFileBuilder.h"
+#include "tests/platform/foundation/Waits.h"
 
 namespace {
 
@@ -330,8 +331,9 @@ class LoaderThreadTest : public ::testing::Test {
     void put(int id, const Bytes& bytes) {
         fixtures::writeBytes(bundle / "data" / (std::to_string(id) + ".dat"), bytes);
     }
-    static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
+    // Looks every few milliseconds until the loader thread's work shows, under the tests' one bound.
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + testing_support::kGiveUp;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(milliseconds(5));
@@ -352,7 +354,7 @@ TEST_F(LoaderThreadTest, FilesQueuedRequestsInTheBackground) {
     EXPECT_TRUE(ResManager::isRunning());
     for (int id = 200; id < 215; ++id)
         EXPECT_FALSE(ResManager::getRes(id, false));
-    ASSERT_TRUE(waitFor([] { return ResManager::pendingIds().empty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor([] { return ResManager::pendingIds().empty(); }));
     for (int id = 200; id < 215; ++id) {
         auto res = ResManager::getRes(id, false);
         ASSERT_TRUE(res) << id;
@@ -391,7 +393,7 @@ TEST_F(LoaderThreadTest, LoaderPausesWhileWaitingForAMissingPart) {
     platform::ConsoleCapture console;
     ResManager::initManager();
     ResManager::getRes(60, false);
-    ASSERT_TRUE(waitFor([] { return ResManager::getRes(60) != nullptr; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([] { return ResManager::getRes(60) != nullptr; }));
     ResManager::shutdown();
     EXPECT_TRUE(console.contains("异常，主线程载入资源超时：61"));
     EXPECT_GE(pauses.load(), 1200);
