@@ -134,9 +134,11 @@ class AccountPages : public sdktest::SdkServerTest {
     static std::string textOf(const std::string& id) {
         return "document.getElementById(" + quoted(id) + ").textContent";
     }
-    // Whether the element comes to show the text.
-    static bool shows(const std::string& id, const std::string& text) {
-        return pageAnswers(textOf(id), quoted(text));
+    // Whether the element comes to show the text; if not, what it shows by then.
+    static ::testing::AssertionResult shows(const std::string& id, const std::string& text) {
+        if (pageAnswers(textOf(id), quoted(text))) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "#" << id << " shows " << evaluate(textOf(id)).value_or("nothing: no page answers");
     }
     // Waits for the page at this address (relative to the installed project) to be loaded.
     bool showsPage(const std::string& relative) {
@@ -236,7 +238,8 @@ TEST_F(AccountPages, TheLoginPageShowsTheServersAnswerAndLogsInWithTheRightPassw
     setValue("password", "");
     ASSERT_TRUE(type("password", "pw1"));
     ASSERT_TRUE(tap("submit"));
-    ASSERT_TRUE(shows("message", "登录成功 alice"));
+    ASSERT_TRUE(shows("message", "登录成功 alice"))
+        << "; the server had " << server.envelopes("kxid.user.login").size() << " login requests";
     ASSERT_TRUE(waitFor([&] { return !game.of(kxg::kMsgLoginFin).empty(); }));
     EXPECT_TRUE(game.of(kxg::kMsgLoginFin).front()->isSuccess());
     EXPECT_FALSE(VIDuvuVez::defaultSDK().sid().empty());
