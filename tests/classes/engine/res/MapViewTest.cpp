@@ -217,15 +217,15 @@ TEST_F(StreamedMapThreadTest, BufferMapFetchesAndShowsItsAreasWhileTheViewMoves)
     auto map = std::make_shared<Map>();
     map->initCacheMap(0, 0, areas.fetch({{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}));
     const int end = 8 * kAreaW - 96 - 480;  // the window's last start is column 5
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::kGiveUp;
     int frames = 0;
-    while (!(map->mapOffX == end && map->mapInfo->curBufferStartCol == 5) &&
-           std::chrono::steady_clock::now() < deadline) {
+    testing_support::asksUntil([&] {
+        if (map->mapOffX == end && map->mapInfo->curBufferStartCol == 5) return true;
         map->run(2, 40, 0);
         if (auto wanted = map->getReqArea()) map->recieveDatas(areas.fetch(*wanted));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a frame's pause for the loader
         ++frames;
-    }
+        return false;
+    });
     EXPECT_EQ(map->mapOffX, end);
     EXPECT_EQ(map->mapInfo->curBufferStartCol, 5);
     EXPECT_EQ(windowIds(*map), (std::vector<int>{5, 6, 7, 15, 16, 17, 25, 26, 27}));

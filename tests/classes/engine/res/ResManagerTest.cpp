@@ -333,12 +333,11 @@ class LoaderThreadTest : public ::testing::Test {
     }
     // Looks every few milliseconds until the loader thread's work shows, under the tests' one bound.
     static bool waitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + testing_support::kGiveUp;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+        return testing_support::asksUntil([&] {
+            if (done()) return true;
             std::this_thread::sleep_for(milliseconds(5));
-        }
-        return true;
+            return false;
+        });
     }
     testing_support::TempDir bundle;
 };
