@@ -30,7 +30,9 @@
 #include "classes/shell/GameMain.h"
 #include "classes/shell/MainCanvas.h"
 #include "classes/shell/StageApplication.h"
+#include "classes/shell/WindowToApplication.h"
 #include "classes/shell/pvStageAppDelegate.h"
+#include "platform/audio/SoundEngine.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/OutsideWork.h"
@@ -46,10 +48,10 @@
 #include "platform/ui/ScreenAlertHost.h"
 #include "platform/ui/ScreenCompositor.h"
 #include "platform/ui/SdlClipboard.h"
-#include "platform/ui/SdlKeyboard.h"
 #include "platform/ui/ShownScale.h"
 #include "platform/ui/Window.h"
 #include "platform/window/FrameCapture.h"
+#include "platform/web/WpeEngine.h"
 #include "platform/window/SdlWindow.h"
 #include "sdk/assembly/KXSdkAssembly.h"
 #include "sdk/core/KXLogController.h"
@@ -169,22 +171,6 @@ bool haveDisplay() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
-
-// The window's events, handed to the UI layer and the application delegate.
-class WindowToApplication : public platform::WindowEvents {
-  public:
-    explicit WindowToApplication(pvStageAppDelegate& delegate) : delegate_(delegate) {}
-    void touch(platform::ui::TouchPhase phase, platform::ui::Point point, int id) override {
-        platform::ui::Application::shared().inject(phase, point, id);
-    }
-    void willResignActive() override { delegate_.applicationWillResignActive(); }
-    void didEnterBackground() override { delegate_.applicationDidEnterBackground(); }
-    void willEnterForeground() override { delegate_.applicationWillEnterForeground(); }
-    void didBecomeActive() override { delegate_.applicationDidBecomeActive(); }
-
-  private:
-    pvStageAppDelegate& delegate_;
-};
 
 // The longest the end of a run waits for the SDK's background work (its start, installs,
 // requests), in real time.
@@ -323,9 +309,7 @@ int runStage(int argc, char** argv) {
             platform::Console::log("stage: no window; running headless");
             options.headless = true;
         } else {
-            // The keyboard goes to a text-entry dialog, or else to the web page last touched;
-            // pages copy to and paste from the desktop's clipboard.
-            platform::ui::SdlKeyboard::watch();
+            // Pages copy to and paste from the desktop's clipboard.
             platform::ui::SdlClipboard::install();
         }
     }
@@ -390,6 +374,10 @@ int runStage(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The libraries' settings of the environment go first, while this is the only thread: the
+    // environment may not change beside threads that read it.
+    platform::audio::SoundEngine::prepareProcess();
+    platform::web::WpeEngine::prepareProcess();
     try {
         return runStage(argc, argv);
     } catch (const std::exception& e) {

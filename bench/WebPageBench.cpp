@@ -3,10 +3,12 @@
 // page controller in the overlay window with its navigation and tab bars, drawn at the game's
 // 1.5 pixels per point. Measured: the time from asking for the page to its first frame in the
 // page's view (the engine starts with the first page: "cold_ms" is that first time, "warm_ms"
-// the median of the others), and the cost of composing a frame of the screen with the page's
-// window over the game, with the page unchanged and with a new page frame to upload every time.
+// the median of the others), the cost of composing a frame of the screen with the page's
+// window over the game, with the page unchanged and with a new page frame to upload every time,
+// and how soon what a player types reaches the page.
 // bench/webpage.sh runs the first beside bare_web_page (BareWebPage.cpp), the same page in the
 // same engine with nothing of stage's.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,8 +20,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "bench/RedPage.h"
 #include "platform/foundation/RunLoop.h"
@@ -29,8 +34,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BitmapView.h"
 #include "platform/ui/ScreenCompositor.h"
+#include "platform/ui/SdlKeyboard.h"
 #include "platform/ui/ShownScale.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WpeEngine.h"
 #include "sdk/assembly/KXSdkAssembly.h"
 #include "sdk/core/SdkBundle.h"
 #include "sdk/core/VIDuvuVez.h"
@@ -65,6 +72,7 @@ class SdkPages {
                   R"([{"name": "default", "topBar": {"text": "账号"}, "topBarBtnBackGame": {"text": "返回"}}])");
         writeText(bundle / "kxgame/ui/p1/conf/bottom_menu.json",
                   R"({"visiblePattern": [".*"], "menuItems": [{"title": "登录", "action": {"business": "login"}}]})");
+        platform::web::WpeEngine::prepareProcess();
         platform::UserDefaults::setStandardHome(root_ / "home");
         // The game's screen: a phone held on its side, the SDK in landscape (orientation 4).
         platform::ui::Application::shared().setScreen({320, 480}, 2);
@@ -191,8 +199,99 @@ void BM_ComposedFrameWithChangingPage(benchmark::State& state) {
     composedFrame(state, true);
 }
 
+// The script's JSON answer in the page, or none.
+std::optional<std::string> evaluate(platform::web::WebView& page, const std::string& script) {
+    bool answered = false;
+    std::optional<std::string> answer;
+    page.evaluateJavaScript(script, [&](std::optional<std::string> json) {
+        answer = std::move(json);
+        answered = true;
+    });
+    runLoopUntil([&] { return answered; });
+    return answer;
+}
+
+// A player typing into the page: a tap on its first field, 100 letters one every 12 ms, a tap on
+// its second field and 10 letters more, handed over as the window hands them (the taps through
+// the application's event path, the letters as the window's keyboard types them) with the run
+// loop turning in between, as in the running program. Measured: from the last letter to the
+// page holding every letter in its field ("last_key_ms", the median of the runs), and from the
+// first tap to then (the manual time).
+void BM_TypingIntoThePage(benchmark::State& state) {
+    if (!sdkReady()) {
+        state.SkipWithError("the UI package did not install");
+        return;
+    }
+    auto window = std::make_shared<platform::ui::Window>(platform::ui::Rect(0, 0, 480, 320));
+    window->setRootView(std::make_shared<platform::ui::View>());
+    window->makeKeyAndVisible();
+    platform::ui::BitmapView* view = showLoginPage();
+    const std::shared_ptr<KXWebViewController> controller = KXWebViewController::current();
+    if (view == nullptr || !controller || !runLoopUntil([] { return KXWindow::sharedIns().isInSDK(); })) {
+        state.SkipWithError("no page");
+        return;
+    }
+    platform::web::WebView& page = *controller->webView();
+    const std::optional<std::string> places = evaluate(
+        page,
+        "document.body.insertAdjacentHTML('afterbegin', \"<input id=first><input id=second>\");"
+        "['first', 'second'].map(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+        "  return [r.right - 4, r.top + r.height / 2]; })");
+    const nlohmann::json at = nlohmann::json::parse(places.value_or("null"), nullptr, false);
+    if (!at.is_array() || at.size() != 2) {
+        state.SkipWithError("the page has no fields");
+        return;
+    }
+    auto tap = [&](const nlohmann::json& point) {
+        const platform::ui::Point shown =
+            view->convertPointToScreen({point[0].get<double>(), point[1].get<double>()});
+        platform::ui::Application::shared().inject(platform::ui::TouchPhase::Began, shown);
+        platform::ui::Application::shared().inject(platform::ui::TouchPhase::Ended, shown);
+    };
+    const auto every = std::chrono::milliseconds(12);
+    std::vector<double> lastKey;
+    for (auto _ : state) {
+        evaluate(page,
+                 "document.getElementById('first').value = document.getElementById('second').value = ''; 1");
+        const auto started = Clock::now();
+        auto next = started;
+        auto type = [&](int letters) {
+            for (int i = 0; i < letters; ++i) {
+                next += every;
+                runLoopUntil([&] { return Clock::now() >= next; });
+                SDL_Event event{};
+                event.type = SDL_TEXTINPUT;
+                event.text.text[0] = static_cast<char>('a' + i % 26);
+                platform::ui::SdlKeyboard::route(event);
+            }
+        };
+        tap(at[0]);
+        type(100);
+        tap(at[1]);
+        type(10);
+        const auto typed = Clock::now();
+        const bool arrived = runLoopUntil([&] {
+            return evaluate(page,
+                            "document.getElementById('first').value.length + ' ' + "
+                            "document.getElementById('second').value.length") == "\"100 10\"";
+        });
+        const auto done = Clock::now();
+        if (!arrived) {
+            state.SkipWithError("the letters did not all reach their fields");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(done - started).count());
+        lastKey.push_back(std::chrono::duration<double, std::milli>(done - typed).count());
+    }
+    std::sort(lastKey.begin(), lastKey.end());
+    if (!lastKey.empty()) state.counters["last_key_ms"] = lastKey[(lastKey.size() - 1) / 2];
+    dismissPage();
+    window->setHidden(true);
+}
+
 BENCHMARK(BM_TimeToFirstPageFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_ComposedFrameWithPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposedFrameWithChangingPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingIntoThePage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace

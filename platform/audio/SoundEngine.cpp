@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/audio/MusicStream.h"
 #include "platform/audio/OpenAlLibrary.h"
@@ -30,6 +31,10 @@ std::unique_ptr<SoundEngine> SoundEngine::openDefault() {
     std::unique_ptr<SoundEngine> engine = deferDefault();
     engine->openDeferred();
     return engine;
+}
+
+void SoundEngine::prepareProcess() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
 }
 
 std::unique_ptr<SoundEngine> SoundEngine::deferDefault() {

@@ -42,6 +42,11 @@ class SoundEngine {
   public:
     static constexpr int kEffectSources = 24;
 
+    // Keeps OpenAL's own log lines off standard error (the engine says what matters, such as
+    // "no audio device", itself) unless ALSOFT_LOGLEVEL was set. Sets the environment, which
+    // OpenAL reads when it starts: called first thing in main, before any other thread runs.
+    static void prepareProcess();
+
     // The default audio device (the driver comes from OpenAL's own configuration, such as
     // ALSOFT_DRIVERS); silent when none opens.
     static std::unique_ptr<SoundEngine> openDefault();

@@ -19,11 +19,6 @@ std::weak_ptr<TextEntryHost>& attachedHost() {
     return host;
 }
 
-int watchKeys(void*, SDL_Event* event) {
-    SdlKeyboard::route(*event);
-    return 1;
-}
-
 KeyModifiers modifiersOf(Uint16 mod) {
     return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0};
 }
@@ -80,18 +75,6 @@ void SdlKeyboard::attach(const std::shared_ptr<TextEntryHost>& host) {
     const SdlApi* sdl = sdlIfLoaded();
     if (sdl == nullptr || sdl->SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     attachedHost() = host;
-    watch();
-}
-
-void SdlKeyboard::watch() {
-    const SdlApi* sdl = sdlIfLoaded();
-    if (sdl == nullptr || sdl->SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-    static bool watching = false;
-    if (!watching) {
-        sdl->SDL_AddEventWatch(&watchKeys, nullptr);
-        sdl->SDL_StartTextInput();
-        watching = true;
-    }
 }
 
 bool SdlKeyboard::route(const SDL_Event& event) {

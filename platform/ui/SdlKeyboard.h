@@ -1,8 +1,8 @@
 // The desktop window's keyboard as the keyboard of text-entry dialogs: typed text goes to
 // the top dialog's field as typing, Backspace deletes, Return and keypad Enter press the
 // return key. With no dialog up, text and keys go to the view that has the keyboard focus
-// (a web page that was touched). The window's own event loop stays as it is: the keys are
-// watched as SDL queues them, on the thread that pumps the window's events (the main thread).
+// (a web page that was touched). The window hands its keys over in its one pass over its
+// events, in order with its taps (route); main thread.
 #pragma once
 
 #include <memory>
@@ -19,8 +19,6 @@ class SdlKeyboard {
     // Feeds the window's keyboard to the host (the latest host given) when a window is
     // open; does nothing without one.
     static void attach(const std::shared_ptr<TextEntryHost>& host);
-    // Starts watching the window's keyboard (once); does nothing without a window.
-    static void watch();
 
     // One event for the top dialog, else for the focused view: whether it was taken.
     static bool route(const SDL_Event& event);

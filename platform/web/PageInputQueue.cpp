@@ -5,7 +5,7 @@
 namespace platform::web {
 
 bool PageInputQueue::mayGo(const Input& input) const {
-    if (owed_ == 0) return true;
+    if (sent_.empty()) return true;
     if (aloneOwed_ || goesAlone(input)) return false;
     return input.kind == owedKind_;
 }
@@ -28,14 +28,10 @@ void PageInputQueue::drain(Clock::time_point now) {
 }
 
 void PageInputQueue::send(const Input& input, Clock::time_point now) {
-    const Question first = lastNumber_ + 1;
+    const EventNumber first = lastNumber_ + 1;
     lastNumber_ += engineEvents(input);
+    if (sent_.empty()) progressed(now);
     sent_.push_back({first, lastNumber_});
-    if (owed_ == 0) {
-        waited_ = {};
-        lastLook_ = now;
-    }
-    ++owed_;
     owedKind_ = input.kind;
     if (goesAlone(input)) {
         aloneOwed_ = true;
@@ -47,28 +43,32 @@ void PageInputQueue::send(const Input& input, Clock::time_point now) {
     if (!asked_) ask(first);
 }
 
-void PageInputQueue::ask(Question question) {
+void PageInputQueue::ask(EventNumber after) {
     // Set first: the answer may come at once.
-    asked_ = question;
-    sink_.ask(question);
+    asked_ = after;
+    sink_.ask(after);
 }
 
-void PageInputQueue::answered(Question question, Clock::time_point now) {
-    // An answer about what a process that ended was sent tells nothing.
-    if (asked_ != question) return;
-    asked_.reset();
-    bool owedHandled = false;
-    while (!sent_.empty() && sent_.front().last <= question) {
-        owedHandled = owedHandled || sent_.front().owed;
-        if (sent_.front().owed) --owed_;
-        sent_.pop_front();
-    }
-    // The engine's next event is in the process's hands by now.
-    if (!sent_.empty()) ask(question + 1);
-    if (!owedHandled) return;
+void PageInputQueue::progressed(Clock::time_point now) {
     waited_ = {};
     lastLook_ = now;
-    if (owed_ == 0) settle(now);
+    stalled_ = false;
+    stallTold_ = false;
+}
+
+void PageInputQueue::answered(EventNumber after, Clock::time_point now) {
+    // An answer put again, or about what a process that ended was sent, tells nothing new.
+    if (asked_ != after) return;
+    asked_.reset();
+    progressed(now);
+    while (!sent_.empty() && sent_.front().last <= after)
+        sent_.pop_front();
+    // The engine's next event is in the process's hands by now.
+    if (!sent_.empty()) {
+        ask(after + 1);
+        return;
+    }
+    settle(now);
 }
 
 void PageInputQueue::settle(Clock::time_point now) {
@@ -80,25 +80,26 @@ void PageInputQueue::settle(Clock::time_point now) {
     drain(now);
 }
 
-bool PageInputQueue::giveUpIfStalled(Clock::time_point now) {
-    if (owed_ == 0) return false;
+bool PageInputQueue::stallHoldsInput(Clock::time_point now) {
+    if (sent_.empty()) return false;
     waited_ += std::min<Clock::duration>(now - lastLook_, kLongestStep);
     lastLook_ = now;
-    if (waited_ < kLongestWait) return false;
-    for (Sent& sent : sent_)
-        sent.owed = false;
-    owed_ = 0;
-    // The question out may never be answered (the page moved to another process before it
-    // answered): it is put again, and the first answer counts.
-    if (asked_) sink_.ask(*asked_);
-    settle(now);
+    if (waited_ < kStallTime) return false;
+    if (!stalled_) {
+        stalled_ = true;
+        // The question out may never be answered (the page moved to another process before it
+        // answered): it is put again, and the first answer counts.
+        if (asked_) sink_.ask(*asked_);
+    }
+    if (stallTold_ || waiting_.empty()) return false;
+    stallTold_ = true;
     return true;
 }
 
 void PageInputQueue::forgetOwed(Clock::time_point now) {
     sent_.clear();
     asked_.reset();
-    owed_ = 0;
+    progressed(now);
     settle(now);
 }
 

@@ -22,15 +22,17 @@
 // released, each asked about in turn. Answers are told by the event they were put after, so a
 // late answer is never counted for a newer event.
 //
-// Nothing waits for ever: when the process has handled nothing for a while although the page
-// owes events (a long script, a process that hangs), they are let go and what waits goes on;
-// the questions still say in turn which events were handled, and the events let go no longer
-// hold anything back. The question out is put again then, in case its answer never comes (the
-// page moved to another process meanwhile); the first answer about an event counts. The while
-// is counted from the owner's looks, each counting a short step at most: the page's events
-// move on only as this process hands them over, so a pause of this process's own (a long
-// frame) is no time the page had. A process that ended answers nothing more about what it was
-// sent.
+// Nothing is let go on time: an event given to the engine before the page handled the earlier
+// ones of the other kind would overtake them there. A page whose process is slow or stopped
+// takes what waits, in order, once it goes on; one that hangs for good holds its own input,
+// which it could not take anyway, and nothing else (the game, the bars and other pages have
+// their own ways in). A stall, while the page owes events and has handled none of them for a
+// while, is told once to the owner, when input waits behind it; the question out is put again
+// once a stall then, in case its answer never comes (the page moved to another process before
+// it answered), the first answer about an event counting. The while is counted from the owner's
+// looks, each counting a short step at most: the page's events move on only as this process
+// hands them over, so a pause of this process's own (a long frame) is no time the page had. A
+// process that ended answers nothing more about what it was sent, and holds nothing.
 //
 // Engine-neutral: the owner hands the events and the questions to the engine (Sink), and may
 // add events while it hands one over (reading the desktop's clipboard runs the window's
@@ -47,8 +49,8 @@ namespace platform::web {
 class PageInputQueue {
   public:
     using Clock = std::chrono::steady_clock;
-    // How long the page may handle nothing, while it owes events, before they are let go.
-    static constexpr auto kLongestWait = std::chrono::seconds(2);
+    // How long the page may handle nothing, while it owes events, before it counts as stalled.
+    static constexpr auto kStallTime = std::chrono::seconds(2);
     // The most one look counts towards that.
     static constexpr auto kLongestStep = std::chrono::milliseconds(100);
 
@@ -69,8 +71,9 @@ class PageInputQueue {
         uint32_t time = 0;
     };
 
-    // Which question an answer is to: the number of the engine's event it was put after.
-    using Question = uint64_t;
+    // The engine's events are numbered as they are handed over, from 1; a question is put
+    // after one of them and its answer told by that number.
+    using EventNumber = uint64_t;
 
     class Sink {
       public:
@@ -79,34 +82,33 @@ class PageInputQueue {
         virtual void send(const Input& input) = 0;
         // Puts a question to the page's process after what was handed over; its answer,
         // whenever it comes (at once when there is no process), goes to `answered`.
-        virtual void ask(Question question) = 0;
-        // A copy or cut was handled (or let go).
+        virtual void ask(EventNumber after) = 0;
+        // A copy or cut was handled (or its process ended).
         virtual void copyTaken() = 0;
     };
 
     explicit PageInputQueue(Sink& sink) : sink_(sink) {}
 
     void add(const Input& input, Clock::time_point now);
-    // The page's process answered a question.
-    void answered(Question question, Clock::time_point now);
-    // Looks whether the page has handled nothing for too long, and if so lets what it owes go;
-    // whether it did. The owner looks often (after each pump of the engine).
-    bool giveUpIfStalled(Clock::time_point now);
+    // The page's process answered the question put after that event.
+    void answered(EventNumber after, Clock::time_point now);
+    // Looks whether the page has handled nothing for the stall time while it owes events;
+    // true once a stall, at the first look that finds input waiting behind it (the owner
+    // says so). The owner looks often (after each pump of the engine).
+    bool stallHoldsInput(Clock::time_point now);
     // The page's process ended: it handles nothing more that was sent, nor answers for it.
     void forgetOwed(Clock::time_point now);
 
     // Events not yet handed to the engine.
     std::size_t waiting() const { return waiting_.size(); }
-    // Events handed to the engine, not known handled and not let go.
-    int owed() const { return owed_; }
+    // Events handed to the engine and not known handled.
+    std::size_t owed() const { return sent_.size(); }
 
   private:
     // An event handed to the engine and not yet known handled: the numbers of the engine's
     // events it went as.
     struct Sent {
-        Question first = 0, last = 0;
-        // Still holds later events of the other kind back (not let go).
-        bool owed = true;
+        EventNumber first = 0, last = 0;
     };
 
     static bool goesAlone(const Input& input) { return input.clipboard != ClipboardUse::None; }
@@ -116,25 +118,29 @@ class PageInputQueue {
     }
     bool mayGo(const Input& input) const;
     void send(const Input& input, Clock::time_point now);
-    void ask(Question question);
+    void ask(EventNumber after);
+    void progressed(Clock::time_point now);
     void settle(Clock::time_point now);
     void drain(Clock::time_point now);
 
     Sink& sink_;
     std::deque<Input> waiting_;
+    // Every event sent and not known handled is of one kind (the other kind waits).
     std::deque<Sent> sent_;
-    Question lastNumber_ = 0;
-    // The question out, if any.
-    std::optional<Question> asked_;
-    int owed_ = 0;
     Kind owedKind_ = Kind::Key;
+    EventNumber lastNumber_ = 0;
+    // The question out, if any.
+    std::optional<EventNumber> asked_;
     // An event that goes alone is owed, and whether it is a copy.
     bool aloneOwed_ = false;
     bool copyOwed_ = false;
     bool draining_ = false;
-    // How long the page has handled nothing while it owed events, and the last look.
+    // How long the page has handled nothing while it owed events, and the last look; whether
+    // that is a stall yet, and whether the owner was told of it.
     Clock::duration waited_{};
     Clock::time_point lastLook_;
+    bool stalled_ = false;
+    bool stallTold_ = false;
 };
 
 }  // namespace platform::web

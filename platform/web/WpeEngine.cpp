@@ -60,10 +60,16 @@ constexpr auto kClosedPageGrace = std::chrono::seconds(1);
 // does not say which process a load goes to, and some loads never end (one of a sub-frame, whose
 // load events the engine does not report; one waiting on a host that never answers): past this,
 // the load is taken to be elsewhere and the page is asked.
-constexpr auto kLongestLoadHold = std::chrono::seconds(10);
+std::chrono::steady_clock::duration longestLoadHold = std::chrono::seconds(10);
 
-// A question put to a live page about a closed page's process.
-struct Question {
+// How soon after a page came back in a new process the end of that one too counts as the page
+// failing again rather than as another mishap: longer than a page that kills its process as it
+// loads takes to do so again on a busy machine.
+std::chrono::steady_clock::duration comeBackWindowNow = std::chrono::seconds(30);
+
+// A question put to a live page about a closed page's process: whether the page answers while
+// that process does not, so that the two do not share it.
+struct SharingQuestion {
     WebKitWebView* webView = nullptr;
     uint64_t id = 0;
     uint64_t loadEvents = 0;  // the page's when it was asked
@@ -79,7 +85,7 @@ struct ClosedView {
     bool answered = false;
     std::chrono::steady_clock::time_point deadline;
     // The last question put to each live page after the grace time.
-    std::vector<Question> livePagesAsked;
+    std::vector<SharingQuestion> livePagesAsked;
 };
 
 std::vector<ClosedView>& closedViews() {
@@ -97,10 +103,10 @@ ClosedView* closedView(uint64_t id) {
     return found != views.end() ? &*found : nullptr;
 }
 
-Question* questionTo(ClosedView& closed, WebKitWebView* webView) {
+SharingQuestion* questionTo(ClosedView& closed, WebKitWebView* webView) {
     auto& asked = closed.livePagesAsked;
     const auto found = std::find_if(asked.begin(), asked.end(),
-                                    [webView](const Question& question) { return question.webView == webView; });
+                                    [webView](const SharingQuestion& question) { return question.webView == webView; });
     return found != asked.end() ? &*found : nullptr;
 }
 
@@ -134,7 +140,7 @@ void onClosedViewAnswered(GObject* source, GAsyncResult* result, gpointer key) {
 void onLivePageAnswered(GObject* source, GAsyncResult* result, gpointer key) {
     finishAnswer(source, result);
     for (ClosedView& closed : closedViews()) {
-        for (Question& question : closed.livePagesAsked) {
+        for (SharingQuestion& question : closed.livePagesAsked) {
             if (question.id == idOf(key)) question.answered = true;
         }
     }
@@ -147,7 +153,7 @@ bool loadedAnything(WebKitWebView* webView) {
 }
 
 bool loadUnderWay(const LivePage& live, std::chrono::steady_clock::time_point now) {
-    return live.loadBegan && now - *live.loadBegan < kLongestLoadHold;
+    return live.loadBegan && now - *live.loadBegan < longestLoadHold;
 }
 
 // Whether every live page answered, while the closed view's process had not, a question put
@@ -164,13 +170,13 @@ bool noLivePageShares(ClosedView& closed, std::chrono::steady_clock::time_point 
             continue;
         }
         if (!loadedAnything(webView)) continue;
-        Question* question = questionTo(closed, webView);
+        SharingQuestion* question = questionTo(closed, webView);
         if (question != nullptr && question->loadEvents == live.loadEvents) {
             none = none && question->answered;
             continue;
         }
         if (question == nullptr) question = &closed.livePagesAsked.emplace_back();
-        *question = Question{webView, ++lastQuestionId, live.loadEvents, false};
+        *question = SharingQuestion{webView, ++lastQuestionId, live.loadEvents, false};
         toAsk.emplace_back(webView, question->id);
         none = false;
     }
@@ -242,13 +248,12 @@ void followTheViews() {
 
 }  // namespace
 
+void WpeEngine::prepareProcess() {
+    setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
+}
+
 bool WpeEngine::start() {
     static const bool started = [] {
-        // Nothing here uses the desktop's accessibility bus. An empty address keeps the engine
-        // from looking for one as it starts a web process (which, on a desktop without one,
-        // said "Could not determine the accessibility bus address" on every run) and its web
-        // processes from connecting; an address the user set is kept.
-        setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
         if (WpeLibrary::load() == nullptr) return false;
         if (!wpe().wpe_loader_init("libWPEBackend-fdo-1.0.so.1")) {
             Console::log("web: the engine's backend (libWPEBackend-fdo-1.0.so.1) cannot be loaded");
@@ -278,7 +283,7 @@ void WpeEngine::remove(WpeWebView* page) {
     for (ClosedView& closed : closedViews()) {
         auto& asked = closed.livePagesAsked;
         asked.erase(std::remove_if(asked.begin(), asked.end(),
-                                   [page](const Question& question) { return question.webView == page->engineView(); }),
+                                   [page](const SharingQuestion& question) { return question.webView == page->engineView(); }),
                     asked.end());
     }
     followTheViews();
@@ -349,6 +354,18 @@ bool WpeEngine::pump() {
         if (livePage(page) != nullptr) dispatched = page->afterPump() || dispatched;
     }
     return dispatched;
+}
+
+std::chrono::steady_clock::duration WpeEngine::setLongestLoadHold(std::chrono::steady_clock::duration hold) {
+    return std::exchange(longestLoadHold, hold);
+}
+
+std::chrono::steady_clock::duration WpeEngine::comeBackWindow() {
+    return comeBackWindowNow;
+}
+
+std::chrono::steady_clock::duration WpeEngine::setComeBackWindow(std::chrono::steady_clock::duration window) {
+    return std::exchange(comeBackWindowNow, window);
 }
 
 void pumpEngine() {

@@ -12,6 +12,8 @@
 // thread only.
 #pragma once
 
+#include <chrono>
+
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
@@ -21,6 +23,12 @@ class WpeWebView;
 
 class WpeEngine {
   public:
+    // The engine's settings of the environment: an empty accessibility bus address, unless the
+    // user set one (nothing here uses the desktop's accessibility bus, and without one the
+    // engine said "Could not determine the accessibility bus address" as it started a web
+    // process). Called first thing in main, before any other thread runs: the environment may
+    // not change beside threads that read it.
+    static void prepareProcess();
     // Starts the engine once; false, with a console line, when it cannot start.
     static bool start();
     // A page came or went; its due work is done after each pump while it lives.
@@ -57,6 +65,15 @@ class WpeEngine {
     static void loadEnds(WpeWebView* page);
     // Dispatches what is due in the engine's main context; whether anything was.
     static bool pump();
+
+    // How long a live page's load that has not committed keeps a closed page's process from
+    // being ended (see release); gives the one before. Tests set it where a slow machine would
+    // otherwise run it out.
+    static std::chrono::steady_clock::duration setLongestLoadHold(std::chrono::steady_clock::duration hold);
+    // How soon after a page came back in a new process the end of that process too leaves the
+    // page as it is (see WpeWebView); the setter gives the one before.
+    static std::chrono::steady_clock::duration comeBackWindow();
+    static std::chrono::steady_clock::duration setComeBackWindow(std::chrono::steady_clock::duration window);
 };
 
 }  // namespace platform::web

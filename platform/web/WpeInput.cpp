@@ -12,12 +12,13 @@ namespace {
 using Clock = PageInputQueue::Clock;
 using Kind = PageInputQueue::Kind;
 
-// The editing command whose check is the question: any command does, this one is always known.
-constexpr const char* kQuestionCommand = "Copy";
+// The editing command whose check is the question: one the engine always knows, whose check
+// reads the page's state and fires no event at it.
+constexpr const char* kQuestionCommand = "SelectAll";
 
 struct PendingQuestion {
     std::weak_ptr<WpeInput*> input;
-    PageInputQueue::Question question;
+    PageInputQueue::EventNumber after;
 };
 
 // The process's answer (or the engine's, when there is no process or it ended).
@@ -27,7 +28,7 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     wpe().webkit_web_view_can_execute_editing_command_finish(reinterpret_cast<WebKitWebView*>(source), result,
                                                              &error);
     if (error != nullptr) wpe().g_error_free(error);
-    if (const std::shared_ptr<WpeInput*> alive = pending->input.lock()) (*alive)->answered(pending->question);
+    if (const std::shared_ptr<WpeInput*> alive = pending->input.lock()) (*alive)->answered(pending->after);
 }
 
 }  // namespace
@@ -36,13 +37,13 @@ void WpeInput::add(const PageInputQueue::Input& input) {
     queue_.add(input, Clock::now());
 }
 
-void WpeInput::answered(PageInputQueue::Question question) {
-    queue_.answered(question, Clock::now());
+void WpeInput::answered(PageInputQueue::EventNumber after) {
+    queue_.answered(after, Clock::now());
 }
 
 bool WpeInput::afterPump() {
-    if (!queue_.giveUpIfStalled(Clock::now())) return false;
-    Console::log(kLetGoLine);
+    if (!queue_.stallHoldsInput(Clock::now())) return false;
+    Console::log(kStallLine);
     return true;
 }
 
@@ -80,9 +81,9 @@ void WpeInput::send(const PageInputQueue::Input& input) {
     }
 }
 
-void WpeInput::ask(PageInputQueue::Question question) {
+void WpeInput::ask(PageInputQueue::EventNumber after) {
     wpe().webkit_web_view_can_execute_editing_command(webView_, kQuestionCommand, nullptr, &onAnswered,
-                                                      new PendingQuestion{self_, question});
+                                                      new PendingQuestion{self_, after});
 }
 
 void WpeInput::copyTaken() {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -439,9 +440,12 @@ std::shared_ptr<ui::View> WpeWebView::view() {
 
 // --- Loads.
 
-void WpeWebView::beginLoadWork(bool localPage) {
+void WpeWebView::beginLoadWork(const std::string& url, bool localPage) {
     WpeEngine::loadBegins(this);
     ownLoadPending_ = true;
+    ownLoadURL_ = url;
+    uncommittedOwnLoad_.reset();
+    processGone_ = false;
     stoppedURL_.clear();
     loadWork_.emplace();
     loadHoldEnd_ = SteadyClock::now() + (localPage ? kLongestLocalPageHold : kLongestClockHold);
@@ -452,12 +456,13 @@ void WpeWebView::beginLoadWork(bool localPage) {
 
 void WpeWebView::endLoadWork() {
     ownLoadPending_ = false;
+    uncommittedOwnLoad_.reset();
     loadWork_.reset();
     commitDeadline_.reset();
 }
 
 void WpeWebView::loadURL(const std::string& url, double timeoutSeconds) {
-    beginLoadWork(isLocalPage(url));
+    beginLoadWork(url, isLocalPage(url));
     timedOut_ = false;
     if (timeoutSeconds > 0 && std::isfinite(timeoutSeconds)) {
         commitDeadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
@@ -466,12 +471,14 @@ void WpeWebView::loadURL(const std::string& url, double timeoutSeconds) {
         commitDeadline_.reset();
     }
     loadingURL_ = url;
+    uncommittedOwnLoad_ = OwnLoad{url, std::nullopt, timeoutSeconds};
     wpe().webkit_web_view_load_uri(webView_, url.c_str());
 }
 
 void WpeWebView::loadHTML(const std::string& html, const std::string& baseURL) {
-    beginLoadWork(true);
+    beginLoadWork(baseURL.empty() ? "about:blank" : baseURL, true);
     commitDeadline_.reset();
+    uncommittedOwnLoad_ = OwnLoad{baseURL, html, 0};
     wpe().webkit_web_view_load_html(webView_, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
 }
 
@@ -493,7 +500,7 @@ void WpeWebView::stopLoading() {
 void WpeWebView::reload() {
     const std::string url = currentURL();
     if (url.empty()) return;
-    beginLoadWork(isLocalPage(url));
+    beginLoadWork(url, isLocalPage(url));
     wpe().webkit_web_view_reload(webView_);
 }
 
@@ -523,11 +530,20 @@ void WpeWebView::expectHistoryLoad(WebKitBackForwardListItem* item) {
     // path looks like a load until it has not started for a moment.
     const gchar* to = item != nullptr ? wpe().webkit_back_forward_list_item_get_uri(item) : nullptr;
     if (to == nullptr || withoutFragment(to) == withoutFragment(currentURL())) return;
-    beginLoadWork(isLocalPage(to));
+    beginLoadWork(to, isLocalPage(to));
     loadWorkDeadline_ = SteadyClock::now() + kHistoryStepWait;
 }
 
+bool WpeWebView::isOwnPendingLoad(const std::string& url) const {
+    if (!ownLoadPending_) return false;
+    // The engine shows the URL asked for, as it writes it, until the load starts.
+    const gchar* shown = wpe().webkit_web_view_get_uri(webView_);
+    return url == ownLoadURL_ || (shown != nullptr && url == shown);
+}
+
 std::string WpeWebView::currentURL() const {
+    // A page whose process ended is still at its URL, which the engine no longer gives.
+    if (processGone_) return committedURL_;
     const gchar* uri = wpe().webkit_web_view_get_uri(webView_);
     if (uri == nullptr) return "";
     return !stoppedURL_.empty() && stoppedURL_ == uri ? committedURL_ : uri;
@@ -557,8 +573,13 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
             }
             if (!allowed) {
                 wpe().webkit_policy_decision_ignore(decision);
-                endLoadWork();
-                WpeEngine::loadEnds(this);
+                // A refused navigation begins nothing, and ends no load but the owner's own one it
+                // was: a sub-frame's, or the page's own while another load is under way, leaves
+                // that load as it is.
+                if (isOwnPendingLoad(url)) {
+                    endLoadWork();
+                    WpeEngine::loadEnds(this);
+                }
                 if (delegate_ != nullptr) delegate_->webViewDidFailLoad(url, "the load was refused");
                 return true;
             }
@@ -596,7 +617,7 @@ void WpeWebView::loadChanged(int event) {
             if (ownLoadPending_) {
                 loadWorkDeadline_ = SteadyClock::now() + kLongestLoadWork;
             } else {
-                beginLoadWork(isLocalPage(started));
+                beginLoadWork(started, isLocalPage(started));
             }
             ownLoadPending_ = false;
             provisional_ = true;
@@ -608,6 +629,10 @@ void WpeWebView::loadChanged(int event) {
             break;
         case WEBKIT_LOAD_COMMITTED:
             WpeEngine::loadEnds(this);
+            // The document shown is the owner's text, which only the owner can give again.
+            committedOwnText_.reset();
+            if (uncommittedOwnLoad_ && uncommittedOwnLoad_->html) committedOwnText_ = std::move(uncommittedOwnLoad_);
+            uncommittedOwnLoad_.reset();
             provisional_ = false;
             committedURL_ = url;
             commitDeadline_.reset();
@@ -656,7 +681,9 @@ void WpeWebView::uriChanged() {
 bool WpeWebView::reportURLChange() {
     uriMayHaveChanged_ = false;
     const std::string url = currentURL();
-    if (provisional_ || ownLoadPending_ || url == committedURL_ || committedURL_.empty()) return false;
+    // A page whose process ended shows no URL until it comes back: no change of the page's.
+    if (provisional_ || ownLoadPending_ || url.empty() || url == committedURL_ || committedURL_.empty())
+        return false;
     committedURL_ = url;
     if (delegate_ != nullptr) delegate_->webViewDidChangeURL(url);
     return true;
@@ -675,11 +702,38 @@ void WpeWebView::processEnded() {
     input_->processEnded();
     const bool loadFailed = loadWork_ && !failed_;
     const std::string url = currentURL();
+    // What the page comes back with: the owner's load that had not committed, else the document
+    // shown, the owner's text given again or the page's history item reloaded.
+    std::optional<OwnLoad> again = uncommittedOwnLoad_ ? std::move(uncommittedOwnLoad_) : committedOwnText_;
+    if (!again && !committedURL_.empty()) again = OwnLoad{committedURL_, std::nullopt, 0, true};
     endLoadWork();
     WpeEngine::loadEnds(this);
+    processGone_ = true;
+    // As a browser tab does, the page comes back in a new process, after the pump (this is the
+    // engine's callback); once in a while: a page whose process ends again soon stays as it is.
+    const auto now = SteadyClock::now();
+    if (again) {
+        if (!cameBack_ || now - *cameBack_ >= WpeEngine::comeBackWindow()) {
+            comeBack_ = std::move(again);
+            return;
+        }
+        Console::log(kStaysLine);
+    }
     // Last: the delegate may close the page.
     if (loadFailed && delegate_ != nullptr)
         delegate_->webViewDidFailLoad(url, "the page's web process ended");
+}
+
+void WpeWebView::comeBack(const OwnLoad& load) {
+    cameBack_ = SteadyClock::now();
+    if (load.html) {
+        loadHTML(*load.html, load.url);
+    } else if (load.historyItem) {
+        beginLoadWork(load.url, isLocalPage(load.url));
+        wpe().webkit_web_view_reload(webView_);
+    } else {
+        loadURL(load.url, load.timeoutSeconds);
+    }
 }
 
 // --- Frames and the pump.
@@ -728,6 +782,10 @@ bool WpeWebView::afterPump() {
         did = true;
     }
     did = input_->afterPump() || did;
+    if (comeBack_) {
+        comeBack(*std::exchange(comeBack_, std::nullopt));
+        did = true;
+    }
     // Past its hold the load goes on without the clock.
     if (loadWork_ && now >= loadHoldEnd_) loadWork_->end();
     if (scriptWork_ && now >= scriptHoldEnd_) scriptWork_.reset();

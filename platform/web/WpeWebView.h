@@ -18,10 +18,18 @@
 // far as any check could tell.
 //
 // Navigation: the engine (2.38) does not say which frame a navigation is for, so every frame's
-// navigation is put to the delegate and a refused one is reported as a failed load.
+// navigation is put to the delegate and a refused one is reported as a failed load; it ends no
+// load under way unless it was the owner's own load itself.
 //
 // Input: keys and taps reach the page in the order they were given, and copy, cut and paste
 // go with the desktop's clipboard (WpeInput).
+//
+// A page whose web process ends (it crashed, ran out of memory, or was ended under it) comes
+// back in a new process, as a browser tab does: the owner's load that had not committed is
+// asked for again, else the document shown is loaded again. Once in a while: a page whose
+// process ends again within the engine's come-back window stays as it is (its owner's bars
+// still lead out of it), and one line says so. What its input owed or had waiting is dropped
+// with the process.
 //
 // Closing: the page unhooks itself from the engine at once, so no frame, script answer,
 // signal or input reaches it afterwards. The engine may hold the web view a little longer (for
@@ -66,6 +74,10 @@ struct WpeFrameSink;
 
 class WpeWebView final : public WebView {
   public:
+    // The console's line when a page's process ends again soon after the page came back.
+    static constexpr const char* kStaysLine =
+        "web: the page's web process ended again soon after the page came back; the page stays as it is";
+
     // Null, with a console line, when the engine cannot start.
     static std::unique_ptr<WpeWebView> make(const WebViewConfig& config);
     ~WpeWebView() override;
@@ -107,16 +119,29 @@ class WpeWebView final : public WebView {
     void documentDrawn();
 
   private:
+    // A load the owner asked for: a URL (with its time-out), or text with its base URL; or, for
+    // a page coming back, its history item at the URL reloaded.
+    struct OwnLoad {
+        std::string url;
+        std::optional<std::string> html;
+        double timeoutSeconds = 0;
+        bool historyItem = false;
+    };
+
     explicit WpeWebView(const WebViewConfig& config);
+    // Loads the page again in a new process after its process ended.
+    void comeBack(const OwnLoad& load);
     bool build();
     void resize(int width, int height);
     // Follows the screen's scale as shown.
     void updateDeviceScale();
     void keyEvent(uint32_t keyCode, uint32_t modifiers, PageInputQueue::ClipboardUse clipboard);
     // A local page's load holds the clock until the page is drawn, another's a moment only.
-    void beginLoadWork(bool localPage);
+    void beginLoadWork(const std::string& url, bool localPage);
     void endLoadWork();
     bool reportURLChange();
+    // Whether a navigation to the URL is the owner's own load that has not started yet.
+    bool isOwnPendingLoad(const std::string& url) const;
     void expectHistoryLoad(WebKitBackForwardListItem* item);
 
     WebViewConfig config_;
@@ -143,6 +168,17 @@ class WpeWebView final : public WebView {
     // A load of the owner's own was asked for and has not started yet: the URL it shows
     // meanwhile is the one asked for, not a change of the committed one.
     bool ownLoadPending_ = false;
+    std::string ownLoadURL_;
+    // The owner's load by URL or text until it commits; the owner's text, while its document is
+    // the one shown.
+    std::optional<OwnLoad> uncommittedOwnLoad_;
+    std::optional<OwnLoad> committedOwnText_;
+    // The page's process ended and the page comes back with this after the pump; when it last
+    // came back.
+    std::optional<OwnLoad> comeBack_;
+    // The page's process ended and no load began since.
+    bool processGone_ = false;
+    std::optional<std::chrono::steady_clock::time_point> cameBack_;
     bool uriMayHaveChanged_ = false;
     bool failed_ = false;
     bool timedOut_ = false;

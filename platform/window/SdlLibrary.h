@@ -13,7 +13,7 @@
     X(SDL_DestroyWindow) X(SDL_GetWindowID) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) \
     X(SDL_RenderSetLogicalSize) X(SDL_RenderClear) X(SDL_RenderCopyEx) X(SDL_RenderPresent) \
     X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_SetTextureBlendMode) X(SDL_UpdateTexture) \
-    X(SDL_PollEvent) X(SDL_AddEventWatch) X(SDL_StartTextInput) X(SDL_GetClipboardText) \
+    X(SDL_PollEvent) X(SDL_StartTextInput) X(SDL_GetClipboardText) \
     X(SDL_SetClipboardText) X(SDL_free)
 // clang-format on
 

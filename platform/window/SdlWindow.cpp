@@ -59,6 +59,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
         Console::logf("window: cannot open a %d x %d window (%s)", width, height, api->SDL_GetError());
         return nullptr;
     }
+    // Typed text comes as text events (a character with its Shift, an input method's word).
+    api->SDL_StartTextInput();
     return window;
 }
 
@@ -150,6 +152,10 @@ void SdlWindow::handle(const SDL_Event& event, WindowEvents& events) {
                 break;
             mouseDown_ = false;
             events.touch(ui::TouchPhase::Ended, pointOf(event.button.x, event.button.y), kMouseTouch);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+            events.keyboard(event);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:

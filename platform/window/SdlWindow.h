@@ -1,11 +1,14 @@
 // The desktop window (SDL2): shows the presented screen, turns the mouse and fingers into
-// touches, and window events into the application's lifecycle:
+// touches, hands its keys and typed text on, and window events into the application's
+// lifecycle:
 //   focus lost: will resign active;
 //   minimised or hidden: (will resign active, then) entered background;
 //   restored or shown after that: will enter foreground, then became active;
 //   focus gained after a focus loss: became active.
-// The window has the screen's size in pixels and keeps that picture when it is resized.
-// Main thread only.
+// Everything the window reads goes on in the order the window system gave it, in one pass
+// over its events however long the frame before it ran: a tap typed between two letters lands
+// between them. The window has the screen's size in pixels and keeps that picture when it is
+// resized. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,8 @@ class WindowEvents {
   public:
     virtual ~WindowEvents() = default;
     virtual void touch(ui::TouchPhase phase, ui::Point point, int id) = 0;
+    // A key pressed or text typed (SDL_KEYDOWN, SDL_TEXTINPUT).
+    virtual void keyboard(const SDL_Event& event) = 0;
     virtual void willResignActive() = 0;
     virtual void didEnterBackground() = 0;
     virtual void willEnterForeground() = 0;

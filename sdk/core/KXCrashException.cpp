@@ -298,16 +298,19 @@ void restoreDefaults() {
 void onFatalSignal(int sig, siginfo_t*, void* context) {
     static const char kNote[] = "in mySignalHandler\n";
     writeAll(STDERR_FILENO, kNote, sizeof kNote - 1);
-    restoreDefaults();
-    g_caching.store(false);
+    // The line is claimed first, and the handlers stay until it is out: another thread failing
+    // meanwhile, by a signal or an exception, waits for it rather than ending the process.
     // Its console line is said above.
     if (takeTheLogLine(true)) {
+        g_caching.store(false);
         Text message{g_message, sizeof g_message};
         appendRegisters(message, context);
         appendCallStack(message);
         writeFatalLine("Signal Handler", "Signal Handler", "Crash Unknow Signal Error", message.data);
         g_writerDone.store(true);
     }
+    restoreDefaults();
+    g_caching.store(false);
     // Blocked while the handler runs: delivered with the default action once it returns.
     raise(sig);
 }

@@ -12,9 +12,10 @@
 // thrower's frames still on the stack, which is where the line's class and method come from.
 // The handlers are async-signal-safe: the log folder, the clock's offset and the buffers are
 // prepared at install, the text is formatted by hand into static buffers, and only the first
-// crashing thread writes the log's line; a thread ending meanwhile lets it finish that line and
-// its console line (for a few seconds at most) before it ends the process, while the first one,
-// failing again in its own crash path, goes straight on. Each ending thread says its console
+// crashing thread writes the log's line, which it claims before anything else; a thread ending
+// meanwhile, by a signal (the handlers stay installed until the line is out) or an exception,
+// lets it finish that line and its console line (for a few seconds at most) before it ends the
+// process, while the first one, failing again in its own crash path, goes straight on. Each ending thread says its console
 // line whole, made on its own stack. The handlers run on an alternate signal stack where the thread has one (so
 // a stack overflow is caught too); a thread that already has one, such as the sanitizer's,
 // keeps it.

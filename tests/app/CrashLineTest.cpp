@@ -157,6 +157,44 @@ TEST(CrashLine, ThreadsEndingAtOnceEachWriteTheirLineWhole) {
     }
 }
 
+// Threads failing at once by fatal signals, or some by signals and others by exceptions: one
+// whole line reaches the error log before the process ends, whichever thread writes it (a
+// second thread's signal once ended the process while the first wrote). The ending is a race:
+// it is run many times.
+TEST(CrashLine, ThreadsFailingAtOnceBySignalsLeaveOneWholeLine) {
+    constexpr int kRuns = 20;
+    for (const char* mode : {"signals", "mixed"}) {
+        for (int i = 0; i < kRuns && !HasFailure(); ++i) {
+            SCOPED_TRACE(std::string(mode) + " run " + std::to_string(i));
+            testing_support::TempDir home;
+            const ProbeRun run = runProbe(home.path(), mode);
+            ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
+            EXPECT_TRUE(WTERMSIG(run.status) == SIGSEGV || WTERMSIG(run.status) == SIGABRT)
+                << WTERMSIG(run.status);
+            EXPECT_NE(run.err.find("in mySignalHandler\n"), std::string::npos) << run.err;
+
+            platform::UserDefaults::setStandardHome(home.path());
+            const std::vector<std::string> lines = sdktest::logLines("error");
+            ASSERT_EQ(lines.size(), 1u) << run.err;
+            const std::vector<std::string> f = sdktest::logFields(lines[0]);
+            ASSERT_EQ(f.size(), 8u) << lines[0];
+            if (f[5] == "Crash Unknow Signal Error") {
+                EXPECT_EQ(f[1], "Signal Handler");
+                EXPECT_TRUE(f[7].starts_with("rax = 0x")) << f[7];
+                // The registers, then the call stack's frames.
+                EXPECT_NE(f[7].find("eflags = 0x"), std::string::npos) << f[7];
+            } else {
+                EXPECT_EQ(std::string(mode), "mixed");
+                EXPECT_EQ(f[5], "Crash Unknow Exception Error");
+                EXPECT_TRUE(f[7].starts_with("std::runtime_error:")) << f[7];
+                const std::string reason = f[7].substr(std::string_view("std::runtime_error:").size());
+                EXPECT_EQ(reason, std::string(100, reason.empty() ? '?' : reason.front()))
+                    << "one thread's, whole";
+            }
+        }
+    }
+}
+
 // The thread writing the log's line fails again in its own crash path, in the frame search: a
 // fatal signal there ends the process without that thread waiting for the line only it could
 // finish (the probe ends with status 3 when it finds it waiting); out of memory there, the lines

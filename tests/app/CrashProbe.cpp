@@ -7,6 +7,9 @@
 //   crash_probe HOME start-no-log   the same with the game's crash logs off
 //   crash_probe HOME threads        crash capture on; eight threads throw out of their bodies at
 //                                   once, each a reason of 3000 times a letter of its own (a-h)
+//   crash_probe HOME signals        crash capture on; four threads write to a bad address at once
+//   crash_probe HOME mixed          crash capture on; of four threads released at once, two throw
+//                                   out of their bodies and two write to a bad address
 //   crash_probe HOME again-signal   crash capture on; a thread throws, and its crash path faults
 //                                   (SIGSEGV) in the frame search; should that thread ever be
 //                                   found waiting then, the probe says so and exits with status 3
@@ -72,6 +75,22 @@ void throwFromThreadsAtOnce() {
         thread.join();
 }
 
+// Threads released together, each failing as `fails(i)` says (a signal or an exception): they
+// end at once.
+void failFromThreadsAtOnce(int count, bool (*bySignal)(int)) {
+    std::latch ready(count);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&ready, bySignal, i] {
+            ready.arrive_and_wait();
+            if (bySignal(i)) *g_badAddress = i;
+            throw std::runtime_error(std::string(100, static_cast<char>('a' + i)));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // Whether the thread is blocked in a sleep or a timed wait, by the system call /proc shows it in.
 bool isWaiting(pid_t thread) {
     char path[64];
@@ -128,8 +147,10 @@ void throwWithAFaultInTheCrashPath(crashprobe::AllocationFault fault) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: crash_probe HOME exception|signal|start|start-no-log|threads|again-signal|again-memory\n",
-                   stderr);
+        std::fputs(
+            "usage: crash_probe HOME exception|signal|start|start-no-log|threads|signals|mixed|again-signal|"
+            "again-memory\n",
+            stderr);
         return 2;
     }
     platform::UserDefaults::setStandardHome(argv[1]);
@@ -143,6 +164,12 @@ int main(int argc, char** argv) {
     } else if (mode == "threads") {
         KXCrashException::cacheSignals();
         throwFromThreadsAtOnce();
+    } else if (mode == "signals") {
+        KXCrashException::cacheSignals();
+        failFromThreadsAtOnce(4, [](int) { return true; });
+    } else if (mode == "mixed") {
+        KXCrashException::cacheSignals();
+        failFromThreadsAtOnce(4, [](int i) { return i % 2 == 0; });
     } else if (mode == "again-signal" || mode == "again-memory") {
         KXCrashException::cacheSignals();
         throwWithAFaultInTheCrashPath(mode == "again-signal" ? crashprobe::AllocationFault::signal

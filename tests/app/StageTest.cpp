@@ -278,6 +278,17 @@ TEST_F(StageTest, TheFirstPageOpensWithoutALineAboutTheAccessibilityBus) {
     EXPECT_EQ(run.err.find("accessibility bus"), std::string::npos) << run.err;
 }
 
+// On a machine without a sound device the sound library's own complaint is kept off standard
+// error: stage's one line says it. (With a device there is nothing to say and nothing to check.)
+TEST_F(StageTest, WithoutASoundDeviceOnlyStagesOwnLineSaysSo) {
+    const StageRun run = stage("--headless --frames 5",
+                               "env -u DISPLAY -u WAYLAND_DISPLAY -u ALSOFT_LOGLEVEL ALSOFT_DRIVERS=alsa");
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (run.err.find("sound: no audio device; sound is silent\n") == std::string::npos)
+        GTEST_SKIP() << "the demo opened a sound device here:\n" << run.err;
+    EXPECT_EQ(run.err.find("AL lib"), std::string::npos) << run.err;
+}
+
 // The same tree whose login page is its own but whose script "account/sdk.js" is a link to a
 // script outside the bundle (which would paint the page magenta, with the page's bridge at its
 // hand): no page of the tree that the installation refused is loaded, so the outside script

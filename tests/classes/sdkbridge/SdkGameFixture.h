@@ -33,6 +33,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScreenAlertHost.h"
 #include "platform/ui/ScreenCompositor.h"
+#include "platform/web/WpeEngine.h"
 #include "platform/window/PngWriter.h"
 #include "sdk/assembly/KXSdkAssembly.h"
 #include "sdk/core/KXGameNotifications.h"
@@ -74,6 +75,9 @@ class SdkGame : public shelltest::ShellTest {
   protected:
     SdkGame() = default;
     explicit SdkGame(std::string bundleName) : bundleName_(std::move(bundleName)) {}
+
+    // The engine's settings of the environment, made before the suite's threads run.
+    static void SetUpTestSuite() { platform::web::WpeEngine::prepareProcess(); }
 
     void SetUp() override {
         ShellTest::SetUp();

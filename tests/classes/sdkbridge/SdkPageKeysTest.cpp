@@ -9,9 +9,11 @@
 
 #include "SdkGameFixture.h"
 
+#include "classes/shell/WindowToApplication.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/SdlKeyboard.h"
 #include "platform/web/WpeInput.h"
+#include "platform/window/SdlWindow.h"
 
 namespace {
 
@@ -134,6 +136,60 @@ TEST_F(KeysOnTheLandscapeGame, EveryKeyTypedBeforeATapReachesTheFieldItWasTypedI
         return typed == burst.size() + 4;
     })) << now;
     EXPECT_EQ(now, nlohmann::json::array({burst, "xyz", "7"}));
+}
+
+// After a long frame (the game's, or a pause of the whole program) the window reads at once
+// everything the player did meanwhile: its taps and keys reach the page in the order they were
+// made, each letter in the field the tap before it chose.
+TEST_F(KeysOnTheLandscapeGame, TapsAndKeysReadTogetherAfterALongFrameKeepTheirOrder) {
+    SHELL_REQUIRE_GL();
+    if (IsSkipped()) return;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    const double pixelsPerPoint = BaseView::getCurContentScaleFactor();
+    const platform::ScreenFramebuffer& screen = *shell->canvas().screen();
+    auto window = platform::SdlWindow::open("stage", screen.width(), screen.height(), pixelsPerPoint);
+    ASSERT_TRUE(window);
+    WindowToApplication events(shell->delegate());
+    auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); };
+    auto click = [&](Point at) {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.windowID = window->windowId();
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = static_cast<int>(at.x * pixelsPerPoint);
+            event.button.y = static_cast<int>(at.y * pixelsPerPoint);
+            push(event);
+        }
+    };
+    auto typed = [&](const std::string& text) {
+        for (char c : text) {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            event.text.text[0] = c;
+            push(event);
+        }
+    };
+    auto key = [&](SDL_Keycode sym, Uint16 modifiers) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = sym;
+        event.key.keysym.mod = modifiers;
+        push(event);
+    };
+    click(fields["account"]);
+    typed("abc");
+    click(fields["password"]);
+    typed("wxyz");
+    key(SDLK_LEFT, KMOD_LSHIFT);
+    key(SDLK_BACKSPACE, KMOD_NONE);
+    click(fields["captcha"]);
+    typed("7");
+    click(fields["account"]);
+    key(SDLK_a, KMOD_LCTRL);
+    typed("D");
+    ASSERT_TRUE(window->pumpEvents(events));
+    EXPECT_TRUE(valuesBecome({"account", "password", "captcha"}, nlohmann::json::array({"D", "wxy", "7"})));
 }
 
 // A step of typing: a key with modifiers, text, or a tap on a field.
@@ -304,7 +360,7 @@ TEST_F(KeysOnTheLandscapeGame, KeysForAFrameThatCannotSayWhatItTookAreNotHeldLon
     EXPECT_EQ(evaluate("document.querySelector('iframe').contentDocument.getElementById('inner').value"),
               "\"abc\"");
     // None of it waited for the page to say what it took.
-    EXPECT_FALSE(console.contains(platform::web::WpeInput::kLetGoLine)) << console.printed();
+    EXPECT_FALSE(console.contains(platform::web::WpeInput::kStallLine)) << console.printed();
 }
 
 TEST_F(KeysOnTheLandscapeGame, KeysAfterATapThePageNeverSeesAreNotHeld) {
@@ -346,7 +402,7 @@ TEST_F(KeysOnTheLandscapeGame, KeysAfterATapThePageNeverSeesAreNotHeld) {
     EXPECT_TRUE(framesUntil([&] { return (seen = evaluate("keysSeen")) == "\"abcdefgh\""; }))
         << seen.value_or("no answer");
     // No key after a tap waited for the page to say it took the tap.
-    EXPECT_FALSE(console.contains(platform::web::WpeInput::kLetGoLine)) << console.printed();
+    EXPECT_FALSE(console.contains(platform::web::WpeInput::kStallLine)) << console.printed();
 }
 
 }  // namespace

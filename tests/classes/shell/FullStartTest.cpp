@@ -23,6 +23,7 @@
 #include "classes/shell/GameMain.h"
 #include "classes/shell/MainCanvas.h"
 #include "classes/shell/StageApplication.h"
+#include "classes/shell/WindowToApplication.h"
 #include "classes/shell/ViewStatus.h"
 #include "classes/shell/pvStageAppDelegate.h"
 #include "classes/sdkbridge/KxIOSAPI.h"
@@ -133,17 +134,7 @@ TEST_F(FullStartTest, InAWindowTheDemoRunsAndTakesATouch) {
         window->show(capture);
     });
 
-    struct Forward : platform::WindowEvents {
-        pvStageAppDelegate& delegate;
-        explicit Forward(pvStageAppDelegate& d) : delegate(d) {}
-        void touch(platform::ui::TouchPhase phase, platform::ui::Point p, int id) override {
-            platform::ui::Application::shared().inject(phase, p, id);
-        }
-        void willResignActive() override { delegate.applicationWillResignActive(); }
-        void didEnterBackground() override { delegate.applicationDidEnterBackground(); }
-        void willEnterForeground() override { delegate.applicationWillEnterForeground(); }
-        void didBecomeActive() override { delegate.applicationDidBecomeActive(); }
-    } forward(shell->delegate());
+    WindowToApplication forward(shell->delegate());
     auto pump = [&] { return window->pumpEvents(forward); };
 
     auto push = [&](Uint32 type, int x, int y) {

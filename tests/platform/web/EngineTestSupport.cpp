@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ShownScale.h"
 #include "platform/ui/View.h"
+#include "platform/web/WpeEngine.h"
 #include "tests/platform/foundation/Waits.h"
 
 namespace webtest {
@@ -38,6 +39,7 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new EngineEnv
 }  // namespace
 
 void EngineTest::makePage() {
+    platform::web::WpeEngine::prepareProcess();
     if (void* engine = dlopen("libWPEWebKit-1.1.so.0", RTLD_NOW | RTLD_NOLOAD)) {
         engineLoadedEarly_ = true;
         dlclose(engine);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -28,11 +29,27 @@
 #include "platform/ui/View.h"
 #include "platform/web/WpeEngine.h"
 #include "platform/web/WpeInput.h"
+#include "platform/web/WpeWebView.h"
 #include "tests/fixtures/ChildProcesses.h"
 #include "tests/fixtures/LoopbackServer.h"
 
 namespace webtest {
 namespace {
+
+// Sets one of the engine's durations through its setter (which gives the one before) for the
+// object's life.
+class EngineDuration {
+  public:
+    using Duration = std::chrono::steady_clock::duration;
+    EngineDuration(Duration (*set)(Duration), Duration value) : set_(set), before_(set(value)) {}
+    ~EngineDuration() { set_(before_); }
+    EngineDuration(const EngineDuration&) = delete;
+    EngineDuration& operator=(const EngineDuration&) = delete;
+
+  private:
+    Duration (*set_)(Duration);
+    Duration before_;
+};
 
 using Loads = EngineTest;
 
@@ -583,70 +600,96 @@ class Gate {
 // A live page that answered the engine's question about a closed page's process and then goes
 // into that process (back to its page kept there) keeps its load: it counts as answered only
 // once asked again after the load, which waits for the process; the closed page's script ends,
-// and the page comes back as it was left.
+// and the page comes back as it was left. A navigation refused meanwhile (a sub-frame of the
+// page's old document) ends no load of the page's. The hold of a load that does not commit is
+// made longer than any machine takes here: the load does commit, once the script ends.
 TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsLoad) {
     using platform::web::WpeEngine;
-    fixtures::LoopbackServer server;
-    SharedProcess pages(server, folder());
-    // The closed page's script runs until `scriptEnds` opens; the program's page waits in a
-    // request until `programPageFree` opens, and so answers the engine only then.
-    Gate scriptEnds, programPageFree;
-    server.server().Get("/ends", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(scriptEnds.isOpen() ? "yes" : "no", "text/plain");
-    });
-    server.server().Get("/held", [&](const httplib::Request&, httplib::Response& response) {
-        programPageFree.waitOpen();
-        response.set_header("Access-Control-Allow-Origin", "*");
-        response.set_content("free", "text/plain");
-    });
-    ASSERT_TRUE(server.start());
-    ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
-    loadPage("program.html", "<html><body>program</body></html>");
-    ASSERT_TRUE(pages.build(server, folder())) << "the two pages are not in one process";
-    auto& [closingTold, liveTold, closing, live] = pages;
-    const std::string kept = live->currentURL();
-    ASSERT_EQ(evaluateIn(*live, "window.mark = 'kept'"), "\"kept\"");
-    const size_t back = liveTold.finished.size();
-    live->goBack();
-    ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > back; }));
+    struct Case {
+        const char* label;
+        const char* whileHeld;  // the live page's old document's script while its load is held
+    };
+    const Case cases[] = {
+        {"nothing happens while the load is held", nullptr},
+        {"a sub-frame's load is refused while the load is held",
+         "var frame = document.createElement('iframe'); frame.src = 'refused.html';"
+         "document.body.appendChild(frame); 1"},
+    };
+    const EngineDuration hold(&platform::web::WpeEngine::setLongestLoadHold, std::chrono::hours(1));
+    std::ofstream(folder() / "refused.html") << "<html><body>refused</body></html>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fixtures::LoopbackServer server;
+        SharedProcess pages(server, folder());
+        // The closed page's script runs until `scriptEnds` opens; the program's page waits in a
+        // request until `programPageFree` opens, and so answers the engine only then.
+        Gate scriptEnds, programPageFree;
+        server.server().Get("/ends", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(scriptEnds.isOpen() ? "yes" : "no", "text/plain");
+        });
+        server.server().Get("/held", [&](const httplib::Request&, httplib::Response& response) {
+            programPageFree.waitOpen();
+            response.set_header("Access-Control-Allow-Origin", "*");
+            response.set_content("free", "text/plain");
+        });
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
+        loadPage("program.html", "<html><body>program</body></html>");
+        ASSERT_TRUE(pages.build(server, folder())) << "the two pages are not in one process";
+        auto& [closingTold, liveTold, closing, live] = pages;
+        liveTold.allow = [](const std::string& url) { return url.find("refused") == std::string::npos; };
+        const std::string kept = live->currentURL();
+        ASSERT_EQ(evaluateIn(*live, "window.mark = 'kept'"), "\"kept\"");
+        const size_t back = liveTold.finished.size();
+        live->goBack();
+        ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > back; }));
 
-    // The closed page's script spins, asking the server now and then whether to end.
-    const auto before = fixtures::childProcessorTimes(kWebProcess);
-    closing->evaluateJavaScript(
-        "var asked = 0;"
-        "for (;;) {"
-        "  if (Date.now() - asked < 100) continue;"
-        "  asked = Date.now();"
-        "  var request = new XMLHttpRequest(); request.open('GET', '/ends', false); request.send();"
-        "  if (request.responseText === 'yes') break;"
-        "} 1",
-        {});
-    std::optional<std::string> held;
-    page().evaluateJavaScript(
-        "var request = new XMLHttpRequest(); request.open('GET', " + nlohmann::json(server.url("/held")).dump() +
-            ", false); request.send(); request.responseText",
-        [&](std::optional<std::string> json) { held = std::move(json); });
-    ASSERT_EQ(evaluateIn(*live, "document.body.textContent"), "\"own\"") << "the live page is in the closed one's process";
-    closing.reset();
-    // The closed page's process has spun for longer than the engine waits for its answer, so the
-    // live pages are asked; the live page's answers to two scripts put after that have come, so
-    // its answer to the engine's question has.
-    ASSERT_TRUE(fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::milliseconds(1500)));
-    ASSERT_TRUE(evaluateIn(*live, "1").has_value());
-    ASSERT_TRUE(evaluateIn(*live, "2").has_value());
+        // The closed page's script spins, asking the server now and then whether to end.
+        const auto before = fixtures::childProcessorTimes(kWebProcess);
+        closing->evaluateJavaScript(
+            "var asked = 0;"
+            "for (;;) {"
+            "  if (Date.now() - asked < 100) continue;"
+            "  asked = Date.now();"
+            "  var request = new XMLHttpRequest(); request.open('GET', '/ends', false); request.send();"
+            "  if (request.responseText === 'yes') break;"
+            "} 1",
+            {});
+        std::optional<std::string> held;
+        page().evaluateJavaScript(
+            "var request = new XMLHttpRequest(); request.open('GET', " +
+                nlohmann::json(server.url("/held")).dump() + ", false); request.send(); request.responseText",
+            [&](std::optional<std::string> json) { held = std::move(json); });
+        ASSERT_EQ(evaluateIn(*live, "document.body.textContent"), "\"own\"")
+            << "the live page is in the closed one's process";
+        closing.reset();
+        // The closed page's process has spun for longer than the engine waits for its answer, so
+        // the live pages are asked; the live page's answers to two scripts put after that have
+        // come, so its answer to the engine's question has.
+        ASSERT_TRUE(fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::milliseconds(1500)));
+        ASSERT_TRUE(evaluateIn(*live, "1").has_value());
+        ASSERT_TRUE(evaluateIn(*live, "2").has_value());
 
-    const size_t finished = liveTold.finished.size();
-    live->goForward();
-    // The program's page answers; then the closed page's script ends.
-    programPageFree.open();
-    ASSERT_TRUE(waitFor([&] { return held.has_value(); }));
-    ASSERT_EQ(evaluate("3"), "3");
-    scriptEnds.open();
-    ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > finished || !liveTold.failed.empty(); }));
-    EXPECT_TRUE(liveTold.failed.empty()) << liveTold.failed.front().second;
-    EXPECT_EQ(live->currentURL(), kept);
-    EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"") << "the page did not come back as it was left";
-    EXPECT_TRUE(waitFor([] { return WpeEngine::views() == 2; })) << WpeEngine::views() << " views";
+        const size_t finished = liveTold.finished.size();
+        live->goForward();
+        if (c.whileHeld != nullptr) {
+            ASSERT_EQ(evaluateIn(*live, c.whileHeld), "1");
+            ASSERT_TRUE(waitFor([&] { return !liveTold.failed.empty(); }));
+            ASSERT_EQ(liveTold.failed.front().second, "the load was refused");
+            liveTold.failed.clear();
+        }
+        // The program's page answers; then the closed page's script ends.
+        programPageFree.open();
+        ASSERT_TRUE(waitFor([&] { return held.has_value(); }));
+        ASSERT_EQ(evaluate("3"), "3");
+        scriptEnds.open();
+        ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > finished || !liveTold.failed.empty(); }));
+        EXPECT_TRUE(liveTold.failed.empty()) << liveTold.failed.front().second;
+        EXPECT_EQ(live->currentURL(), kept);
+        EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"") << "the page did not come back as it was left";
+        live.reset();
+        EXPECT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << WpeEngine::views() << " views";
+    }
 }
 
 // A page whose timer starts a loop that never ends, and the process that runs it.
@@ -783,49 +826,155 @@ TEST_F(Policy, ALoadThatGetsNoAnswerTimesOut) {
 
 using Input = EngineTest;
 
-// A page owes input to a process that hangs (a script that loops without end) and then ends:
-// what the page owes is let go after a while rather than held, and once the page has a process
-// again its keys and taps go as they are given, nothing held by what the ended one never
-// answered.
+// Two fields, one above the other along the page's top, and what the page saw: the keys it got
+// ("keysSeen", whichever element had the focus) and the clipboard events fired at it.
+const char* const kTwoFields =
+    "<html><body style='margin:0'>"
+    "<input id=first style='position:absolute;left:0;top:0;width:300px;height:40px'>"
+    "<input id=second style='position:absolute;left:0;top:60px;width:300px;height:40px'>"
+    "<script>window.keysSeen = ''; window.clipboardEvents = 0;"
+    "addEventListener('keydown', function (e) {"
+    "  keysSeen += e.key;"
+    "  if (e.key === '!') setTimeout(function () { for (;;) {} }, 0);"
+    "  if (e.key === 'a') { var end = Date.now() + 3000; while (Date.now() < end) {} }"
+    "}, true);"
+    "['beforecopy', 'beforecut', 'beforepaste', 'copy', 'cut', 'paste'].forEach(function (name) {"
+    "  document.addEventListener(name, function () { clipboardEvents += 1; }, true);"
+    "});</script></body></html>";
+
+// Taps on the fields, in the page's view points, past the end of their text: what is typed
+// after a tap goes at the end.
+void tapFirst(platform::web::WebView& page) {
+    page.sendPointer(290, 20, true);
+    page.sendPointer(290, 20, false);
+}
+void tapSecond(platform::web::WebView& page) {
+    page.sendPointer(290, 80, true);
+    page.sendPointer(290, 80, false);
+}
+
+const char* const kFieldValues =
+    "document.getElementById('first').value + ' ' + document.getElementById('second').value";
+
+// How many times the text occurs in the console's lines.
+size_t timesSaid(const platform::ConsoleCapture& console, const std::string& text) {
+    const std::vector<std::string> lines = console.lines();
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+// A page whose process takes seconds over a key (a handler that runs on) gets every key and tap
+// after it in the order they were made: no tap overtakes a letter typed before it, and no
+// letter one made before it, so each letter lands in the field the tap before it chose. The
+// stall is said once.
+TEST_F(Input, KeysAndTapsKeepTheirOrderThroughAStalledPage) {
+    platform::ConsoleCapture console;
+    loadPage("stalls.html", kTwoFields);
+    tapFirst(page());
+    page().sendText("abcd");
+    tapSecond(page());
+    page().sendText("efgh");
+    tapFirst(page());
+    page().sendText("ij");
+    EXPECT_TRUE(pageAnswers(kFieldValues, "\"abcdij efgh\"")) << evaluate(kFieldValues).value_or("no answer");
+    EXPECT_EQ(evaluate("keysSeen"), "\"abcdefghij\"");
+    EXPECT_EQ(timesSaid(console, platform::web::WpeInput::kStallLine), 1u) << console.printed();
+}
+
+// What the page's process handled is asked after its input with a question whose check fires no
+// event at the page: a page that guards its clipboard sees none of it.
+TEST_F(Input, TheQuestionsAfterInputFireNoEventAtThePage) {
+    loadPage("guards.html", kTwoFields);
+    tapSecond(page());
+    page().sendText("xy");
+    tapFirst(page());
+    page().sendText("z");
+    tapSecond(page());
+    ASSERT_TRUE(pageAnswers(kFieldValues, "\"z xy\"")) << evaluate(kFieldValues).value_or("no answer");
+    EXPECT_EQ(evaluate("clipboardEvents"), "0");
+}
+
+// A page owes input to a process that hangs (a script that loops without end): it keeps what it
+// owes, and says the stall once. Its process then ends: the page comes back in a new process,
+// and its keys and taps go as they are given, nothing held by what the ended one never answered.
 TEST_F(Input, AProcessThatHangsAndEndsOwingInputHoldsNothingAfterIt) {
     platform::ConsoleCapture console;
-    // A field along the page's top; the keys the page gets, whichever element has the focus.
-    const std::string typing =
-        "<html><body style='margin:0'><input id=field style='position:absolute;left:0;top:0;width:300px;height:40px'>"
-        "<script>window.keysSeen = '';"
-        "addEventListener('keydown', function (e) {"
-        "  keysSeen += e.key;"
-        "  if (e.key === '!') setTimeout(function () { for (;;) {} }, 0);"
-        "}, true);</script></body></html>";
-    auto tapField = [] {
-        page().sendPointer(20, 20, true);
-        page().sendPointer(20, 20, false);
-    };
     const auto before = fixtures::childProcessorTimes(kWebProcess);
-    loadPage("hangs.html", typing);
-    tapField();
-    page().sendText("ab!");
+    const std::string url = loadPage("hangs.html", kTwoFields);
+    tapFirst(page());
+    page().sendText("b!");
     const std::optional<pid_t> hung =
         fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2));
     ASSERT_TRUE(hung.has_value()) << "no process of the engine's runs the page's loop";
     page().sendText("cd");
-    tapField();
+    tapSecond(page());
     page().sendText("ef");
-    EXPECT_TRUE(waitFor([&] { return console.contains(platform::web::WpeInput::kLetGoLine); }))
+    EXPECT_TRUE(waitFor([&] { return console.contains(platform::web::WpeInput::kStallLine); }))
         << console.printed();
 
+    delegate().clear();
     ASSERT_EQ(::kill(*hung, SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return console.contains("web: the page's web process ended"); }))
-        << console.printed();
+    ASSERT_TRUE(waitFor([] { return !delegate().finished.empty() || !delegate().failed.empty(); }));
+    ASSERT_EQ(delegate().finished, std::vector<std::string>{url}) << "the page came back";
     console.clear();
-    loadPage("after.html", typing);
-    tapField();
+    tapFirst(page());
     page().sendText("gh");
-    tapField();
+    tapSecond(page());
     page().sendText("ij");
-    EXPECT_TRUE(pageAnswers("keysSeen + ' ' + document.getElementById('field').value", "\"ghij ghij\""))
+    EXPECT_TRUE(pageAnswers("keysSeen + ' ' + " + std::string(kFieldValues), "\"ghij gh ij\""))
         << evaluate("keysSeen").value_or("no answer");
-    EXPECT_FALSE(console.contains(platform::web::WpeInput::kLetGoLine)) << console.printed();
+    EXPECT_FALSE(console.contains(platform::web::WpeInput::kStallLine)) << console.printed();
+}
+
+using Recovery = EngineTest;
+
+// A page whose web process ends (killed here, as a crash would end it) is loaded again in a new
+// process, as a browser tab is, and takes keys there. If that process ends too soon after, the
+// page stays as it is, with one line saying so; it loads nothing more by itself.
+TEST_F(Recovery, APageWhoseProcessEndsComesBackOnceAndTakesKeys) {
+    const EngineDuration window(&platform::web::WpeEngine::setComeBackWindow, std::chrono::hours(1));
+    platform::ConsoleCapture console;
+    RecordingDelegate told;
+    auto shown = platform::web::makeEngineWebView({});
+    ASSERT_NE(shown, nullptr);
+    shown->setDelegate(&told);
+    shown->view()->setFrame(platform::ui::Rect(0, 0, 320, 240));
+    std::ofstream(folder() / "comes-back.html") << kTwoFields;
+    const std::string url = fileURL(folder() / "comes-back.html");
+    shown->loadURL(url, 10);
+    ASSERT_TRUE(waitFor([&] { return !told.finished.empty(); }));
+    // The page's process, found as the one that works while the page runs a script.
+    const auto processOf = [&]() -> std::optional<pid_t> {
+        const auto before = fixtures::childProcessorTimes(kWebProcess);
+        shown->evaluateJavaScript("var end = Date.now() + 1500; while (Date.now() < end) {} 1", {});
+        return fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(1));
+    };
+    ASSERT_TRUE(evaluateIn(*shown, "document.getElementById('first').value = 'lost'; 1").has_value());
+
+    const std::optional<pid_t> first = processOf();
+    ASSERT_TRUE(first.has_value());
+    told.clear();
+    ASSERT_EQ(::kill(*first, SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return !told.finished.empty() || !told.failed.empty(); }));
+    EXPECT_EQ(told.started, std::vector<std::string>{url});
+    EXPECT_EQ(told.finished, std::vector<std::string>{url});
+    EXPECT_TRUE(told.failed.empty());
+    tapFirst(*shown);
+    shown->sendText("ok");
+    EXPECT_TRUE(testing_support::asksUntil([&] { return evaluateIn(*shown, kFieldValues) == "\"ok \""; }))
+        << evaluateIn(*shown, kFieldValues).value_or("no answer");
+    EXPECT_FALSE(console.contains(platform::web::WpeWebView::kStaysLine));
+
+    const std::optional<pid_t> second = processOf();
+    ASSERT_TRUE(second.has_value());
+    told.clear();
+    ASSERT_EQ(::kill(*second, SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return console.contains(platform::web::WpeWebView::kStaysLine); }))
+        << console.printed();
+    EXPECT_EQ(timesSaid(console, platform::web::WpeWebView::kStaysLine), 1u);
+    EXPECT_TRUE(told.started.empty()) << told.started.front();
+    EXPECT_EQ(shown->currentURL(), url);
+    shown.reset();
+    EXPECT_TRUE(waitFor([] { return platform::web::WpeEngine::views() == 1; }));
 }
 
 }  // namespace

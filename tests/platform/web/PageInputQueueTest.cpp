@@ -1,11 +1,12 @@
 // The order a page's input reaches the engine in: keys and pointer events never overtake one
 // another, a copy or paste goes alone, what the page's process handled is learnt from its
-// answers in turn, and a page that handles nothing holds nothing for long.
+// answers in turn, and a page that stalls keeps what waits for it in order, saying so once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -18,15 +19,17 @@ using platform::web::PageInputQueue;
 using Kind = PageInputQueue::Kind;
 using ClipboardUse = PageInputQueue::ClipboardUse;
 
-// Writes down what reaches the engine by name ("k1" is the key of time 1), and a copy taken.
-// While it hands an event over it may first do what it was told to (as reading the desktop's
-// clipboard runs the window's events, which may add events). The questions put to the page's
-// process wait for their answers in turn, or are answered at once (as with no process).
+// Writes down what reaches the engine by name ("k1" is the key of time 1), a copy taken, and a
+// question put again ("ask3": about the engine's event 3). While it hands an event over it may
+// first do what it was told to (as reading the desktop's clipboard runs the window's events,
+// which may add events). The questions put to the page's process wait for their answers in
+// turn, or are answered at once (as with no process).
 struct LoggingSink : PageInputQueue::Sink {
     std::ostringstream log;
     std::function<void()> whileSending;
-    std::deque<PageInputQueue::Question> questions;
-    std::function<void(PageInputQueue::Question)> answerAtOnce;
+    std::deque<PageInputQueue::EventNumber> questions;
+    std::set<PageInputQueue::EventNumber> asked;
+    std::function<void(PageInputQueue::EventNumber)> answerAtOnce;
     void send(const PageInputQueue::Input& input) override {
         if (whileSending) std::exchange(whileSending, nullptr)();
         const char* name = input.clipboard == ClipboardUse::Copy    ? "c"
@@ -36,7 +39,8 @@ struct LoggingSink : PageInputQueue::Sink {
                                                                     : "m";
         log << name << input.time << ' ';
     }
-    void ask(PageInputQueue::Question question) override {
+    void ask(PageInputQueue::EventNumber question) override {
+        if (!asked.insert(question).second) log << "ask" << question << ' ';
         if (answerAtOnce) {
             answerAtOnce(question);
         } else {
@@ -50,11 +54,12 @@ struct LoggingSink : PageInputQueue::Sink {
 // Steps: "k1" a key, "c1" a copy (or cut), "v1" a paste, "m1" a move, "p1" a button, each
 // added with that time; "A" the process answers the oldest question it was asked, "A3" three
 // in turn (a key is asked about twice: pressed and released); "+300" 300 ms pass, the owner
-// looking for a stall every 10 ms; "busy300" the owner is busy 300 ms before it looks again;
-// "lost" the oldest question is never answered; "ended" the page's process ended (its questions are still answered, as the engine answers
-// them when the process goes); "noprocess" from then on questions are answered at once;
-// "v1>k2" the paste v1, while which is handed over the key k2 is added. All but the added
-// events are written down as they come.
+// looking for a stall every 10 ms ("said" when a look finds one to say); "busy300" the owner is
+// busy 300 ms before it looks again; "lost" the oldest question is never answered; "ended" the
+// page's process ended (its questions are still answered, as the engine answers them when the
+// process goes); "noprocess" from then on questions are answered at once; "v1>k2" the paste v1,
+// while which is handed over the key k2 is added. All but the added events are written down as
+// they come.
 std::string run(const std::string& steps) {
     LoggingSink sink;
     PageInputQueue queue(sink);
@@ -96,24 +101,27 @@ std::string run(const std::string& steps) {
         if (step[0] == 'A') {
             for (int left = step.size() > 1 ? std::stoi(step.substr(1)) : 1; left > 0; --left) {
                 if (sink.questions.empty()) break;
-                const PageInputQueue::Question question = sink.questions.front();
+                const PageInputQueue::EventNumber question = sink.questions.front();
                 sink.questions.pop_front();
                 queue.answered(question, now);
             }
         }
         if (step == "lost" && !sink.questions.empty()) sink.questions.pop_front();
         if (step == "noprocess")
-            sink.answerAtOnce = [&](PageInputQueue::Question question) { queue.answered(question, now); };
+            sink.answerAtOnce = [&](PageInputQueue::EventNumber question) { queue.answered(question, now); };
         if (step == "ended") queue.forgetOwed(now);
+        const auto look = [&] {
+            if (queue.stallHoldsInput(now)) sink.log << "said ";
+        };
         if (step[0] == '+') {
             for (int left = std::stoi(step.substr(1)); left > 0; left -= 10) {
                 now += std::chrono::milliseconds(std::min(left, 10));
-                queue.giveUpIfStalled(now);
+                look();
             }
         }
         if (step.starts_with("busy")) {
             now += std::chrono::milliseconds(std::stoi(step.substr(4)));
-            queue.giveUpIfStalled(now);
+            look();
         }
     }
     std::string log = sink.log.str();
@@ -138,20 +146,30 @@ TEST(PageInputQueueTest, EventsGoInTheOrderGivenAsThePageHandlesThem) {
         {"a copy waits for a tap before it", "p1 p2 c3 A A", "p1 p2 A A c3"},
         {"answers that come at once let everything go", "noprocess k1 p2 c3 k4 v5 m6",
          "noprocess k1 p2 c3 copied k4 v5 m6"},
-        {"a page that handles nothing holds what waits two seconds", "k1 p2 +1990 +10", "k1 +1990 +10 p2"},
-        {"each event handled restarts those seconds", "k1 k2 p3 +600 A2 +1600 +390 +10",
-         "k1 k2 +600 A2 +1600 +390 +10 p3"},
+        {"a page that handles nothing holds what waits however long, and says so once",
+         "k1 p2 +1990 +10 +60000 A3", "k1 +1990 +10 ask1 said +60000 A3 p2"},
+        {"a key typed during a stall waits for the tap before it", "k1 p2 +2000 k3 A4",
+         "k1 +2000 ask1 said A4 p2 k3"},
+        {"each event handled restarts the stall's time", "k1 k2 p3 +600 A2 +1600 +390 +10",
+         "k1 k2 +600 A2 +1600 +390 +10 ask3 said"},
+        {"a page that handles something between two stalls says each", "k1 k2 p3 +2000 A3 +2000 A3",
+         "k1 k2 +2000 ask1 said A3 +2000 ask3 said A3 p3"},
+        {"a stall with nothing held back is not said", "k1 k2 +5000 A4", "k1 k2 +5000 ask1 A4"},
+        {"a stall is said when input comes to wait behind it", "k1 +3000 p2 +10 A3",
+         "k1 +3000 ask1 +10 said A3 p2"},
         {"a pause of the owner's counts a step at most", "k1 p2 busy5000 +1890 +10",
-         "k1 busy5000 +1890 +10 p2"},
-        {"the late answers about a key let go count for none typed after it", "k1 +2000 k2 A3 p3 A2",
-         "k1 +2000 k2 A3 A2 p3"},
-        {"the late answers about a key let go count for no tap let go with it", "k1 p2 +2000 A3 k3 A",
-         "k1 +2000 p2 A3 A k3"},
-        {"a question never answered is put again when what it held is let go", "k1 p2 +2000 lost A2 k3 A",
-         "k1 +2000 p2 lost A2 A k3"},
-        {"a copy let go still reaches the desktop", "c1 k2 +2000", "c1 +2000 copied k2"},
+         "k1 busy5000 +1890 +10 ask1 said"},
+        {"the answer put again about a key counts for none typed after it", "k1 +2000 k2 A3 p3 A2",
+         "k1 +2000 ask1 k2 A3 A2 p3"},
+        {"a question never answered is put again once a stall", "k1 p2 +2000 +2000 lost A2",
+         "k1 +2000 ask1 said +2000 lost A2 p2"},
+        {"a copy in a stall holds what follows until it was taken", "c1 k2 +5000 A3",
+         "c1 +5000 ask1 said A3 copied k2"},
         {"an ended process lets what waits go, and its answers count for nothing sent since",
          "k1 p2 ended A k3 A", "k1 ended p2 A A k3"},
+        {"an ended process ends the stall", "k1 p2 +2000 ended k3 +2000 A3",
+         "k1 +2000 ask1 said ended p2 +2000 ask3 said A3 k3"},
+        {"a copy owed by an ended process still gives what it copied", "c1 k2 ended", "c1 ended copied k2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.steps), c.log) << c.what;

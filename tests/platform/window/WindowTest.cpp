@@ -1,9 +1,10 @@
-// The window layer: PNG screenshots, and the SDL window's mapping of mouse, finger and
-// window events to touches and lifecycle calls (on a private Xvfb display).
+// The window layer: PNG screenshots, and the SDL window's mapping of mouse, finger, keyboard
+// and window events to touches, keys and lifecycle calls (on a private Xvfb display).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -56,9 +57,18 @@ struct Recorder : platform::WindowEvents {
         int id;
     };
     std::vector<Touch> touches;
+    // Touches and keys in the order they came: "began", "ended", a key's name, "text:<text>".
+    std::vector<std::string> order;
 
     void touch(TouchPhase phase, platform::ui::Point p, int id) override {
         touches.push_back({phase, p.x, p.y, id});
+        order.push_back(phase == TouchPhase::Began   ? "began"
+                        : phase == TouchPhase::Ended ? "ended"
+                                                     : "other");
+    }
+    void keyboard(const SDL_Event& event) override {
+        order.push_back(event.type == SDL_TEXTINPUT ? std::string("text:") + event.text.text
+                                                    : SDL_GetKeyName(event.key.keysym.sym));
     }
     void willResignActive() override { calls.push_back("resign"); }
     void didEnterBackground() override { calls.push_back("background"); }
@@ -127,6 +137,36 @@ TEST_F(SdlWindowTest, MouseBecomesOneTouchInPoints) {
     EXPECT_EQ(events.touches[2].phase, TouchPhase::Ended);
     EXPECT_DOUBLE_EQ(events.touches[2].y, 102);
     EXPECT_EQ(events.touches[2].id, 0);
+}
+
+// Whatever one pass over the window's events reads (as after a long frame, when a tap and the
+// keys around it are all waiting) goes on in the order the window system gave it.
+TEST_F(SdlWindowTest, TouchesAndKeysReadTogetherGoOnInTheOrderTheyCame) {
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    auto text = [](const char* typed) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", typed);
+        return e;
+    };
+    auto key = [](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        return e;
+    };
+    push(text("a"));
+    push(mouse(SDL_MOUSEBUTTONDOWN, 30, 30));
+    push(mouse(SDL_MOUSEBUTTONUP, 30, 30));
+    push(text("B"));
+    push(key(SDLK_BACKSPACE, KMOD_LCTRL));
+    push(mouse(SDL_MOUSEBUTTONDOWN, 60, 30));
+    push(mouse(SDL_MOUSEBUTTONUP, 60, 30));
+    push(text("c"));
+    ASSERT_TRUE(window->pumpEvents(events));
+    EXPECT_EQ(events.order, (std::vector<std::string>{"text:a", "began", "ended", "text:B", "Backspace",
+                                                      "began", "ended", "text:c"}));
 }
 
 TEST_F(SdlWindowTest, FingersAreTouchesOfTheirOwn) {

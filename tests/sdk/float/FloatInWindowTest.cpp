@@ -46,6 +46,7 @@ struct ToApplication : platform::WindowEvents {
     void touch(platform::ui::TouchPhase phase, Point point, int id) override {
         Application::shared().inject(phase, point, id);
     }
+    void keyboard(const SDL_Event&) override {}
     void willResignActive() override {}
     void didEnterBackground() override {}
     void willEnterForeground() override {}

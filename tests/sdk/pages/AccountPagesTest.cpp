@@ -18,6 +18,7 @@
 #include "platform/foundation/OutsideWork.h"
 #include "platform/ui/Application.h"
 #include "platform/web/BridgeWhitelist.h"
+#include "platform/web/WpeEngine.h"
 #include "sdk/assembly/KXSdkAssembly.h"
 #include "sdk/core/KXGameNotifications.h"
 #include "sdk/core/KXHeartBeatController.h"
@@ -70,6 +71,9 @@ std::string quoted(const std::string& text) {
 
 class AccountPages : public sdktest::SdkServerTest {
   protected:
+    // The engine's settings of the environment, made before the suite's threads run.
+    static void SetUpTestSuite() { platform::web::WpeEngine::prepareProcess(); }
+
     void SetUp() override {
         SdkServerTest::SetUp();
         KXWindow::resetForTesting();

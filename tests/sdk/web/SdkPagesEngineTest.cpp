@@ -190,6 +190,9 @@ nlohmann::json offlineSettings() {
 
 class SdkPagesOnTheEngine : public shelltest::ShellTest {
   protected:
+    // The engine's settings of the environment, made before the suite's threads run.
+    static void SetUpTestSuite() { platform::web::WpeEngine::prepareProcess(); }
+
     void SetUp() override {
         ShellTest::SetUp();
         // A device screen shaped like the game's, upright: the SDK lays out in portrait on it.
