@@ -216,12 +216,22 @@ bool settleClosedViews() {
     }
     for (const auto& [webView, question] : livePagesToAsk)
         ask(webView, &onLivePageAnswered, question);
+    bool ended = false;
     for (const ClosedView& closed : done) {
         if (!closed.answered) {
             Console::log("web: a closed page's web process did not answer and is ended");
             wpe().webkit_web_view_terminate_web_process(closed.webView);
+            ended = true;
         }
         wpe().g_object_unref(closed.webView);
+    }
+    // A live page's load that was taken to be elsewhere may have been going to it.
+    if (ended) {
+        std::vector<WpeWebView*> loading;
+        for (const LivePage& live : livePages())
+            if (live.loadBegan) loading.push_back(live.page);
+        for (WpeWebView* page : loading)
+            if (livePage(page) != nullptr) page->loadMayBeLost();
     }
     return !toAsk.empty() || !livePagesToAsk.empty() || !done.empty();
 }

@@ -444,6 +444,7 @@ void WpeWebView::beginLoadWork(const std::string& url, bool localPage) {
     WpeEngine::loadBegins(this);
     ownLoadPending_ = true;
     ownLoadURL_ = url;
+    ownLoadUnstarted_ = true;
     uncommittedOwnLoad_.reset();
     processGone_ = false;
     stoppedURL_.clear();
@@ -456,6 +457,7 @@ void WpeWebView::beginLoadWork(const std::string& url, bool localPage) {
 
 void WpeWebView::endLoadWork() {
     ownLoadPending_ = false;
+    ownLoadUnstarted_ = false;
     uncommittedOwnLoad_.reset();
     loadWork_.reset();
     commitDeadline_.reset();
@@ -620,6 +622,7 @@ void WpeWebView::loadChanged(int event) {
                 beginLoadWork(started, isLocalPage(started));
             }
             ownLoadPending_ = false;
+            ownLoadUnstarted_ = false;
             provisional_ = true;
             failed_ = false;
             if (delegate_ != nullptr) delegate_->webViewDidStartLoad(started);
@@ -726,6 +729,10 @@ void WpeWebView::processEnded() {
 
 void WpeWebView::comeBack(const OwnLoad& load) {
     cameBack_ = SteadyClock::now();
+    loadAgain(load);
+}
+
+void WpeWebView::loadAgain(const OwnLoad& load) {
     if (load.html) {
         loadHTML(*load.html, load.url);
     } else if (load.historyItem) {
@@ -734,6 +741,18 @@ void WpeWebView::comeBack(const OwnLoad& load) {
     } else {
         loadURL(load.url, load.timeoutSeconds);
     }
+}
+
+void WpeWebView::loadMayBeLost() {
+    // The engine drops a load going to a process that ends without a word. One of the owner's
+    // that never started (the process it went to was busy) and is still under way is stopped
+    // and asked for again; one that started is in a process that goes on.
+    if (!ownLoadUnstarted_ || wpe().webkit_web_view_is_loading(webView_) == FALSE) return;
+    const OwnLoad again = uncommittedOwnLoad_ ? *uncommittedOwnLoad_ : OwnLoad{ownLoadURL_};
+    // The delegate, told of the stop, may close the page.
+    const std::weak_ptr<WpeWebView*> alive = self_;
+    wpe().webkit_web_view_stop_loading(webView_);
+    if (!alive.expired()) loadAgain(again);
 }
 
 // --- Frames and the pump.

@@ -105,6 +105,8 @@ class WpeWebView final : public WebView {
     bool afterPump();
     // The engine's web view of the page.
     WebKitWebView* engineView() const { return webView_; }
+    // The engine ended a web process that the page's load under way may have been going to.
+    void loadMayBeLost();
 
     // The engine's callbacks (static trampolines call these).
     void frameExported(wpe_fdo_shm_exported_buffer* buffer);
@@ -131,6 +133,7 @@ class WpeWebView final : public WebView {
     explicit WpeWebView(const WebViewConfig& config);
     // Loads the page again in a new process after its process ended.
     void comeBack(const OwnLoad& load);
+    void loadAgain(const OwnLoad& load);
     bool build();
     void resize(int width, int height);
     // Follows the screen's scale as shown.
@@ -169,6 +172,8 @@ class WpeWebView final : public WebView {
     // meanwhile is the one asked for, not a change of the committed one.
     bool ownLoadPending_ = false;
     std::string ownLoadURL_;
+    // A load of the owner's was asked for and has not started, however long ago.
+    bool ownLoadUnstarted_ = false;
     // The owner's load by URL or text until it commits; the owner's text, while its document is
     // the one shown.
     std::optional<OwnLoad> uncommittedOwnLoad_;

@@ -602,23 +602,27 @@ class Gate {
 // once asked again after the load, which waits for the process; the closed page's script ends,
 // and the page comes back as it was left. A navigation refused meanwhile (a sub-frame of the
 // page's old document) ends no load of the page's. The hold of a load that does not commit is
-// made longer than any machine takes here: the load does commit, once the script ends.
+// made longer than any machine takes here (the load does commit, once the script ends), or
+// none: the process is ended under the load, which is asked for again in a new process.
 TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsLoad) {
     using platform::web::WpeEngine;
     struct Case {
         const char* label;
+        std::chrono::steady_clock::duration hold;
         const char* whileHeld;  // the live page's old document's script while its load is held
     };
     const Case cases[] = {
-        {"nothing happens while the load is held", nullptr},
-        {"a sub-frame's load is refused while the load is held",
+        {"nothing happens while the load is held", std::chrono::hours(1), nullptr},
+        {"a sub-frame's load is refused while the load is held", std::chrono::hours(1),
          "var frame = document.createElement('iframe'); frame.src = 'refused.html';"
          "document.body.appendChild(frame); 1"},
+        {"the load is not held", std::chrono::steady_clock::duration::zero(), nullptr},
     };
-    const EngineDuration hold(&platform::web::WpeEngine::setLongestLoadHold, std::chrono::hours(1));
     std::ofstream(folder() / "refused.html") << "<html><body>refused</body></html>";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        const bool held = c.hold > std::chrono::steady_clock::duration::zero();
+        const EngineDuration hold(&platform::web::WpeEngine::setLongestLoadHold, c.hold);
         fixtures::LoopbackServer server;
         SharedProcess pages(server, folder());
         // The closed page's script runs until `scriptEnds` opens; the program's page waits in a
@@ -655,11 +659,11 @@ TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsL
             "  if (request.responseText === 'yes') break;"
             "} 1",
             {});
-        std::optional<std::string> held;
+        std::optional<std::string> programAnswer;
         page().evaluateJavaScript(
             "var request = new XMLHttpRequest(); request.open('GET', " +
                 nlohmann::json(server.url("/held")).dump() + ", false); request.send(); request.responseText",
-            [&](std::optional<std::string> json) { held = std::move(json); });
+            [&](std::optional<std::string> json) { programAnswer = std::move(json); });
         ASSERT_EQ(evaluateIn(*live, "document.body.textContent"), "\"own\"")
             << "the live page is in the closed one's process";
         closing.reset();
@@ -680,13 +684,21 @@ TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsL
         }
         // The program's page answers; then the closed page's script ends.
         programPageFree.open();
-        ASSERT_TRUE(waitFor([&] { return held.has_value(); }));
+        ASSERT_TRUE(waitFor([&] { return programAnswer.has_value(); }));
         ASSERT_EQ(evaluate("3"), "3");
-        scriptEnds.open();
-        ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > finished || !liveTold.failed.empty(); }));
-        EXPECT_TRUE(liveTold.failed.empty()) << liveTold.failed.front().second;
-        EXPECT_EQ(live->currentURL(), kept);
-        EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"") << "the page did not come back as it was left";
+        if (held) {
+            scriptEnds.open();
+            ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > finished || !liveTold.failed.empty(); }));
+            EXPECT_TRUE(liveTold.failed.empty()) << liveTold.failed.front().second;
+            EXPECT_EQ(live->currentURL(), kept);
+            EXPECT_EQ(evaluateIn(*live, "window.mark"), "\"kept\"") << "the page did not come back as it was left";
+        } else {
+            ASSERT_TRUE(waitFor([&] { return liveTold.finished.size() > finished; }));
+            EXPECT_EQ(liveTold.finished.back(), kept);
+            EXPECT_EQ(live->currentURL(), kept);
+            EXPECT_EQ(evaluateIn(*live, "window.mark === undefined"), "true") << "loaded again, not kept";
+            scriptEnds.open();
+        }
         live.reset();
         EXPECT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << WpeEngine::views() << " views";
     }
