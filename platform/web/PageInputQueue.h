@@ -34,9 +34,9 @@
 // hands them over, so a pause of this process's own (a long frame) is no time the page had. A
 // process that ended answers nothing more about what it was sent, and holds nothing.
 //
-// Engine-neutral: the owner hands the events and the questions to the engine (Sink), and may
-// add events while it hands one over (reading the desktop's clipboard runs the window's
-// events): they wait their turn. Main thread only.
+// Engine-neutral: the owner hands the events and the questions to the engine (Sink); an event
+// added while one is handed over (by whatever handing it over runs) waits its turn. Main thread
+// only.
 #pragma once
 
 #include <chrono>

@@ -14,6 +14,7 @@
 #include "platform/ui/SdlKeyboard.h"
 #include "platform/web/WpeInput.h"
 #include "platform/window/SdlWindow.h"
+#include "sdk/web/KXNavigationBar.h"
 
 namespace {
 
@@ -403,6 +404,34 @@ TEST_F(KeysOnTheLandscapeGame, KeysAfterATapThePageNeverSeesAreNotHeld) {
         << seen.value_or("no answer");
     // No key after a tap waited for the page to say it took the tap.
     EXPECT_FALSE(console.contains(platform::web::WpeInput::kStallLine)) << console.printed();
+}
+
+// A page whose process hangs for good (a script that loops without end) holds the input it
+// was given, which it could not take anyway, and nothing else: the game's frames go on, and the
+// bar's back-to-game button closes the page.
+TEST_F(KeysOnTheLandscapeGame, APageThatHangsForGoodHoldsOnlyItsOwnInput) {
+    SHELL_REQUIRE_GL();
+    if (IsSkipped()) return;
+    tap(fields["account"]);
+    type("ab");
+    ASSERT_TRUE(valuesBecome({"account"}, {"ab"}));
+    const auto controller = KXWebViewController::current();
+    ASSERT_TRUE(controller && controller->navigationBar());
+    const std::shared_ptr<KXNavigationBar> bar = controller->navigationBar();
+    ASSERT_TRUE(bar->topItem() && bar->topItem()->rightBarButtonItem);
+    const platform::ui::View& button = *bar->topItem()->rightBarButtonItem;
+    const Point backToGame = button.convertPointToScreen(button.bounds().mid());
+    ASSERT_EQ(evaluate("setTimeout(function () { for (;;) {} }, 0); 'hangs'"), "\"hangs\"");
+
+    tap(fields["password"]);
+    type("cd");
+    tap(fields["account"]);
+    type("ef");
+    const auto framesBefore = shell->canvas().framesStarted();
+    shell->run(10);
+    EXPECT_EQ(shell->canvas().framesStarted(), framesBefore + 10);
+    tap(backToGame);
+    EXPECT_TRUE(framesUntil([] { return KXWindow::sharedIns().sdkStatus() == KXWindow::kStatusDismissed; }));
 }
 
 }  // namespace

@@ -954,11 +954,18 @@ TEST_F(Recovery, APageWhoseProcessEndsComesBackOnceAndTakesKeys) {
     const std::string url = fileURL(folder() / "comes-back.html");
     shown->loadURL(url, 10);
     ASSERT_TRUE(waitFor([&] { return !told.finished.empty(); }));
-    // The page's process, found as the one that works while the page runs a script.
+    // The page's process: of the engine's processes, the one whose resident memory grows by what
+    // the page then fills (the others, a new one starting among them, grow by far less).
     const auto processOf = [&]() -> std::optional<pid_t> {
-        const auto before = fixtures::childProcessorTimes(kWebProcess);
-        shown->evaluateJavaScript("var end = Date.now() + 1500; while (Date.now() < end) {} 1", {});
-        return fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(1));
+        constexpr std::size_t kFilled = 128u << 20;
+        const auto before = fixtures::childResidentBytes(kWebProcess);
+        if (!evaluateIn(*shown, "window.ballast = new Uint8Array(" + std::to_string(kFilled) + ").fill(1); 1"))
+            return std::nullopt;
+        for (const auto& [pid, bytes] : fixtures::childResidentBytes(kWebProcess)) {
+            const auto earlier = before.find(pid);
+            if (earlier != before.end() && bytes > earlier->second + kFilled / 2) return pid;
+        }
+        return std::nullopt;
     };
     ASSERT_TRUE(evaluateIn(*shown, "document.getElementById('first').value = 'lost'; 1").has_value());
 
@@ -966,7 +973,8 @@ TEST_F(Recovery, APageWhoseProcessEndsComesBackOnceAndTakesKeys) {
     ASSERT_TRUE(first.has_value());
     told.clear();
     ASSERT_EQ(::kill(*first, SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return !told.finished.empty() || !told.failed.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !told.finished.empty() || !told.failed.empty(); }))
+        << "killed " << *first << "; started " << told.started.size() << "; said:\n" << console.printed();
     EXPECT_EQ(told.started, std::vector<std::string>{url});
     EXPECT_EQ(told.finished, std::vector<std::string>{url});
     EXPECT_TRUE(told.failed.empty());

@@ -21,9 +21,8 @@ using ClipboardUse = PageInputQueue::ClipboardUse;
 
 // Writes down what reaches the engine by name ("k1" is the key of time 1), a copy taken, and a
 // question put again ("ask3": about the engine's event 3). While it hands an event over it may
-// first do what it was told to (as reading the desktop's clipboard runs the window's events,
-// which may add events). The questions put to the page's process wait for their answers in
-// turn, or are answered at once (as with no process).
+// first do what it was told to (such as adding an event). The questions put to the page's
+// process wait for their answers in turn, or are answered at once (as with no process).
 struct LoggingSink : PageInputQueue::Sink {
     std::ostringstream log;
     std::function<void()> whileSending;
