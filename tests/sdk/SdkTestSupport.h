@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -30,6 +32,13 @@ namespace sdktest {
 inline std::shared_ptr<const platform::Settings> testSettings() {
     static const auto settings = platform::Settings::loadFile(STAGE_SDK_TEST_SETTINGS);
     return settings;
+}
+
+// The "sdk.http" settings for tests against a loopback server: time-outs longer than any test
+// waits. On a busy machine one loopback exchange can take seconds, and no test waits for the
+// SDK's requests to time out (a server that must fail them closes or drops the connection).
+inline nlohmann::json patientHttpSettings() {
+    return {{"timeoutSeconds", 600}, {"connectTimeoutSeconds", 600}};
 }
 
 // The back-quote separated fields of a log line.

@@ -90,7 +90,7 @@ class SdkGame : public shelltest::ShellTest {
         ASSERT_TRUE(server->start());
         ASSERT_TRUE(passport.start());
         root["sdk"]["server"] = {{"release", server->url("")}, {"test", server->url("/test")}};
-        root["sdk"]["http"] = {{"timeoutSeconds", 10}, {"connectTimeoutSeconds", 5}};
+        root["sdk"]["http"] = sdktest::patientHttpSettings();
         root["sdk"]["bridge"] = {{"cpId", 7}, {"gameId", 8}, {"serverId", 9}, {"apiKey", kApiKey}};
         root["wallet"] = {{"outcome", "success"}};
         settings = std::make_unique<platform::ScopedSettings>(root);

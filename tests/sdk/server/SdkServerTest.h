@@ -52,7 +52,7 @@ class SdkServerTest : public SdkTest {
     void useSettings(const nlohmann::json& extra) {
         nlohmann::json root = testSettings()->root();
         root["sdk"]["server"] = {{"release", server.url("")}, {"test", server.url("/test")}};
-        root["sdk"]["http"] = {{"timeoutSeconds", 5}, {"connectTimeoutSeconds", 5}};
+        root["sdk"]["http"] = patientHttpSettings();
         root["sdk"]["device"] = {{"networkType", "wifi"}, {"mac", "0A:1B:2C:3D:4E:5F"}};
         if (extra.is_object()) root.merge_patch(extra);
         scoped.reset();
