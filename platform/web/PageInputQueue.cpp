@@ -52,7 +52,6 @@ void PageInputQueue::ask(EventNumber after) {
 void PageInputQueue::progressed(Clock::time_point now) {
     waited_ = {};
     lastLook_ = now;
-    stalled_ = false;
     stallTold_ = false;
 }
 
@@ -82,15 +81,13 @@ void PageInputQueue::settle(Clock::time_point now) {
 
 bool PageInputQueue::stallHoldsInput(Clock::time_point now) {
     if (sent_.empty()) return false;
+    const bool stalledBefore = waited_ >= kStallTime;
     waited_ += std::min<Clock::duration>(now - lastLook_, kLongestStep);
     lastLook_ = now;
     if (waited_ < kStallTime) return false;
-    if (!stalled_) {
-        stalled_ = true;
-        // The question out may never be answered (the page moved to another process before it
-        // answered): it is put again, and the first answer counts.
-        if (asked_) sink_.ask(*asked_);
-    }
+    // At a stall's start, the question out is put again: it may never be answered (the page
+    // moved to another process before it answered), and the first answer counts.
+    if (!stalledBefore && asked_) sink_.ask(*asked_);
     if (stallTold_ || waiting_.empty()) return false;
     stallTold_ = true;
     return true;

@@ -135,11 +135,10 @@ class PageInputQueue {
     bool aloneOwed_ = false;
     bool copyOwed_ = false;
     bool draining_ = false;
-    // How long the page has handled nothing while it owed events, and the last look; whether
-    // that is a stall yet, and whether the owner was told of it.
+    // How long the page has handled nothing while it owed events (a stall from kStallTime on),
+    // and the last look; whether the owner was told of this stall.
     Clock::duration waited_{};
     Clock::time_point lastLook_;
-    bool stalled_ = false;
     bool stallTold_ = false;
 };
 

@@ -178,11 +178,11 @@ class WpeWebView final : public WebView {
     // the one shown.
     std::optional<OwnLoad> uncommittedOwnLoad_;
     std::optional<OwnLoad> committedOwnText_;
+    // The page's process ended and no load began since.
+    bool processGone_ = false;
     // The page's process ended and the page comes back with this after the pump; when it last
     // came back.
     std::optional<OwnLoad> comeBack_;
-    // The page's process ended and no load began since.
-    bool processGone_ = false;
     std::optional<std::chrono::steady_clock::time_point> cameBack_;
     bool uriMayHaveChanged_ = false;
     bool failed_ = false;

@@ -302,7 +302,6 @@ void onFatalSignal(int sig, siginfo_t*, void* context) {
     // meanwhile, by a signal or an exception, waits for it rather than ending the process.
     // Its console line is said above.
     if (takeTheLogLine(true)) {
-        g_caching.store(false);
         Text message{g_message, sizeof g_message};
         appendRegisters(message, context);
         appendCallStack(message);

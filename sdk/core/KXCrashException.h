@@ -15,8 +15,8 @@
 // crashing thread writes the log's line, which it claims before anything else; a thread ending
 // meanwhile, by a signal (the handlers stay installed until the line is out) or an exception,
 // lets it finish that line and its console line (for a few seconds at most) before it ends the
-// process, while the first one, failing again in its own crash path, goes straight on. Each ending thread says its console
-// line whole, made on its own stack. The handlers run on an alternate signal stack where the thread has one (so
+// process, while the first one, failing again in its own crash path, goes straight on. Each
+// ending thread says its console line whole, made on its own stack. The handlers run on an alternate signal stack where the thread has one (so
 // a stack overflow is caught too); a thread that already has one, such as the sanitizer's,
 // keeps it.
 #pragma once

@@ -30,7 +30,11 @@ namespace {
 
 class EngineEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { EngineTest::makePage(); }
+    void SetUp() override {
+        // The engine's settings of the environment, made before its threads run.
+        platform::web::WpeEngine::prepareProcess();
+        EngineTest::makePage();
+    }
     void TearDown() override { EngineTest::dropPage(); }
 };
 
@@ -39,7 +43,6 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new EngineEnv
 }  // namespace
 
 void EngineTest::makePage() {
-    platform::web::WpeEngine::prepareProcess();
     if (void* engine = dlopen("libWPEWebKit-1.1.so.0", RTLD_NOW | RTLD_NOLOAD)) {
         engineLoadedEarly_ = true;
         dlclose(engine);

@@ -854,15 +854,14 @@ const char* const kTwoFields =
     "  document.addEventListener(name, function () { clipboardEvents += 1; }, true);"
     "});</script></body></html>";
 
-// Taps on the fields, in the page's view points, past the end of their text: what is typed
-// after a tap goes at the end.
-void tapFirst(platform::web::WebView& page) {
-    page.sendPointer(290, 20, true);
-    page.sendPointer(290, 20, false);
-}
-void tapSecond(platform::web::WebView& page) {
-    page.sendPointer(290, 80, true);
-    page.sendPointer(290, 80, false);
+// The fields' middles from the page's top, in its view points.
+constexpr double kFirstField = 20;
+constexpr double kSecondField = 80;
+
+// A tap on a field past the end of its text: what is typed after it goes at the end.
+void tapField(platform::web::WebView& page, double field) {
+    page.sendPointer(290, field, true);
+    page.sendPointer(290, field, false);
 }
 
 const char* const kFieldValues =
@@ -881,11 +880,11 @@ size_t timesSaid(const platform::ConsoleCapture& console, const std::string& tex
 TEST_F(Input, KeysAndTapsKeepTheirOrderThroughAStalledPage) {
     platform::ConsoleCapture console;
     loadPage("stalls.html", kTwoFields);
-    tapFirst(page());
+    tapField(page(), kFirstField);
     page().sendText("abcd");
-    tapSecond(page());
+    tapField(page(), kSecondField);
     page().sendText("efgh");
-    tapFirst(page());
+    tapField(page(), kFirstField);
     page().sendText("ij");
     EXPECT_TRUE(pageAnswers(kFieldValues, "\"abcdij efgh\"")) << evaluate(kFieldValues).value_or("no answer");
     EXPECT_EQ(evaluate("keysSeen"), "\"abcdefghij\"");
@@ -896,11 +895,11 @@ TEST_F(Input, KeysAndTapsKeepTheirOrderThroughAStalledPage) {
 // event at the page: a page that guards its clipboard sees none of it.
 TEST_F(Input, TheQuestionsAfterInputFireNoEventAtThePage) {
     loadPage("guards.html", kTwoFields);
-    tapSecond(page());
+    tapField(page(), kSecondField);
     page().sendText("xy");
-    tapFirst(page());
+    tapField(page(), kFirstField);
     page().sendText("z");
-    tapSecond(page());
+    tapField(page(), kSecondField);
     ASSERT_TRUE(pageAnswers(kFieldValues, "\"z xy\"")) << evaluate(kFieldValues).value_or("no answer");
     EXPECT_EQ(evaluate("clipboardEvents"), "0");
 }
@@ -912,13 +911,13 @@ TEST_F(Input, AProcessThatHangsAndEndsOwingInputHoldsNothingAfterIt) {
     platform::ConsoleCapture console;
     const auto before = fixtures::childProcessorTimes(kWebProcess);
     const std::string url = loadPage("hangs.html", kTwoFields);
-    tapFirst(page());
+    tapField(page(), kFirstField);
     page().sendText("b!");
     const std::optional<pid_t> hung =
         fixtures::waitForChildThatWorked(kWebProcess, before, std::chrono::seconds(2));
     ASSERT_TRUE(hung.has_value()) << "no process of the engine's runs the page's loop";
     page().sendText("cd");
-    tapSecond(page());
+    tapField(page(), kSecondField);
     page().sendText("ef");
     EXPECT_TRUE(waitFor([&] { return console.contains(platform::web::WpeInput::kStallLine); }))
         << console.printed();
@@ -928,9 +927,9 @@ TEST_F(Input, AProcessThatHangsAndEndsOwingInputHoldsNothingAfterIt) {
     ASSERT_TRUE(waitFor([] { return !delegate().finished.empty() || !delegate().failed.empty(); }));
     ASSERT_EQ(delegate().finished, std::vector<std::string>{url}) << "the page came back";
     console.clear();
-    tapFirst(page());
+    tapField(page(), kFirstField);
     page().sendText("gh");
-    tapSecond(page());
+    tapField(page(), kSecondField);
     page().sendText("ij");
     EXPECT_TRUE(pageAnswers("keysSeen + ' ' + " + std::string(kFieldValues), "\"ghij gh ij\""))
         << evaluate("keysSeen").value_or("no answer");
@@ -978,7 +977,7 @@ TEST_F(Recovery, APageWhoseProcessEndsComesBackOnceAndTakesKeys) {
     EXPECT_EQ(told.started, std::vector<std::string>{url});
     EXPECT_EQ(told.finished, std::vector<std::string>{url});
     EXPECT_TRUE(told.failed.empty());
-    tapFirst(*shown);
+    tapField(*shown, kFirstField);
     shown->sendText("ok");
     EXPECT_TRUE(testing_support::asksUntil([&] { return evaluateIn(*shown, kFieldValues) == "\"ok \""; }))
         << evaluateIn(*shown, kFieldValues).value_or("no answer");
