@@ -81,10 +81,10 @@ RunLoop& RunLoop::main() {
 }
 
 void RunLoop::post(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(task));
-    }
+    // Woken under the lock: the owner takes the task under the same lock, so once it has
+    // seen the task no poster is still inside the wake-up, and it may destroy the loop.
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(task));
     wakeup_.notify_one();
 }
 
@@ -130,11 +130,9 @@ void RunLoop::cancelPerforms(const PerformTarget& target, std::string_view key) 
 
 void RunLoop::addTimer(Duration delay, std::shared_ptr<RunLoopTimerState> state) {
     Duration due = addSaturating(Clock::current().now(), std::max(delay, Duration::zero()));
-    {
-        std::lock_guard lock(mutex_);
-        scheduleLocked(due, nextOrder_++, std::move(state));
-    }
-    // A waiting loop may have to wake earlier than it planned.
+    std::lock_guard lock(mutex_);
+    scheduleLocked(due, nextOrder_++, std::move(state));
+    // A waiting loop may have to wake earlier than it planned (under the lock, as in post).
     wakeup_.notify_one();
 }
 

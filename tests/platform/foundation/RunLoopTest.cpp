@@ -492,6 +492,30 @@ TEST(RunLoopThreads, TimerScheduledFromAnotherThreadWakesAWaitingLoop) {
     farAway.cancel();
 }
 
+// A loop may go as soon as its owner has run what another thread posted or scheduled, while
+// that thread is still on its way out of the call (ThreadSanitizer's build sees a wake-up still
+// under way in a destroyed loop).
+TEST(RunLoopThreads, ALoopMayBeDestroyedOnceItsOwnerRanWhatWasPosted) {
+    constexpr int kRounds = 2000;
+    std::vector<std::thread> posters;
+    for (int round = 0; round < kRounds; ++round) {
+        auto loop = std::make_unique<RunLoop>();
+        std::atomic<bool> ran{false};
+        const bool timer = round % 2 == 1;
+        posters.emplace_back([&loop = *loop, &ran, timer] {
+            if (timer) {
+                loop.scheduleTimer(0s, false, [&ran] { ran = true; });
+            } else {
+                loop.post([&ran] { ran = true; });
+            }
+        });
+        ASSERT_TRUE(loop->runUntil([&] { return ran.load(); }, testing_support::kGiveUp));
+        loop.reset();
+    }
+    for (auto& poster : posters)
+        poster.join();
+}
+
 TEST(RunLoopThreads, MainLoopTakesPostsFromAnyQueue) {
     RunLoop& main = RunLoop::main();
     platform::SerialQueue queue("poster");
