@@ -166,12 +166,6 @@ std::shared_ptr<const platform::Settings> loadSettings(const std::string& option
     return problems.empty() ? settings : nullptr;
 }
 
-bool haveDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 // The longest the end of a run waits for the SDK's background work (its start, installs,
 // requests), in real time.
 constexpr auto kSdkWorkEndSeconds = 10.0;
@@ -184,6 +178,17 @@ void finishSdkWork(MainCanvas& canvas) {
     KXMoveUserController::waitUntilDone();
     platform::RunLoop::main().runUntil([] { return platform::OutsideWork::inFlight() == 0; },
                                        platform::fromSeconds(kSdkWorkEndSeconds));
+}
+
+// An orderly end: the SDK's work ends, alerts are shown no more, the loader thread is joined (with the shell) and the game
+// view and its GL context go, so that no frame is still being drawn by the GL driver's threads
+// when the sanitizer build's leak check stops and scans every thread at exit.
+void endRun(std::unique_ptr<StageApplication> shell) {
+    finishSdkWork(shell->canvas());
+    platform::ui::Application::shared().setAlertHost(nullptr);
+    shell.reset();
+    PageRunner::resetMachine();
+    BaseView::resetClassState();
 }
 
 struct Options {
@@ -284,7 +289,8 @@ int runStage(int argc, char** argv) {
         return 1;
     }
 
-    if (!options.headless && !haveDisplay()) {
+    const std::string display = platform::SdlWindow::namedDisplay();
+    if (!options.headless && display.empty()) {
         platform::Console::log("stage: no display; running headless");
         options.headless = true;
     }
@@ -303,21 +309,20 @@ int runStage(int argc, char** argv) {
 
     std::unique_ptr<platform::SdlWindow> window;
     if (!options.headless) {
+        // A display was named: the run shows its window there or does not run at all.
+        std::string problem;
         window = platform::SdlWindow::open("stage", screen.width(), screen.height(),
-                                           BaseView::getCurContentScaleFactor());
+                                           BaseView::getCurContentScaleFactor(), &problem);
         if (!window) {
-            platform::Console::log("stage: no window; running headless");
-            options.headless = true;
-        } else {
-            // Pages copy to and paste from the desktop's clipboard.
-            platform::ui::SdlClipboard::install();
+            failure("cannot open a window on " + display + " (" + problem +
+                    "); the run stops (--headless runs without one)");
+            endRun(std::move(shell));
+            return 1;
         }
+        // Pages copy to and paste from the desktop's clipboard.
+        platform::ui::SdlClipboard::install();
     }
     long frames = options.frames.value_or(options.headless ? kDefaultHeadlessFrames : -1);
-    if (options.headless && !useVirtualClock) {
-        // The window failed after the timer was made on the real clock: frames come in real time.
-        platform::Console::log("stage: frames run in real time");
-    }
     // Headless the loader works in steps between frames, so a run's frames do not depend on
     // the machine's load.
     ResManager::setStepped(options.headless);
@@ -358,16 +363,9 @@ int runStage(int argc, char** argv) {
             status = 1;
         }
     }
-    // An orderly end: the loader thread is joined (with the shell) and the game view and its
-    // GL context go, so that no frame is still being drawn by the GL driver's threads when
-    // the sanitizer build's leak check stops and scans every thread at exit.
     canvas.setPresentHook({});
-    finishSdkWork(canvas);
-    platform::ui::Application::shared().setAlertHost(nullptr);
-    shell.reset();
+    endRun(std::move(shell));
     window.reset();
-    PageRunner::resetMachine();
-    BaseView::resetClassState();
     return status;
 }
 

@@ -9,7 +9,7 @@
 
 // clang-format off
 #define STAGE_SDL_FUNCTIONS(X) \
-    X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_WasInit) X(SDL_GetError) X(SDL_CreateWindow) \
+    X(SDL_SetHint) X(SDL_GetHint) X(SDL_InitSubSystem) X(SDL_WasInit) X(SDL_GetError) X(SDL_CreateWindow) \
     X(SDL_DestroyWindow) X(SDL_GetWindowID) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) \
     X(SDL_RenderSetLogicalSize) X(SDL_RenderClear) X(SDL_RenderCopyEx) X(SDL_RenderPresent) \
     X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_SetTextureBlendMode) X(SDL_UpdateTexture) \

@@ -1,5 +1,7 @@
 #include "platform/window/SdlWindow.h"
 
+#include <cstdlib>
+
 #include "platform/foundation/Console.h"
 #include "platform/window/FrameCapture.h"
 #include "platform/window/SdlLibrary.h"
@@ -16,16 +18,55 @@ const SdlApi& loadedSdl() {
     return *sdlIfLoaded();
 }
 
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// SDL's video drivers for the displays the environment names, in SDL's own order.
+std::string namedVideoDrivers() {
+    std::string drivers;
+    if (!environmentValue("DISPLAY").empty()) drivers = "x11";
+    if (!environmentValue("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
 int touchIdOf(SDL_FingerID finger) {
     return 1 + static_cast<int>(static_cast<uint64_t>(finger) % 1000000u);
 }
 
 }  // namespace
 
+std::string SdlWindow::namedDisplay() {
+    const std::string x11 = environmentValue("DISPLAY"), wayland = environmentValue("WAYLAND_DISPLAY");
+    std::string named;
+    if (!x11.empty()) named = "the X display " + x11;
+    if (!wayland.empty())
+        named += (named.empty() ? "" : " or ") + std::string("the Wayland display ") + wayland;
+    return named;
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, int height,
-                                           double pixelsPerPoint) {
+                                           double pixelsPerPoint, std::string* problem) {
+    const auto fail = [problem](const std::string& why) -> std::unique_ptr<SdlWindow> {
+        if (problem != nullptr) {
+            *problem = why;
+        } else {
+            Console::logf("window: %s", why.c_str());
+        }
+        return nullptr;
+    };
     const SdlApi* api = sdl();
-    if (api == nullptr) return nullptr;
+    if (api == nullptr) return fail("the window library cannot be loaded");
+    // Only the drivers of the displays the environment names, unless a driver was chosen: SDL
+    // would otherwise go on to one that shows nothing (its offscreen driver) when the display
+    // named cannot be reached.
+    const char* chosen = api->SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen == nullptr || *chosen == '\0') {
+        const std::string drivers = namedVideoDrivers();
+        if (drivers.empty()) return fail("no display is named (DISPLAY or WAYLAND_DISPLAY)");
+        api->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     // Fingers arrive as finger events only, never also as a copied mouse.
     api->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     api->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -33,10 +74,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
     // take the place of the engine's on this thread.
     api->SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     api->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (api->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Console::logf("window: no display (%s)", api->SDL_GetError());
-        return nullptr;
-    }
+    if (api->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(api->SDL_GetError());
     std::unique_ptr<SdlWindow> window(new SdlWindow());
     window->width_ = width;
     window->height_ = height;
@@ -56,8 +94,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, int width, 
         api->SDL_SetTextureBlendMode(window->texture_, SDL_BLENDMODE_NONE);
     }
     if (window->texture_ == nullptr) {
-        Console::logf("window: cannot open a %d x %d window (%s)", width, height, api->SDL_GetError());
-        return nullptr;
+        return fail("cannot open a " + std::to_string(width) + " x " + std::to_string(height) + " window (" +
+                    api->SDL_GetError() + ")");
     }
     // Typed text comes as text events (a character with its Shift, an input method's word).
     api->SDL_StartTextInput();

@@ -42,10 +42,15 @@ class WindowEvents {
 
 class SdlWindow {
   public:
-    // A shown window of width x height pixels, where one point is pixelsPerPoint pixels.
-    // Null, with the reason on the console, when there is no display to open it on.
+    // The display the environment names for a window ("the X display :0", "the Wayland display
+    // wayland-0", or both); empty when DISPLAY and WAYLAND_DISPLAY name none.
+    static std::string namedDisplay();
+    // A shown window of width x height pixels, where one point is pixelsPerPoint pixels, on the
+    // display the environment names (or through the video driver chosen with SDL_VIDEODRIVER).
+    // Null when it cannot open there, with the window library's reason in `problem` when given,
+    // else on the console: a display that cannot be reached never gives a window nobody sees.
     static std::unique_ptr<SdlWindow> open(const std::string& title, int width, int height,
-                                           double pixelsPerPoint);
+                                           double pixelsPerPoint, std::string* problem = nullptr);
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;

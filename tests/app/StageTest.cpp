@@ -484,6 +484,30 @@ TEST_F(StageTest, InAWindowOnAnXDisplay) {
     EXPECT_TRUE(platform::decodePictureFile(shot.string()));
 }
 
+// An X display no server answers: its number is far above those X servers take, and neither a
+// socket file nor an abstract socket of its name is there.
+std::string unansweredDisplay() {
+    const std::string sockets = slurp("/proc/net/unix");
+    for (int number = 60000 + getpid() % 1000;; ++number) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (!fs::exists(socket) && sockets.find(socket + "\n") == std::string::npos)
+            return ":" + std::to_string(number);
+    }
+}
+
+// A display that is named but cannot be reached gives no window nobody sees: the run names the
+// display and the window library's reason, runs no frame and fails.
+TEST_F(StageTest, ADisplayNoServerAnswersIsNamedAndTheRunFails) {
+    const std::string display = unansweredDisplay();
+    const StageRun run = stage("--frames 30", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + display);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("stage: cannot open a window on the X display " + display + " ("),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("running headless"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("frame "), std::string::npos) << run.out;
+}
+
 TEST_F(StageTest, ResourcesThatNeverArriveEndTheirWaitsWithOneReportEach) {
     const fs::path bundle = damagedBundle();
     const StageRun run = stage("--bundle '" + bundle.string() + "' --frames 180",
