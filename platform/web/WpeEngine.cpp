@@ -65,7 +65,7 @@ std::chrono::steady_clock::duration longestLoadHold = std::chrono::seconds(10);
 // How soon after a page came back in a new process the end of that one too counts as the page
 // failing again rather than as another mishap: longer than a page that kills its process as it
 // loads takes to do so again on a busy machine.
-std::chrono::steady_clock::duration comeBackWindowNow = std::chrono::seconds(30);
+std::chrono::steady_clock::duration comeBackWindowLength = std::chrono::seconds(30);
 
 // A question put to a live page about a closed page's process: whether the page answers while
 // that process does not, so that the two do not share it.
@@ -371,11 +371,11 @@ std::chrono::steady_clock::duration WpeEngine::setLongestLoadHold(std::chrono::s
 }
 
 std::chrono::steady_clock::duration WpeEngine::comeBackWindow() {
-    return comeBackWindowNow;
+    return comeBackWindowLength;
 }
 
 std::chrono::steady_clock::duration WpeEngine::setComeBackWindow(std::chrono::steady_clock::duration window) {
-    return std::exchange(comeBackWindowNow, window);
+    return std::exchange(comeBackWindowLength, window);
 }
 
 void pumpEngine() {

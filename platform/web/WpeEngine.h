@@ -55,10 +55,12 @@ class WpeEngine {
     // live page has answered a script sent after the closed page's: a process answers in order,
     // so none is in it. A load can take a page into the process, so a page's answer counts only
     // if it was asked since its last load began or committed and no load of its is under way; a
-    // load that does not commit for long is taken to be elsewhere (it may never commit); should it
-    // have been going to the process after all, the engine drops it without a word, so a live
-    // page's load under way when a process is ended is asked for again. A live page whose own
-    // process never answers keeps the process until that page goes.
+    // load that does not commit for long is taken to be elsewhere (it may never commit). Should a
+    // load have been going to the process after all, the engine drops it without a word if it had
+    // not started there: when a process is ended, a live page's load of its owner's that never
+    // started and is still under way is stopped and asked for again (WpeWebView::loadMayBeLost);
+    // one that started goes on where it is. A live page whose own process never answers keeps the
+    // process until that page goes.
     static void release(WebKitWebView* webView, WebKitUserContentManager* contentManager);
     // A load of a live page's was asked for or let through, or started: the page may be on its
     // way to another web process. Or its load committed or ended otherwise (failed, refused,

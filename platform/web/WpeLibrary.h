@@ -39,6 +39,7 @@ namespace platform::web {
     X(webkit_policy_decision_ignore)                                       \
     X(webkit_policy_decision_use)                                          \
     X(webkit_response_policy_decision_is_mime_type_supported)             \
+    X(webkit_uri_request_get_http_method)                                  \
     X(webkit_uri_request_get_uri)                                          \
     X(webkit_user_content_manager_add_script)                              \
     X(webkit_user_content_manager_new)                                     \

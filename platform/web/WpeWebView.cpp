@@ -46,9 +46,21 @@ constexpr auto kLongestLocalPageHold = std::chrono::seconds(20);
 constexpr auto kHistoryStepWait = std::chrono::seconds(1);
 // The size of a page whose view has not been laid out yet.
 constexpr int kInitialSide = 16;
+// The most navigations with a request body remembered between two commits (a page's sub-frames
+// may send forms too; the main frame's commit follows its own navigation closely).
+constexpr std::size_t kMostBodyNavigations = 32;
 
 std::string withoutFragment(const std::string& url) {
     return url.substr(0, url.find('#'));
+}
+
+// Whether a navigation's request carries a body (a form sent by POST, or any method but GET and
+// HEAD): loading its answer again would send the body again.
+bool sendsRequestBody(WebKitURIRequest* request) {
+    const gchar* method = wpe().webkit_uri_request_get_http_method(request);
+    if (method == nullptr) return false;  // not HTTP
+    const std::string_view verb(method);
+    return verb != "GET" && verb != "HEAD";
 }
 
 // A page of the device's own, which the engine loads without waiting on any host.
@@ -502,6 +514,10 @@ void WpeWebView::stopLoading() {
 void WpeWebView::reload() {
     const std::string url = currentURL();
     if (url.empty()) return;
+    if (documentFromBody_) {
+        Console::log(kSentFormNotReloadedLine);
+        return;
+    }
     beginLoadWork(url, isLocalPage(url));
     wpe().webkit_web_view_reload(webView_);
 }
@@ -563,7 +579,8 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
             // main frame could. A sub-frame's inline document is the parent page's own text.
             WebKitNavigationAction* action =
                 wpe().webkit_navigation_policy_decision_get_navigation_action(reinterpret_cast<WebKitNavigationPolicyDecision*>(decision));
-            const gchar* uri = wpe().webkit_uri_request_get_uri(wpe().webkit_navigation_action_get_request(action));
+            WebKitURIRequest* request = wpe().webkit_navigation_action_get_request(action);
+            const gchar* uri = wpe().webkit_uri_request_get_uri(request);
             const std::string url = uri != nullptr ? uri : "";
             if (url == "about:srcdoc") return false;
             const std::weak_ptr<WpeWebView*> alive = self_;
@@ -588,6 +605,7 @@ bool WpeWebView::decidePolicy(WebKitPolicyDecision* decision, int type) {
             wpe().webkit_policy_decision_use(decision);
             WpeEngine::loadBegins(this);
             decidedURL_ = url;
+            noteNavigation(url, sendsRequestBody(request));
             return true;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -638,6 +656,11 @@ void WpeWebView::loadChanged(int event) {
             uncommittedOwnLoad_.reset();
             provisional_ = false;
             committedURL_ = url;
+            // The engine tells neither the frame nor the request of a commit: the main frame's
+            // navigation to the committed URL was the last one let through to it.
+            documentFromBody_ = std::find(bodyNavigations_.begin(), bodyNavigations_.end(),
+                                          withoutFragment(url)) != bodyNavigations_.end();
+            bodyNavigations_.clear();
             commitDeadline_.reset();
             awaitingFirstFrame_ = true;
             break;
@@ -706,9 +729,11 @@ void WpeWebView::processEnded() {
     const bool loadFailed = loadWork_ && !failed_;
     const std::string url = currentURL();
     // What the page comes back with: the owner's load that had not committed, else the document
-    // shown, the owner's text given again or the page's history item reloaded.
+    // shown, the owner's text given again or the page's history item reloaded, unless reloading
+    // it would send a request body (a form) again.
     std::optional<OwnLoad> again = uncommittedOwnLoad_ ? std::move(uncommittedOwnLoad_) : committedOwnText_;
-    if (!again && !committedURL_.empty()) again = OwnLoad{committedURL_, std::nullopt, 0, true};
+    const bool answerToSentForm = !again && documentFromBody_;
+    if (!again && !answerToSentForm && !committedURL_.empty()) again = OwnLoad{committedURL_, std::nullopt, 0, true};
     endLoadWork();
     WpeEngine::loadEnds(this);
     processGone_ = true;
@@ -721,6 +746,8 @@ void WpeWebView::processEnded() {
             return;
         }
         Console::log(kStaysLine);
+    } else if (answerToSentForm) {
+        Console::log(kSentFormStaysLine);
     }
     // Last: the delegate may close the page.
     if (loadFailed && delegate_ != nullptr)
@@ -743,12 +770,20 @@ void WpeWebView::loadAgain(const OwnLoad& load) {
     }
 }
 
+void WpeWebView::noteNavigation(const std::string& url, bool sendsBody) {
+    const std::string key = withoutFragment(url);
+    bodyNavigations_.erase(std::remove(bodyNavigations_.begin(), bodyNavigations_.end(), key), bodyNavigations_.end());
+    if (!sendsBody) return;
+    if (bodyNavigations_.size() == kMostBodyNavigations) bodyNavigations_.erase(bodyNavigations_.begin());
+    bodyNavigations_.push_back(key);
+}
+
 void WpeWebView::loadMayBeLost() {
     // The engine drops a load going to a process that ends without a word. One of the owner's
     // that never started (the process it went to was busy) and is still under way is stopped
     // and asked for again; one that started is in a process that goes on.
     if (!ownLoadUnstarted_ || wpe().webkit_web_view_is_loading(webView_) == FALSE) return;
-    const OwnLoad again = uncommittedOwnLoad_ ? *uncommittedOwnLoad_ : OwnLoad{ownLoadURL_};
+    const OwnLoad again = uncommittedOwnLoad_ ? *uncommittedOwnLoad_ : OwnLoad{ownLoadURL_, std::nullopt, 0};
     // The delegate, told of the stop, may close the page.
     const std::weak_ptr<WpeWebView*> alive = self_;
     wpe().webkit_web_view_stop_loading(webView_);

@@ -25,11 +25,14 @@
 // go with the desktop's clipboard (WpeInput).
 //
 // A page whose web process ends (it crashed, ran out of memory, or was ended under it) comes
-// back in a new process, as a browser tab does: the owner's load that had not committed is
-// asked for again, else the document shown is loaded again. Once in a while: a page whose
-// process ends again within the engine's come-back window stays as it is (its owner's bars
-// still lead out of it), and one line says so. What its input owed or had waiting is dropped
-// with the process.
+// back in a new process: the owner's load that had not committed is asked for again, else the
+// document shown is loaded again (the owner's text given again, or the page's history item
+// reloaded). Nothing that asks for a load again ever sends a request body again: a document
+// that is the answer to a form sent by POST (or by any other method but GET) does not come
+// back; it stays as it is, showing its last frame (its owner's bars still lead out of it), and
+// one line says why; the owner's reload of it loads nothing, with a line too. Once in a while
+// only: a page whose process ends again within the engine's come-back window stays as it is,
+// and one line says so. What its input owed or had waiting is dropped with the process.
 //
 // Closing: the page unhooks itself from the engine at once, so no frame, script answer,
 // signal or input reaches it afterwards. The engine may hold the web view a little longer (for
@@ -53,6 +56,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/OutsideWork.h"
 #include "platform/web/PageInputQueue.h"
@@ -77,6 +81,12 @@ class WpeWebView final : public WebView {
     // The console's line when a page's process ends again soon after the page came back.
     static constexpr const char* kStaysLine =
         "web: the page's web process ended again soon after the page came back; the page stays as it is";
+    // The console's lines when a page that shows the answer to a sent form would be loaded again.
+    static constexpr const char* kSentFormStaysLine =
+        "web: the page's web process ended; the page shows the answer to a sent form, which is not sent "
+        "again, so it stays as it is";
+    static constexpr const char* kSentFormNotReloadedLine =
+        "web: the page shows the answer to a sent form, which is not sent again; it is not reloaded";
 
     // Null, with a console line, when the engine cannot start.
     static std::unique_ptr<WpeWebView> make(const WebViewConfig& config);
@@ -145,6 +155,8 @@ class WpeWebView final : public WebView {
     bool reportURLChange();
     // Whether a navigation to the URL is the owner's own load that has not started yet.
     bool isOwnPendingLoad(const std::string& url) const;
+    // A navigation was let through; whether its request carries a body.
+    void noteNavigation(const std::string& url, bool sendsBody);
     void expectHistoryLoad(WebKitBackForwardListItem* item);
 
     WebViewConfig config_;
@@ -178,6 +190,11 @@ class WpeWebView final : public WebView {
     // the one shown.
     std::optional<OwnLoad> uncommittedOwnLoad_;
     std::optional<OwnLoad> committedOwnText_;
+    // The URLs (without fragment) of the navigations let through since the last commit whose
+    // requests carried a body, the last navigation to each URL counting; whether the document
+    // shown is the answer to one.
+    std::vector<std::string> bodyNavigations_;
+    bool documentFromBody_ = false;
     // The page's process ended and no load began since.
     bool processGone_ = false;
     // The page's process ended and the page comes back with this after the pump; when it last
@@ -188,8 +205,8 @@ class WpeWebView final : public WebView {
     bool failed_ = false;
     bool timedOut_ = false;
     std::string committedURL_;
-    std::string loadingURL_;
-    std::string decidedURL_;  // the last navigation let through  // of the owner's last load with a time-out
+    std::string loadingURL_;  // of the owner's last load with a time-out
+    std::string decidedURL_;  // the last navigation let through
     // The URL of a load of the owner's stopped before it started, while the engine still gives it.
     std::string stoppedURL_;
     std::optional<std::chrono::steady_clock::time_point> commitDeadline_;

@@ -936,7 +936,22 @@ TEST_F(Input, AProcessThatHangsAndEndsOwingInputHoldsNothingAfterIt) {
     EXPECT_FALSE(console.contains(platform::web::WpeInput::kStallLine)) << console.printed();
 }
 
-using Recovery = EngineTest;
+class Recovery : public EngineTest {
+  protected:
+    // The web process of a page: of the engine's processes, the one whose resident memory grows
+    // by what the page then fills (the others, a new one starting among them, grow by far less).
+    static std::optional<pid_t> processOf(platform::web::WebView& page) {
+        constexpr std::size_t kFilled = 128u << 20;
+        const auto before = fixtures::childResidentBytes(kWebProcess);
+        if (!evaluateIn(page, "window.ballast = new Uint8Array(" + std::to_string(kFilled) + ").fill(1); 1"))
+            return std::nullopt;
+        for (const auto& [pid, bytes] : fixtures::childResidentBytes(kWebProcess)) {
+            const auto earlier = before.find(pid);
+            if (earlier != before.end() && bytes > earlier->second + kFilled / 2) return pid;
+        }
+        return std::nullopt;
+    }
+};
 
 // A page whose web process ends (killed here, as a crash would end it) is loaded again in a new
 // process, as a browser tab is, and takes keys there. If that process ends too soon after, the
@@ -953,22 +968,9 @@ TEST_F(Recovery, APageWhoseProcessEndsComesBackOnceAndTakesKeys) {
     const std::string url = fileURL(folder() / "comes-back.html");
     shown->loadURL(url, 10);
     ASSERT_TRUE(waitFor([&] { return !told.finished.empty(); }));
-    // The page's process: of the engine's processes, the one whose resident memory grows by what
-    // the page then fills (the others, a new one starting among them, grow by far less).
-    const auto processOf = [&]() -> std::optional<pid_t> {
-        constexpr std::size_t kFilled = 128u << 20;
-        const auto before = fixtures::childResidentBytes(kWebProcess);
-        if (!evaluateIn(*shown, "window.ballast = new Uint8Array(" + std::to_string(kFilled) + ").fill(1); 1"))
-            return std::nullopt;
-        for (const auto& [pid, bytes] : fixtures::childResidentBytes(kWebProcess)) {
-            const auto earlier = before.find(pid);
-            if (earlier != before.end() && bytes > earlier->second + kFilled / 2) return pid;
-        }
-        return std::nullopt;
-    };
     ASSERT_TRUE(evaluateIn(*shown, "document.getElementById('first').value = 'lost'; 1").has_value());
 
-    const std::optional<pid_t> first = processOf();
+    const std::optional<pid_t> first = processOf(*shown);
     ASSERT_TRUE(first.has_value());
     told.clear();
     ASSERT_EQ(::kill(*first, SIGKILL), 0);
@@ -983,7 +985,7 @@ TEST_F(Recovery, APageWhoseProcessEndsComesBackOnceAndTakesKeys) {
         << evaluateIn(*shown, kFieldValues).value_or("no answer");
     EXPECT_FALSE(console.contains(platform::web::WpeWebView::kStaysLine));
 
-    const std::optional<pid_t> second = processOf();
+    const std::optional<pid_t> second = processOf(*shown);
     ASSERT_TRUE(second.has_value());
     told.clear();
     ASSERT_EQ(::kill(*second, SIGKILL), 0);
@@ -996,5 +998,97 @@ TEST_F(Recovery, APageWhoseProcessEndsComesBackOnceAndTakesKeys) {
     EXPECT_TRUE(waitFor([] { return platform::web::WpeEngine::views() == 1; }));
 }
 
+// A page that shows the answer to a form it sent by POST is never loaded again by sending the
+// form again: when its web process ends it stays as it is, with one line, and its owner's reload
+// of it loads nothing. A redirect that keeps the form (307) is an answer to the form too; an
+// answer redirected to a page of its own (303) comes back, by asking for that page.
+TEST_F(Recovery, APageThatShowsTheAnswerToASentFormNeverSendsItAgain) {
+    using platform::web::WpeWebView;
+    const EngineDuration window(&platform::web::WpeEngine::setComeBackWindow, std::chrono::hours(1));
+    struct Case {
+        const char* label;
+        const char* redirect;  // how the server answers the form: "" with a page, else this status
+        const char* shown;     // the path of the page that shows the answer
+        bool ownersReload;     // the owner reloads the page, rather than its process ending
+    };
+    const Case cases[] = {
+        {"an answer page whose process ends", "", "/sent", false},
+        {"an answer page its owner reloads", "", "/sent", true},
+        {"a redirect that keeps the form (307), whose process ends", "307", "/kept", false},
+        {"a redirect to a page of its own (303), whose process ends", "303", "/result", false},
+    };
+    fixtures::LoopbackServer server;
+    std::atomic<int> formsArrived{0};
+    server.server().Get("/form.html", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string redirect = request.get_param_value("redirect");
+        response.set_content("<html><body><form method=post action='/sent" +
+                                 (redirect.empty() ? "" : "?redirect=" + redirect) +
+                                 "'><input name=order value=1></form></body></html>",
+                             "text/html");
+    });
+    const auto answer = [&](const httplib::Request& request, httplib::Response& response) {
+        if (request.body == "order=1") ++formsArrived;
+        const std::string redirect = request.get_param_value("redirect");
+        if (redirect.empty()) {
+            response.set_content("<html><body>answer</body></html>", "text/html");
+        } else {
+            response.status = std::stoi(redirect);
+            response.set_header("Location", redirect == "307" ? "/kept" : "/result");
+        }
+    };
+    server.server().Post("/sent", answer);
+    server.server().Post("/kept", answer);
+    server.server().Get("/result", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body>result</body></html>", "text/html");
+    });
+    ASSERT_TRUE(server.start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const bool stays = std::string(c.shown) != "/result";
+        platform::ConsoleCapture console;
+        RecordingDelegate told;
+        auto shown = platform::web::makeEngineWebView({});
+        ASSERT_NE(shown, nullptr);
+        shown->setDelegate(&told);
+        const std::string form = server.url("/form.html?redirect=" + std::string(c.redirect));
+        shown->loadURL(form, 10);
+        ASSERT_TRUE(waitFor([&] { return !told.finished.empty(); }));
+        told.clear();
+        ASSERT_EQ(evaluateIn(*shown, "document.forms[0].submit(); 1"), "1");
+        ASSERT_TRUE(waitFor([&] { return !told.finished.empty(); }));
+        ASSERT_EQ(shown->currentURL(), server.url(c.shown));
+        const int arrived = formsArrived;
+        ASSERT_GE(arrived, 1);
+
+        told.clear();
+        if (c.ownersReload) {
+            shown->reload();
+            EXPECT_EQ(timesSaid(console, WpeWebView::kSentFormNotReloadedLine), 1u) << console.printed();
+        } else {
+            const std::optional<pid_t> process = processOf(*shown);
+            ASSERT_TRUE(process.has_value());
+            ASSERT_EQ(::kill(*process, SIGKILL), 0);
+            // The page stays, saying why, or comes back.
+            ASSERT_TRUE(waitFor([&] {
+                return console.contains(WpeWebView::kSentFormStaysLine) || !told.finished.empty() ||
+                       !told.failed.empty();
+            }));
+            EXPECT_EQ(console.contains(WpeWebView::kSentFormStaysLine), stays) << console.printed();
+            EXPECT_EQ(told.finished, stays ? std::vector<std::string>{} : std::vector<std::string>{server.url(c.shown)});
+        }
+        EXPECT_EQ(shown->currentURL(), server.url(c.shown));
+        // The page still loads what its owner asks for; whatever it would have loaded by itself
+        // would have begun before that.
+        told.clear();
+        shown->loadURL(form, 10);
+        ASSERT_TRUE(waitFor([&] { return !told.finished.empty(); }));
+        EXPECT_EQ(told.started, std::vector<std::string>{form});
+        EXPECT_EQ(formsArrived, arrived) << "the form was sent again";
+        EXPECT_FALSE(console.contains(WpeWebView::kStaysLine)) << console.printed();
+    }
+    EXPECT_TRUE(waitFor([] { return platform::web::WpeEngine::views() == 1; }));
+}
+
 }  // namespace
 }  // namespace webtest
+
