@@ -586,9 +586,10 @@ class Gate {
         std::lock_guard<std::mutex> lock(mutex_);
         return open_;
     }
-    void waitOpen() {
+    // Whether it is open, or opens within the time.
+    bool waitOpenFor(std::chrono::steady_clock::duration time) {
         std::unique_lock<std::mutex> lock(mutex_);
-        opened_.wait(lock, [this] { return open_; });
+        return opened_.wait_for(lock, time, [this] { return open_; });
     }
 
   private:
@@ -625,16 +626,18 @@ TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsL
         const EngineDuration hold(&platform::web::WpeEngine::setLongestLoadHold, c.hold);
         fixtures::LoopbackServer server;
         SharedProcess pages(server, folder());
-        // The closed page's script runs until `scriptEnds` opens; the program's page waits in a
-        // request until `programPageFree` opens, and so answers the engine only then.
+        // The closed page's script runs until `scriptEnds` opens; the program's page waits in
+        // requests until `programPageFree` opens, and so answers the engine only then. The engine
+        // gives a synchronous request ten seconds: the server answers each within a second, and
+        // the pages ask again after a request that ran out of time (a busy machine).
         Gate scriptEnds, programPageFree;
         server.server().Get("/ends", [&](const httplib::Request&, httplib::Response& response) {
             response.set_content(scriptEnds.isOpen() ? "yes" : "no", "text/plain");
         });
         server.server().Get("/held", [&](const httplib::Request&, httplib::Response& response) {
-            programPageFree.waitOpen();
+            const bool free = programPageFree.waitOpenFor(std::chrono::seconds(1));
             response.set_header("Access-Control-Allow-Origin", "*");
-            response.set_content("free", "text/plain");
+            response.set_content(free ? "free" : "held", "text/plain");
         });
         ASSERT_TRUE(server.start());
         ASSERT_TRUE(waitFor([] { return WpeEngine::views() == 1; })) << "the views of earlier pages are let go";
@@ -655,15 +658,26 @@ TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsL
             "for (;;) {"
             "  if (Date.now() - asked < 100) continue;"
             "  asked = Date.now();"
-            "  var request = new XMLHttpRequest(); request.open('GET', '/ends', false); request.send();"
+            "  var request = new XMLHttpRequest(); request.open('GET', '/ends', false);"
+            "  try { request.send(); } catch (e) { if (e.name !== 'TimeoutError') throw e; }"
             "  if (request.responseText === 'yes') break;"
             "} 1",
             {});
+        bool programAnswered = false;
         std::optional<std::string> programAnswer;
         page().evaluateJavaScript(
-            "var request = new XMLHttpRequest(); request.open('GET', " +
-                nlohmann::json(server.url("/held")).dump() + ", false); request.send(); request.responseText",
-            [&](std::optional<std::string> json) { programAnswer = std::move(json); });
+            "var answer = '';"
+            "while (answer !== 'free') {"
+            "  var request = new XMLHttpRequest(); request.open('GET', " +
+                nlohmann::json(server.url("/held")).dump() +
+                ", false);"
+                "  try { request.send(); answer = request.responseText; }"
+                "  catch (e) { if (e.name !== 'TimeoutError') throw e; }"
+                "} answer",
+            [&](std::optional<std::string> json) {
+                programAnswer = std::move(json);
+                programAnswered = true;
+            });
         ASSERT_EQ(evaluateIn(*live, "document.body.textContent"), "\"own\"")
             << "the live page is in the closed one's process";
         closing.reset();
@@ -684,7 +698,8 @@ TEST_F(Closing, ALivePageThatGoesIntoAClosedPagesProcessAfterItAnsweredKeepsItsL
         }
         // The program's page answers; then the closed page's script ends.
         programPageFree.open();
-        ASSERT_TRUE(waitFor([&] { return programAnswer.has_value(); }));
+        ASSERT_TRUE(waitFor([&] { return programAnswered; }));
+        ASSERT_EQ(programAnswer, "\"free\"") << "the program's page did not wait for the server";
         ASSERT_EQ(evaluate("3"), "3");
         if (held) {
             scriptEnds.open();
