@@ -180,9 +180,10 @@ void finishSdkWork(MainCanvas& canvas) {
                                        platform::fromSeconds(kSdkWorkEndSeconds));
 }
 
-// An orderly end: the SDK's work ends, alerts are shown no more, the loader thread is joined (with the shell) and the game
-// view and its GL context go, so that no frame is still being drawn by the GL driver's threads
-// when the sanitizer build's leak check stops and scans every thread at exit.
+// An orderly end: the SDK's work ends, alerts are shown no more, the loader thread is joined
+// (with the shell) and the game view and its GL context go, so that no frame is still being drawn
+// by the GL driver's threads when the sanitizer build's leak check stops and scans every thread at
+// exit.
 void endRun(std::unique_ptr<StageApplication> shell) {
     finishSdkWork(shell->canvas());
     platform::ui::Application::shared().setAlertHost(nullptr);

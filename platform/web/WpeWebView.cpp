@@ -733,7 +733,8 @@ void WpeWebView::processEnded() {
     // it would send a request body (a form) again.
     std::optional<OwnLoad> again = uncommittedOwnLoad_ ? std::move(uncommittedOwnLoad_) : committedOwnText_;
     const bool answerToSentForm = !again && documentFromBody_;
-    if (!again && !answerToSentForm && !committedURL_.empty()) again = OwnLoad{committedURL_, std::nullopt, 0, true};
+    if (!again && !answerToSentForm && !committedURL_.empty())
+        again = OwnLoad{committedURL_, std::nullopt, 0, true};
     endLoadWork();
     WpeEngine::loadEnds(this);
     processGone_ = true;
@@ -772,7 +773,7 @@ void WpeWebView::loadAgain(const OwnLoad& load) {
 
 void WpeWebView::noteNavigation(const std::string& url, bool sendsBody) {
     const std::string key = withoutFragment(url);
-    bodyNavigations_.erase(std::remove(bodyNavigations_.begin(), bodyNavigations_.end(), key), bodyNavigations_.end());
+    std::erase(bodyNavigations_, key);
     if (!sendsBody) return;
     if (bodyNavigations_.size() == kMostBodyNavigations) bodyNavigations_.erase(bodyNavigations_.begin());
     bodyNavigations_.push_back(key);

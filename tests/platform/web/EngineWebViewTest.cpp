@@ -1089,7 +1089,8 @@ TEST_F(Recovery, APageThatShowsTheAnswerToASentFormNeverSendsItAgain) {
                        !told.failed.empty();
             }));
             EXPECT_EQ(console.contains(WpeWebView::kSentFormStaysLine), stays) << console.printed();
-            EXPECT_EQ(told.finished, stays ? std::vector<std::string>{} : std::vector<std::string>{server.url(c.shown)});
+            EXPECT_EQ(told.finished,
+                      stays ? std::vector<std::string>{} : std::vector<std::string>{server.url(c.shown)});
         }
         EXPECT_EQ(shown->currentURL(), server.url(c.shown));
         // The page still loads what its owner asks for; whatever it would have loaded by itself
