@@ -29,8 +29,7 @@
 // document shown is loaded again (the owner's text given again, or the page's history item
 // reloaded). Nothing that asks for a load again ever sends a request body again: a document
 // that is the answer to a form sent by POST (or by any other method but GET) does not come
-// back; it stays as it is, showing its last frame (its owner's bars still lead out of it), and
-// one line says why; the owner's reload of it loads nothing, with a line too. Once in a while
+// back; it stays as it is (its owner's bars still lead out of it), and one line says why; the owner's reload of it loads nothing, with a line too. Once in a while
 // only: a page whose process ends again within the engine's come-back window stays as it is,
 // and one line says so. What its input owed or had waiting is dropped with the process.
 //
